@@ -1,0 +1,73 @@
+// The control operations the wizard, the jobs and the engines need from a window. Controls are
+// named by the numbers of dialog 102; the four trees by their role. The Qt window implements
+// this on the GUI thread (marshalling calls from a worker in order); tests use a recording
+// double; the command line uses a surface that prints progress.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "model/tree_item.h"
+
+namespace vesker {
+
+enum MessageKindCode { kMessageInfo = 1, kMessageError = 2, kMessageQuestion = 3 };
+
+struct ListColumn {
+    std::string title;
+    int width = 0;
+};
+
+// Icon of a list row: the folder icon, or the icon the desktop gives a file of that name.
+enum class RowIcon { Folder, File };
+
+struct ListRow {
+    std::vector<std::string> texts; // one per column
+    RowIcon icon = RowIcon::File;
+};
+
+class DialogSurface {
+public:
+    virtual ~DialogSurface() = default;
+
+    // Controls by number.
+    virtual void ShowControl(int id, bool visible) = 0;
+    virtual void EnableControl(int id, bool enabled) = 0;
+    virtual void SetControlText(int id, const std::string& text) = 0;
+    virtual std::string ControlText(int id) = 0;
+    virtual void SetComboSelection(int id, int index) = 0;
+    virtual int ComboSelection(int id) = 0;
+    virtual void SetProgress(int position) = 0; // bar 1008, 0..100
+
+    // Trees. CreateTree destroys the previous tree of the role; parent 0 inserts at the top level.
+    virtual void CreateTree(TreeRole role) = 0;
+    virtual void DestroyTree(TreeRole role) = 0;
+    virtual bool TreeExists(TreeRole role) = 0;
+    virtual void ShowTree(TreeRole role, bool visible) = 0;
+    virtual void EnableTree(TreeRole role, bool enabled) = 0;
+    virtual TreeItem InsertTreeItem(TreeRole role, TreeItem parent, const std::string& text, int image,
+                                    int selectedImage) = 0;
+    virtual void DeleteTreeItem(TreeRole role, TreeItem item) = 0;
+    virtual void ExpandTreeItem(TreeRole role, TreeItem item) = 0;
+    virtual void SelectTreeItem(TreeRole role, TreeItem item) = 0;
+    virtual TreeItem SelectedTreeItem(TreeRole role) = 0;
+    virtual TreeItem TreeItemParent(TreeRole role, TreeItem item) = 0;
+    virtual std::string TreeItemText(TreeRole role, TreeItem item) = 0;
+    virtual void FocusTree(TreeRole role) = 0;
+
+    // The file list, control 1000.
+    virtual void SetListColumns(const std::vector<ListColumn>& columns) = 0;
+    virtual void ClearList() = 0;
+    virtual void AppendListRow(const ListRow& row) = 0;
+    virtual int ListRowCount() = 0;
+    virtual std::string ListRowText(int row, int column) = 0;
+    virtual int ListSelectionMark() = 0; // -1 when none
+    virtual std::vector<int> SelectedListRows() = 0;
+    // The desktop's type name for a file of this name ("" when it knows none).
+    virtual std::string FileTypeName(const std::string& name) = 0;
+
+    // Modal dialogs. ShowMessage returns 1 (Ok) or 2 (Escape); AskYesNo 1 (Yes) or 2 (No, Escape).
+    virtual int ShowMessage(const std::string& text, int kind) = 0;
+    virtual int AskYesNo(const std::string& text, int kind) = 0;
+};
+
+} // namespace vesker

@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace vesker {
+
+struct ScanSession;
+
+// Device path of a drive index; empty for indices 10 and above, which cannot be opened.
+std::string DrivePath(const ScanSession& session, uint16_t index);
+
+// The only way to read the disk: count sectors from the 64-bit LBA (lbaHigh:lbaLow) of the
+// current drive. 1 on success, 0 on failure; drivePath names the drive and has no other effect.
+int ReadSectors(ScanSession& session, const std::string& drivePath, uint32_t lbaLow, uint32_t lbaHigh,
+                uint32_t count, void* buffer);
+
+// Convenience for the engines: the current drive, 32-bit sector numbers.
+int ReadSectors(ScanSession& session, uint32_t lba, uint32_t count, void* buffer);
+
+// Opens DrivePath(DriveIndex) read-only into DriveHandle. Returns the errno of a failed open
+// (0 on success) so that callers who want to can name a permission problem; shows nothing.
+int OpenCurrentDrive(ScanSession& session);
+void CloseCurrentDrive(ScanSession& session);
+
+} // namespace vesker

@@ -1,0 +1,47 @@
+// The FAT family's entry lists. Lists keep insertion order; the hash indexes beside them
+// answer lookups by key so that no mount or view walks a list per entry.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "model/tree_item.h"
+
+namespace vesker {
+
+struct FatFolderEntry {
+    std::string Name;
+    uint32_t FirstCluster = 0;
+    uint32_t ParentCluster = 0;
+    uint16_t WriteDate = 0;
+    uint16_t AccessDate = 0;
+    ::vesker::TreeItem TreeItem = 0;
+    uint32_t Deleted = 0;
+    uint16_t Spare = 0;
+};
+
+struct FatFileEntry {
+    std::string Name;
+    uint32_t FirstCluster = 0;
+    uint32_t ParentCluster = 0;
+    uint16_t WriteDate = 0;
+    uint16_t AccessDate = 0;
+    uint32_t Size = 0;
+    uint32_t Deleted = 0;
+    uint32_t FileNumber = 0;
+};
+
+struct FatLists {
+    std::vector<FatFolderEntry> FatFolderList;
+    std::vector<FatFileEntry> FatFileList;
+    uint32_t FatFolderCount = 0;
+    uint32_t FatFileCount = 0;
+    uint32_t EntryProgress = 0;
+    std::vector<uint32_t> ClusterChain;
+
+    // FirstCluster -> index in FatFolderList (first cluster is unique in the list).
+    std::unordered_map<uint32_t, size_t> FolderByCluster;
+};
+
+} // namespace vesker

@@ -1,0 +1,44 @@
+// The NTFS family's entry lists, in insertion order, with indexes by record number.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "model/tree_item.h"
+
+namespace vesker {
+
+struct NtfsFolderEntry {
+    std::string Name;
+    uint32_t RecordNumber = 0;
+    uint32_t ParentNumber = 0;
+    uint64_t Created = 0;
+    uint64_t Modified = 0;
+    ::vesker::TreeItem TreeItem = 0;
+    uint32_t Deleted = 0;
+    uint16_t Spare = 0;
+};
+
+struct NtfsFileEntry {
+    std::string Name;
+    uint32_t RecordNumber = 0;
+    uint32_t ParentNumber = 0;
+    uint64_t Created = 0;
+    uint64_t Modified = 0;
+    uint64_t Size = 0;
+    uint32_t Deleted = 0;
+    uint32_t DataRecordSector = 0;
+};
+
+struct NtfsLists {
+    std::vector<NtfsFolderEntry> NtfsFolderList;
+    std::vector<NtfsFileEntry> NtfsFileList;
+    uint32_t NtfsFolderCount = 0;
+    uint32_t NtfsFileCount = 0;
+
+    // RecordNumber -> indexes in NtfsFolderList, in list order (record numbers may repeat).
+    std::unordered_map<uint32_t, std::vector<size_t>> FolderByRecord;
+};
+
+} // namespace vesker

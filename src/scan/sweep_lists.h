@@ -1,0 +1,73 @@
+// What the advanced sweep found, in ascending sector order, and the file systems identified from it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/tree_item.h"
+#include "volume/volume_params.h"
+
+namespace vesker {
+
+struct FatDirRecord {
+    uint32_t RecordSector = 0;
+    uint32_t Cluster = 0;
+    uint32_t ParentCluster = 0;
+    uint16_t DotWriteDate = 0;
+    uint16_t DotAccessDate = 0;
+    int16_t FsNumber = 0;
+};
+
+struct SweepFolderEntry {
+    std::string Name;
+    uint32_t RecordSector = 0;
+    uint32_t ParentNumber = 0;
+    uint32_t RecordNumber = 0;
+    int16_t FsNumber = 0;
+    uint64_t Created = 0;
+    uint64_t Modified = 0;
+    int32_t IndexCluster = 0;
+    uint32_t Deleted = 0;
+};
+
+struct SweepFileEntry {
+    std::string Name;
+    uint32_t RecordSector = 0;
+    uint32_t ParentNumber = 0;
+    uint32_t RecordNumber = 0;
+    uint64_t Created = 0;
+    uint64_t Modified = 0;
+    uint64_t Size = 0;
+    int16_t FsNumber = 0;
+    uint32_t Deleted = 0;
+};
+
+struct IndexBlockEntry {
+    uint32_t RecordSector = 0;
+    uint32_t DirectoryNumber = 0;
+    uint32_t Vcn = 0;
+    int16_t FsNumber = -1;
+    uint8_t SectorCount = 0;
+};
+
+struct FoundFileSystem {
+    VolumeParams Params;
+    ::vesker::TreeItem TreeItem = 0;
+};
+
+struct SweepResults {
+    std::vector<uint32_t> BootSectorList;
+    uint32_t BootSectorCount = 0;
+    std::vector<FatDirRecord> FatDirRecords;
+    std::vector<SweepFolderEntry> SweepFolders;
+    uint32_t FolderFoundCount = 0;
+    std::vector<SweepFileEntry> SweepFiles;
+    uint32_t FileFoundCount = 0;
+    std::vector<IndexBlockEntry> IndexBlocks;
+    uint32_t IndexBlockCount = 0;
+    std::vector<FoundFileSystem> FoundFsList;
+    uint16_t FoundFsCount = 0;
+    uint32_t AssignedCount = 0;
+};
+
+} // namespace vesker

@@ -1,0 +1,279 @@
+#include "support/recording_surface.h"
+
+#include <algorithm>
+
+namespace vesker::test {
+
+using Lock = std::lock_guard<std::mutex>;
+
+void RecordingSurface::QueueAnswer(int answer)
+{
+    Lock l(mu_);
+    answers_.push_back(answer);
+}
+
+void RecordingSurface::ShowControl(int id, bool visible)
+{
+    Lock l(mu_);
+    controls_[id].visible = visible;
+}
+void RecordingSurface::EnableControl(int id, bool enabled)
+{
+    Lock l(mu_);
+    controls_[id].enabled = enabled;
+}
+void RecordingSurface::SetControlText(int id, const std::string& text)
+{
+    Lock l(mu_);
+    controls_[id].text = text;
+}
+std::string RecordingSurface::ControlText(int id)
+{
+    Lock l(mu_);
+    return controls_[id].text;
+}
+void RecordingSurface::SetComboSelection(int id, int index)
+{
+    Lock l(mu_);
+    controls_[id].comboSelection = index;
+}
+int RecordingSurface::ComboSelection(int id)
+{
+    Lock l(mu_);
+    return controls_[id].comboSelection;
+}
+void RecordingSurface::SetProgress(int position)
+{
+    Lock l(mu_);
+    progress_.push_back(position);
+}
+
+void RecordingSurface::CreateTree(TreeRole role)
+{
+    Lock l(mu_);
+    RecordedTree& t = trees_[static_cast<int>(role)];
+    int count = t.createCount + 1;
+    t = RecordedTree{};
+    t.exists = true;
+    t.createCount = count;
+}
+void RecordingSurface::DestroyTree(TreeRole role)
+{
+    Lock l(mu_);
+    RecordedTree& t = trees_[static_cast<int>(role)];
+    int count = t.createCount;
+    t = RecordedTree{};
+    t.createCount = count;
+}
+bool RecordingSurface::TreeExists(TreeRole role)
+{
+    Lock l(mu_);
+    return trees_[static_cast<int>(role)].exists;
+}
+void RecordingSurface::ShowTree(TreeRole role, bool visible)
+{
+    Lock l(mu_);
+    trees_[static_cast<int>(role)].visible = visible;
+}
+void RecordingSurface::EnableTree(TreeRole role, bool enabled)
+{
+    Lock l(mu_);
+    trees_[static_cast<int>(role)].enabled = enabled;
+}
+TreeItem RecordingSurface::InsertTreeItem(TreeRole role, TreeItem parent, const std::string& text, int image,
+                                          int selectedImage)
+{
+    Lock l(mu_);
+    RecordedTree& t = trees_[static_cast<int>(role)];
+    if (!t.exists)
+        return 0;
+    RecordedItem item;
+    item.handle = nextHandle_++;
+    item.parent = parent;
+    item.text = text;
+    item.image = image;
+    item.selectedImage = selectedImage;
+    t.items.push_back(item);
+    return item.handle;
+}
+RecordedItem* RecordingSurface::Find(TreeRole role, TreeItem item)
+{
+    RecordedTree& t = trees_[static_cast<int>(role)];
+    for (auto& it : t.items)
+        if (it.handle == item)
+            return &it;
+    return nullptr;
+}
+void RecordingSurface::DeleteTreeItem(TreeRole role, TreeItem item)
+{
+    Lock l(mu_);
+    RecordedTree& t = trees_[static_cast<int>(role)];
+    // Deleting an item deletes its subtree.
+    std::vector<TreeItem> doomed{item};
+    for (size_t i = 0; i < doomed.size(); ++i)
+        for (auto& it : t.items)
+            if (it.parent == doomed[i])
+                doomed.push_back(it.handle);
+    t.items.erase(std::remove_if(t.items.begin(), t.items.end(),
+                                 [&](const RecordedItem& it) {
+                                     return std::find(doomed.begin(), doomed.end(), it.handle) != doomed.end();
+                                 }),
+                  t.items.end());
+    if (std::find(doomed.begin(), doomed.end(), t.selected) != doomed.end())
+        t.selected = 0;
+}
+void RecordingSurface::ExpandTreeItem(TreeRole role, TreeItem item)
+{
+    Lock l(mu_);
+    if (RecordedItem* it = Find(role, item))
+        it->expanded = true;
+}
+void RecordingSurface::SelectTreeItem(TreeRole role, TreeItem item)
+{
+    Lock l(mu_);
+    trees_[static_cast<int>(role)].selected = item;
+}
+TreeItem RecordingSurface::SelectedTreeItem(TreeRole role)
+{
+    Lock l(mu_);
+    return trees_[static_cast<int>(role)].selected;
+}
+TreeItem RecordingSurface::TreeItemParent(TreeRole role, TreeItem item)
+{
+    Lock l(mu_);
+    RecordedItem* it = Find(role, item);
+    return it ? it->parent : 0;
+}
+std::string RecordingSurface::TreeItemText(TreeRole role, TreeItem item)
+{
+    Lock l(mu_);
+    RecordedItem* it = Find(role, item);
+    return it ? it->text : std::string();
+}
+void RecordingSurface::FocusTree(TreeRole role)
+{
+    Lock l(mu_);
+    focused_ = role;
+}
+
+void RecordingSurface::SetListColumns(const std::vector<ListColumn>& columns)
+{
+    Lock l(mu_);
+    columns_ = columns;
+}
+void RecordingSurface::ClearList()
+{
+    Lock l(mu_);
+    rows_.clear();
+    selectedRows_.clear();
+    selectionMark_ = -1;
+}
+void RecordingSurface::AppendListRow(const ListRow& row)
+{
+    Lock l(mu_);
+    rows_.push_back(row);
+}
+int RecordingSurface::ListRowCount()
+{
+    Lock l(mu_);
+    return static_cast<int>(rows_.size());
+}
+std::string RecordingSurface::ListRowText(int row, int column)
+{
+    Lock l(mu_);
+    if (row < 0 || row >= static_cast<int>(rows_.size()))
+        return {};
+    const auto& texts = rows_[static_cast<size_t>(row)].texts;
+    if (column < 0 || column >= static_cast<int>(texts.size()))
+        return {};
+    return texts[static_cast<size_t>(column)];
+}
+int RecordingSurface::ListSelectionMark()
+{
+    Lock l(mu_);
+    return selectionMark_;
+}
+std::vector<int> RecordingSurface::SelectedListRows()
+{
+    Lock l(mu_);
+    return selectedRows_;
+}
+std::string RecordingSurface::FileTypeName(const std::string& name)
+{
+    auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot + 1 == name.size())
+        return "File";
+    std::string ext = name.substr(dot + 1);
+    for (auto& c : ext)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return ext + " File";
+}
+
+int RecordingSurface::ShowMessage(const std::string& text, int kind)
+{
+    Lock l(mu_);
+    messages_.push_back({text, kind, false});
+    if (!answers_.empty() && answers_.front() != 0 && answers_.front() != 1) {
+        int a = answers_.front();
+        answers_.pop_front();
+        return a;
+    }
+    return 1;
+}
+int RecordingSurface::AskYesNo(const std::string& text, int kind)
+{
+    Lock l(mu_);
+    messages_.push_back({text, kind, true});
+    if (answers_.empty())
+        return 1;
+    int a = answers_.front();
+    answers_.pop_front();
+    return a;
+}
+
+ControlState RecordingSurface::Control(int id)
+{
+    Lock l(mu_);
+    return controls_[id];
+}
+RecordedTree RecordingSurface::Tree(TreeRole role)
+{
+    Lock l(mu_);
+    return trees_[static_cast<int>(role)];
+}
+std::vector<std::string> RecordingSurface::TreeTexts(TreeRole role)
+{
+    Lock l(mu_);
+    std::vector<std::string> out;
+    for (const auto& it : trees_[static_cast<int>(role)].items)
+        out.push_back(it.text);
+    return out;
+}
+std::vector<RecordedMessage> RecordingSurface::Messages()
+{
+    Lock l(mu_);
+    return messages_;
+}
+std::vector<int> RecordingSurface::ProgressHistory()
+{
+    Lock l(mu_);
+    return progress_;
+}
+std::vector<ListColumn> RecordingSurface::Columns()
+{
+    Lock l(mu_);
+    return columns_;
+}
+std::vector<ListRow> RecordingSurface::Rows()
+{
+    Lock l(mu_);
+    return rows_;
+}
+void RecordingSurface::SelectListRows(const std::vector<int>& rows, int mark)
+{
+    Lock l(mu_);
+    selectedRows_ = rows;
+    selectionMark_ = mark;
+}
+
+} // namespace vesker::test
