@@ -1,20 +1,31 @@
 #include "cli/cli_app.h"
 
-#include <CLI/CLI.hpp>
+#include "cli/cli_common.h"
 
 namespace vesker::cli {
 
 int RunCli(int argc, char** argv)
 {
-    CLI::App app{"Ostrand Vesker for FAT and NTFS - read-only recovery of FAT16, FAT32 and NTFS volumes"};
+    CLI::App app{"Ostrand Vesker for FAT and NTFS - read-only recovery of FAT16, FAT32 and NTFS volumes.\n"
+                 "DRIVE is a block device or a disk image; it is opened read-only and never written."};
+    GlobalOptions opts;
+    int rc = 0;
+    app.add_flag("--json", opts.json, "Print one JSON document on stdout");
+    app.add_flag("--progress", opts.progress, "Show progress on stderr even when it is not a terminal");
     app.require_subcommand(1);
+    RegisterDrivesCommand(app, opts, rc);
+    RegisterPartitionsCommand(app, opts, rc);
+    RegisterScanCommand(app, opts, rc);
+    RegisterSweepCommand(app, opts, rc);
+    RegisterRecoverCommand(app, opts, rc);
+    RegisterFindCommand(app, opts, rc);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        int rc = app.exit(e);
-        return rc == 0 ? 0 : 2;
+        int code = app.exit(e);
+        return code == 0 ? 0 : 2;
     }
-    return 0;
+    return rc;
 }
 
 } // namespace vesker::cli

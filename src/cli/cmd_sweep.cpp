@@ -1,0 +1,17 @@
+#include "cli/cli_common.h"
+
+#include <iostream>
+
+namespace vesker::cli {
+
+void RegisterSweepCommand(CLI::App& app, GlobalOptions& /*opts*/, int& rc)
+{
+    auto* cmd = app.add_subcommand("sweep", "Not available yet");
+    cmd->allow_extras();
+    cmd->callback([&rc]() {
+        std::cerr << "vesker-cli: 'sweep' is not available yet\n";
+        rc = 1;
+    });
+}
+
+} // namespace vesker::cli

@@ -1,0 +1,133 @@
+// Tree building walks the folder list through a parent-key index built once per call, so the
+// cost is linear in the number of folders while siblings keep their list order. A folder is
+// inserted at most once, which also ends key chains that lead back to a folder already placed
+// (NTFS record numbers and snapshot lists are not guaranteed to be unique).
+#include "model/tree_building.h"
+
+#include <unordered_map>
+#include <vector>
+
+#include "app/dialog_surface.h"
+#include "app/scan_session.h"
+
+namespace vesker {
+
+void EmptyFatLists(ScanSession& session)
+{
+    FatLists& f = session.Fat;
+    f.FatFolderList.clear();
+    f.FatFolderList.shrink_to_fit();
+    f.FatFileList.clear();
+    f.FatFileList.shrink_to_fit();
+    f.FolderByCluster.clear();
+    f.FatFolderCount = 0;
+    f.FatFileCount = 0;
+    f.EntryProgress = 0;
+}
+
+void EmptyNtfsLists(ScanSession& session)
+{
+    NtfsLists& n = session.Ntfs;
+    n.NtfsFolderList.clear();
+    n.NtfsFolderList.shrink_to_fit();
+    n.NtfsFileList.clear();
+    n.NtfsFileList.shrink_to_fit();
+    n.FolderByRecord.clear();
+    n.NtfsFolderCount = 0;
+    n.NtfsFileCount = 0;
+}
+
+void IndexFatFolders(ScanSession& session)
+{
+    FatLists& f = session.Fat;
+    f.FolderByCluster.clear();
+    f.FolderByCluster.reserve(f.FatFolderList.size());
+    for (size_t i = 0; i < f.FatFolderList.size(); ++i)
+        f.FolderByCluster.emplace(f.FatFolderList[i].FirstCluster, i); // first one wins
+}
+
+void IndexNtfsFolders(ScanSession& session)
+{
+    NtfsLists& n = session.Ntfs;
+    n.FolderByRecord.clear();
+    n.FolderByRecord.reserve(n.NtfsFolderList.size());
+    for (size_t i = 0; i < n.NtfsFolderList.size(); ++i)
+        n.FolderByRecord[n.NtfsFolderList[i].RecordNumber].push_back(i);
+}
+
+TreeItem InsertFolderItem(DialogSurface& surface, TreeItem parentItem, const std::string& name)
+{
+    return surface.InsertTreeItem(TreeRole::Folder, parentItem, name, 2, 1);
+}
+
+namespace {
+
+template <typename Entry, typename KeyOf, typename ParentOf>
+void BuildTree(std::vector<Entry>& list, uint32_t folderCount, DialogSurface& surface, TreeItem rootItem,
+               TreeItem parentItem, uint32_t key, KeyOf keyOf, ParentOf parentOf)
+{
+    std::unordered_map<uint32_t, std::vector<size_t>> children;
+    children.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i)
+        children[parentOf(list[i])].push_back(i);
+
+    const uint32_t total = folderCount == 0 ? 1 : folderCount;
+    uint32_t treeProgress = 0;
+    int shown = -1;
+    std::vector<bool> placed(list.size(), false);
+
+    struct Frame {
+        const std::vector<size_t>* kids;
+        size_t next;
+        TreeItem item;
+    };
+    std::vector<Frame> stack;
+    auto push = [&](uint32_t k, TreeItem item) {
+        auto it = children.find(k);
+        if (it != children.end())
+            stack.push_back({&it->second, 0, item});
+    };
+    push(key, parentItem);
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next >= top.kids->size()) {
+            stack.pop_back();
+            continue;
+        }
+        size_t idx = (*top.kids)[top.next++];
+        if (placed[idx])
+            continue;
+        placed[idx] = true;
+        int percent = static_cast<int>(static_cast<uint64_t>(treeProgress) * 100 / total);
+        if (percent > 99)
+            percent = 99;
+        if (percent != shown) {
+            surface.SetProgress(percent);
+            shown = percent;
+        }
+        ++treeProgress;
+        TreeItem parent = top.item;
+        TreeItem item = InsertFolderItem(surface, parent, list[idx].Name);
+        list[idx].TreeItem = item;
+        push(keyOf(list[idx]), item);
+    }
+    surface.ExpandTreeItem(TreeRole::Folder, rootItem);
+}
+
+} // namespace
+
+void BuildFatTree(ScanSession& session, DialogSurface& surface, TreeItem rootItem, TreeItem parentItem, uint32_t key)
+{
+    BuildTree(session.Fat.FatFolderList, session.Fat.FatFolderCount, surface, rootItem, parentItem, key,
+              [](const FatFolderEntry& e) { return e.FirstCluster; },
+              [](const FatFolderEntry& e) { return e.ParentCluster; });
+}
+
+void BuildNtfsTree(ScanSession& session, DialogSurface& surface, TreeItem rootItem, TreeItem parentItem, uint32_t key)
+{
+    BuildTree(session.Ntfs.NtfsFolderList, session.Ntfs.NtfsFolderCount, surface, rootItem, parentItem, key,
+              [](const NtfsFolderEntry& e) { return e.RecordNumber; },
+              [](const NtfsFolderEntry& e) { return e.ParentNumber; });
+}
+
+} // namespace vesker
