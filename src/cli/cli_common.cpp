@@ -1,6 +1,11 @@
 #include "cli/cli_common.h"
 
+#include <cstring>
 #include <iostream>
+#include <unistd.h>
+
+#include "disk/sector_reader.h"
+#include "volume/partition_table.h"
 
 namespace vesker::cli {
 
@@ -22,6 +27,90 @@ std::string Latin1ToUtf8(const std::string& s)
 void PrintJson(const nlohmann::json& doc)
 {
     std::cout << doc.dump(2) << "\n";
+}
+
+CliSurface::CliSurface(const GlobalOptions& opts, int yesNoAnswer) : yesNo_(yesNoAnswer)
+{
+    terminal_ = ::isatty(STDERR_FILENO) == 1;
+    show_ = terminal_ || opts.progress;
+}
+
+CliSurface::~CliSurface()
+{
+    FinishProgress();
+}
+
+void CliSurface::SetProgress(int position)
+{
+    MemorySurface::SetProgress(position);
+    if (!show_ || position == last_)
+        return;
+    last_ = position;
+    if (terminal_) {
+        std::cerr << "\r\033[K" << position << "% " << status_ << std::flush;
+        drawn_ = true;
+    } else {
+        std::cerr << position << "% " << status_ << "\n";
+    }
+}
+
+void CliSurface::SetControlText(int id, const std::string& text)
+{
+    MemorySurface::SetControlText(id, text);
+    if (id == 1020) // the status line of a running job
+        status_ = text;
+}
+
+void CliSurface::FinishProgress()
+{
+    if (drawn_) {
+        std::cerr << "\r\033[K" << std::flush;
+        drawn_ = false;
+    }
+}
+
+int CliSurface::ShowMessage(const std::string& text, int kind)
+{
+    MemorySurface::ShowMessage(text, kind);
+    FinishProgress();
+    // Informational notices meant for the wizard stay out of scripts' way.
+    if (kind == 2)
+        std::cerr << "vesker-cli: " << Latin1ToUtf8(text) << "\n";
+    return 1;
+}
+
+int CliSurface::AskYesNo(const std::string& text, int kind)
+{
+    MemorySurface::AskYesNo(text, kind);
+    return yesNo_;
+}
+
+bool OpenDrive(ScanSession& session, const std::string& path, std::string* error)
+{
+    session.Drives[0] = DriveInfo{};
+    session.Drives[0].path = path;
+    session.DriveCount = 1;
+    session.DriveIndex = 0;
+    int err = OpenCurrentDrive(session);
+    if (err != 0) {
+        if (error) {
+            if (err == EACCES || err == EPERM)
+                *error = "cannot open " + path + ": permission denied (run as a user who may read the device, e.g. root or the 'disk' group)";
+            else
+                *error = "cannot open " + path + ": " + std::strerror(err);
+        }
+        return false;
+    }
+    return true;
+}
+
+int ListPartitions(ScanSession& session, DialogSurface& surface, bool /*searchWhenEmpty*/)
+{
+    session.WizardStep = 0;
+    surface.CreateTree(TreeRole::Partition);
+    TreeItem root = surface.InsertTreeItem(TreeRole::Partition, 0, "Storage Device 0", 0, 0);
+    session.WizardStep = 1;
+    return ReadPartitionTables(session, surface, root);
 }
 
 } // namespace vesker::cli

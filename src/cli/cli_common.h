@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/dialog_surface.h"
+#include "app/memory_surface.h"
 #include "app/scan_session.h"
 
 namespace vesker::cli {
@@ -28,5 +29,39 @@ void RegisterScanCommand(CLI::App& app, GlobalOptions& opts, int& rc);
 void RegisterSweepCommand(CLI::App& app, GlobalOptions& opts, int& rc);
 void RegisterRecoverCommand(CLI::App& app, GlobalOptions& opts, int& rc);
 void RegisterFindCommand(CLI::App& app, GlobalOptions& opts, int& rc);
+
+} // namespace vesker::cli
+
+namespace vesker::cli {
+
+// A surface for the terminal: no window; progress goes to stderr as one updating line on a
+// terminal (or always with --progress); questions are answered with a fixed answer.
+class CliSurface : public MemorySurface {
+public:
+    CliSurface(const GlobalOptions& opts, int yesNoAnswer = 1);
+    ~CliSurface() override;
+    void SetProgress(int position) override;
+    void SetControlText(int id, const std::string& text) override;
+    int ShowMessage(const std::string& text, int kind) override;
+    int AskYesNo(const std::string& text, int kind) override;
+    // Ends the progress line, if one was drawn.
+    void FinishProgress();
+
+private:
+    bool show_ = false;
+    bool terminal_ = false;
+    int yesNo_ = 1;
+    int last_ = -1;
+    std::string status_;
+    bool drawn_ = false;
+};
+
+// Opens DRIVE (an image or block device) as drive 0 of the session, read-only. On failure
+// returns false with a message naming the path and the reason (permissions included).
+bool OpenDrive(ScanSession& session, const std::string& path, std::string* error);
+
+// The partition list the wizard would show for the open drive: the tables (sectors 0, 0, 61,
+// 62), and when they list nothing, the lost-partition search. Returns PartitionCount.
+int ListPartitions(ScanSession& session, DialogSurface& surface, bool searchWhenEmpty);
 
 } // namespace vesker::cli

@@ -1,112 +1,11 @@
-// A DialogSurface that remembers what was done to each control, tree and list, and answers
-// questions from a script. Safe to call from a worker thread.
+// The recording test double: an in-memory surface whose state tests inspect.
 #pragma once
-#include <deque>
-#include <map>
-#include <mutex>
-#include <string>
-#include <vector>
-
-#include "app/dialog_surface.h"
+#include "app/memory_surface.h"
 
 namespace vesker::test {
-
-struct ControlState {
-    bool visible = true;
-    bool enabled = true;
-    std::string text;
-    int comboSelection = -1;
-};
-
-struct RecordedItem {
-    TreeItem handle = 0;
-    TreeItem parent = 0;
-    std::string text;
-    int image = 0;
-    int selectedImage = 0;
-    bool expanded = false;
-};
-
-struct RecordedTree {
-    bool exists = false;
-    bool visible = true;
-    bool enabled = true;
-    std::vector<RecordedItem> items; // insertion order; deleted items removed
-    TreeItem selected = 0;
-    int createCount = 0;
-};
-
-struct RecordedMessage {
-    std::string text;
-    int kind = 0;
-    bool question = false;
-};
-
-class RecordingSurface : public DialogSurface {
-public:
-    // Answers for AskYesNo and ShowMessage in order; when empty, questions get 1 (Yes).
-    void QueueAnswer(int answer);
-
-    void ShowControl(int id, bool visible) override;
-    void EnableControl(int id, bool enabled) override;
-    void SetControlText(int id, const std::string& text) override;
-    std::string ControlText(int id) override;
-    void SetComboSelection(int id, int index) override;
-    int ComboSelection(int id) override;
-    void SetProgress(int position) override;
-
-    void CreateTree(TreeRole role) override;
-    void DestroyTree(TreeRole role) override;
-    bool TreeExists(TreeRole role) override;
-    void ShowTree(TreeRole role, bool visible) override;
-    void EnableTree(TreeRole role, bool enabled) override;
-    TreeItem InsertTreeItem(TreeRole role, TreeItem parent, const std::string& text, int image,
-                            int selectedImage) override;
-    void DeleteTreeItem(TreeRole role, TreeItem item) override;
-    void ExpandTreeItem(TreeRole role, TreeItem item) override;
-    void SelectTreeItem(TreeRole role, TreeItem item) override;
-    TreeItem SelectedTreeItem(TreeRole role) override;
-    TreeItem TreeItemParent(TreeRole role, TreeItem item) override;
-    std::string TreeItemText(TreeRole role, TreeItem item) override;
-    void FocusTree(TreeRole role) override;
-
-    void SetListColumns(const std::vector<ListColumn>& columns) override;
-    void ClearList() override;
-    void AppendListRow(const ListRow& row) override;
-    int ListRowCount() override;
-    std::string ListRowText(int row, int column) override;
-    int ListSelectionMark() override;
-    std::vector<int> SelectedListRows() override;
-    std::string FileTypeName(const std::string& name) override;
-
-    int ShowMessage(const std::string& text, int kind) override;
-    int AskYesNo(const std::string& text, int kind) override;
-
-    // Inspection (call when no worker runs).
-    ControlState Control(int id);
-    RecordedTree Tree(TreeRole role);
-    std::vector<std::string> TreeTexts(TreeRole role); // item texts in insertion order
-    std::vector<RecordedMessage> Messages();
-    std::vector<int> ProgressHistory();
-    std::vector<ListColumn> Columns();
-    std::vector<ListRow> Rows();
-    void SelectListRows(const std::vector<int>& rows, int mark);
-    TreeRole FocusedTree() const { return focused_; }
-
-private:
-    RecordedItem* Find(TreeRole role, TreeItem item);
-    std::mutex mu_;
-    std::map<int, ControlState> controls_;
-    std::map<int, RecordedTree> trees_;
-    std::vector<RecordedMessage> messages_;
-    std::deque<int> answers_;
-    std::vector<int> progress_;
-    std::vector<ListColumn> columns_;
-    std::vector<ListRow> rows_;
-    std::vector<int> selectedRows_;
-    int selectionMark_ = -1;
-    TreeItem nextHandle_ = 1;
-    TreeRole focused_ = TreeRole::Device;
-};
-
+using RecordingSurface = MemorySurface;
+using vesker::ControlState;
+using vesker::RecordedItem;
+using vesker::RecordedMessage;
+using vesker::RecordedTree;
 } // namespace vesker::test

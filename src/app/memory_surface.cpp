@@ -1,54 +1,54 @@
-#include "support/recording_surface.h"
+#include "app/memory_surface.h"
 
 #include <algorithm>
 
-namespace vesker::test {
+namespace vesker {
 
 using Lock = std::lock_guard<std::mutex>;
 
-void RecordingSurface::QueueAnswer(int answer)
+void MemorySurface::QueueAnswer(int answer)
 {
     Lock l(mu_);
     answers_.push_back(answer);
 }
 
-void RecordingSurface::ShowControl(int id, bool visible)
+void MemorySurface::ShowControl(int id, bool visible)
 {
     Lock l(mu_);
     controls_[id].visible = visible;
 }
-void RecordingSurface::EnableControl(int id, bool enabled)
+void MemorySurface::EnableControl(int id, bool enabled)
 {
     Lock l(mu_);
     controls_[id].enabled = enabled;
 }
-void RecordingSurface::SetControlText(int id, const std::string& text)
+void MemorySurface::SetControlText(int id, const std::string& text)
 {
     Lock l(mu_);
     controls_[id].text = text;
 }
-std::string RecordingSurface::ControlText(int id)
+std::string MemorySurface::ControlText(int id)
 {
     Lock l(mu_);
     return controls_[id].text;
 }
-void RecordingSurface::SetComboSelection(int id, int index)
+void MemorySurface::SetComboSelection(int id, int index)
 {
     Lock l(mu_);
     controls_[id].comboSelection = index;
 }
-int RecordingSurface::ComboSelection(int id)
+int MemorySurface::ComboSelection(int id)
 {
     Lock l(mu_);
     return controls_[id].comboSelection;
 }
-void RecordingSurface::SetProgress(int position)
+void MemorySurface::SetProgress(int position)
 {
     Lock l(mu_);
     progress_.push_back(position);
 }
 
-void RecordingSurface::CreateTree(TreeRole role)
+void MemorySurface::CreateTree(TreeRole role)
 {
     Lock l(mu_);
     RecordedTree& t = trees_[static_cast<int>(role)];
@@ -57,7 +57,7 @@ void RecordingSurface::CreateTree(TreeRole role)
     t.exists = true;
     t.createCount = count;
 }
-void RecordingSurface::DestroyTree(TreeRole role)
+void MemorySurface::DestroyTree(TreeRole role)
 {
     Lock l(mu_);
     RecordedTree& t = trees_[static_cast<int>(role)];
@@ -65,22 +65,22 @@ void RecordingSurface::DestroyTree(TreeRole role)
     t = RecordedTree{};
     t.createCount = count;
 }
-bool RecordingSurface::TreeExists(TreeRole role)
+bool MemorySurface::TreeExists(TreeRole role)
 {
     Lock l(mu_);
     return trees_[static_cast<int>(role)].exists;
 }
-void RecordingSurface::ShowTree(TreeRole role, bool visible)
+void MemorySurface::ShowTree(TreeRole role, bool visible)
 {
     Lock l(mu_);
     trees_[static_cast<int>(role)].visible = visible;
 }
-void RecordingSurface::EnableTree(TreeRole role, bool enabled)
+void MemorySurface::EnableTree(TreeRole role, bool enabled)
 {
     Lock l(mu_);
     trees_[static_cast<int>(role)].enabled = enabled;
 }
-TreeItem RecordingSurface::InsertTreeItem(TreeRole role, TreeItem parent, const std::string& text, int image,
+TreeItem MemorySurface::InsertTreeItem(TreeRole role, TreeItem parent, const std::string& text, int image,
                                           int selectedImage)
 {
     Lock l(mu_);
@@ -96,7 +96,7 @@ TreeItem RecordingSurface::InsertTreeItem(TreeRole role, TreeItem parent, const 
     t.items.push_back(item);
     return item.handle;
 }
-RecordedItem* RecordingSurface::Find(TreeRole role, TreeItem item)
+RecordedItem* MemorySurface::Find(TreeRole role, TreeItem item)
 {
     RecordedTree& t = trees_[static_cast<int>(role)];
     for (auto& it : t.items)
@@ -104,7 +104,7 @@ RecordedItem* RecordingSurface::Find(TreeRole role, TreeItem item)
             return &it;
     return nullptr;
 }
-void RecordingSurface::DeleteTreeItem(TreeRole role, TreeItem item)
+void MemorySurface::DeleteTreeItem(TreeRole role, TreeItem item)
 {
     Lock l(mu_);
     RecordedTree& t = trees_[static_cast<int>(role)];
@@ -122,63 +122,63 @@ void RecordingSurface::DeleteTreeItem(TreeRole role, TreeItem item)
     if (std::find(doomed.begin(), doomed.end(), t.selected) != doomed.end())
         t.selected = 0;
 }
-void RecordingSurface::ExpandTreeItem(TreeRole role, TreeItem item)
+void MemorySurface::ExpandTreeItem(TreeRole role, TreeItem item)
 {
     Lock l(mu_);
     if (RecordedItem* it = Find(role, item))
         it->expanded = true;
 }
-void RecordingSurface::SelectTreeItem(TreeRole role, TreeItem item)
+void MemorySurface::SelectTreeItem(TreeRole role, TreeItem item)
 {
     Lock l(mu_);
     trees_[static_cast<int>(role)].selected = item;
 }
-TreeItem RecordingSurface::SelectedTreeItem(TreeRole role)
+TreeItem MemorySurface::SelectedTreeItem(TreeRole role)
 {
     Lock l(mu_);
     return trees_[static_cast<int>(role)].selected;
 }
-TreeItem RecordingSurface::TreeItemParent(TreeRole role, TreeItem item)
+TreeItem MemorySurface::TreeItemParent(TreeRole role, TreeItem item)
 {
     Lock l(mu_);
     RecordedItem* it = Find(role, item);
     return it ? it->parent : 0;
 }
-std::string RecordingSurface::TreeItemText(TreeRole role, TreeItem item)
+std::string MemorySurface::TreeItemText(TreeRole role, TreeItem item)
 {
     Lock l(mu_);
     RecordedItem* it = Find(role, item);
     return it ? it->text : std::string();
 }
-void RecordingSurface::FocusTree(TreeRole role)
+void MemorySurface::FocusTree(TreeRole role)
 {
     Lock l(mu_);
     focused_ = role;
 }
 
-void RecordingSurface::SetListColumns(const std::vector<ListColumn>& columns)
+void MemorySurface::SetListColumns(const std::vector<ListColumn>& columns)
 {
     Lock l(mu_);
     columns_ = columns;
 }
-void RecordingSurface::ClearList()
+void MemorySurface::ClearList()
 {
     Lock l(mu_);
     rows_.clear();
     selectedRows_.clear();
     selectionMark_ = -1;
 }
-void RecordingSurface::AppendListRow(const ListRow& row)
+void MemorySurface::AppendListRow(const ListRow& row)
 {
     Lock l(mu_);
     rows_.push_back(row);
 }
-int RecordingSurface::ListRowCount()
+int MemorySurface::ListRowCount()
 {
     Lock l(mu_);
     return static_cast<int>(rows_.size());
 }
-std::string RecordingSurface::ListRowText(int row, int column)
+std::string MemorySurface::ListRowText(int row, int column)
 {
     Lock l(mu_);
     if (row < 0 || row >= static_cast<int>(rows_.size()))
@@ -188,17 +188,17 @@ std::string RecordingSurface::ListRowText(int row, int column)
         return {};
     return texts[static_cast<size_t>(column)];
 }
-int RecordingSurface::ListSelectionMark()
+int MemorySurface::ListSelectionMark()
 {
     Lock l(mu_);
     return selectionMark_;
 }
-std::vector<int> RecordingSurface::SelectedListRows()
+std::vector<int> MemorySurface::SelectedListRows()
 {
     Lock l(mu_);
     return selectedRows_;
 }
-std::string RecordingSurface::FileTypeName(const std::string& name)
+std::string MemorySurface::FileTypeName(const std::string& name)
 {
     auto dot = name.rfind('.');
     if (dot == std::string::npos || dot + 1 == name.size())
@@ -209,7 +209,7 @@ std::string RecordingSurface::FileTypeName(const std::string& name)
     return ext + " File";
 }
 
-int RecordingSurface::ShowMessage(const std::string& text, int kind)
+int MemorySurface::ShowMessage(const std::string& text, int kind)
 {
     Lock l(mu_);
     messages_.push_back({text, kind, false});
@@ -220,7 +220,7 @@ int RecordingSurface::ShowMessage(const std::string& text, int kind)
     }
     return 1;
 }
-int RecordingSurface::AskYesNo(const std::string& text, int kind)
+int MemorySurface::AskYesNo(const std::string& text, int kind)
 {
     Lock l(mu_);
     messages_.push_back({text, kind, true});
@@ -231,17 +231,17 @@ int RecordingSurface::AskYesNo(const std::string& text, int kind)
     return a;
 }
 
-ControlState RecordingSurface::Control(int id)
+ControlState MemorySurface::Control(int id)
 {
     Lock l(mu_);
     return controls_[id];
 }
-RecordedTree RecordingSurface::Tree(TreeRole role)
+RecordedTree MemorySurface::Tree(TreeRole role)
 {
     Lock l(mu_);
     return trees_[static_cast<int>(role)];
 }
-std::vector<std::string> RecordingSurface::TreeTexts(TreeRole role)
+std::vector<std::string> MemorySurface::TreeTexts(TreeRole role)
 {
     Lock l(mu_);
     std::vector<std::string> out;
@@ -249,31 +249,31 @@ std::vector<std::string> RecordingSurface::TreeTexts(TreeRole role)
         out.push_back(it.text);
     return out;
 }
-std::vector<RecordedMessage> RecordingSurface::Messages()
+std::vector<RecordedMessage> MemorySurface::Messages()
 {
     Lock l(mu_);
     return messages_;
 }
-std::vector<int> RecordingSurface::ProgressHistory()
+std::vector<int> MemorySurface::ProgressHistory()
 {
     Lock l(mu_);
     return progress_;
 }
-std::vector<ListColumn> RecordingSurface::Columns()
+std::vector<ListColumn> MemorySurface::Columns()
 {
     Lock l(mu_);
     return columns_;
 }
-std::vector<ListRow> RecordingSurface::Rows()
+std::vector<ListRow> MemorySurface::Rows()
 {
     Lock l(mu_);
     return rows_;
 }
-void RecordingSurface::SelectListRows(const std::vector<int>& rows, int mark)
+void MemorySurface::SelectListRows(const std::vector<int>& rows, int mark)
 {
     Lock l(mu_);
     selectedRows_ = rows;
     selectionMark_ = mark;
 }
 
-} // namespace vesker::test
+} // namespace vesker
