@@ -38,6 +38,9 @@ enum ControlId : int {
     kIdScanTypeCaption = 1101,
 };
 
+// Controls that the dialog resource starts hidden; every other control starts visible.
+constexpr int kInitiallyHiddenControls[] = {kIdScanControlHelp};
+
 // The file-system combo 1010 lists FAT16, FAT32 and NTFS in this order.
 constexpr int kFsComboItems = 3;
 

@@ -60,6 +60,12 @@ CRecoveryWizardDlg::~CRecoveryWizardDlg()
     runner_.Wait();
 }
 
+void CRecoveryWizardDlg::SetDriveSources(std::string sysBlockDir, std::string devDir)
+{
+    sysBlockDir_ = std::move(sysBlockDir);
+    devDir_ = std::move(devDir);
+}
+
 bool CRecoveryWizardDlg::OnInitDialog()
 {
     ScanSession& s = session_;
@@ -77,7 +83,8 @@ bool CRecoveryWizardDlg::OnInitDialog()
         CWizardTreeCtrl(s, ui, TreeRole::Device).Create();
     }
     s.WizardStep = 0;
-    EnumerateDrives(s, ui, s.TreeRootItems[static_cast<int>(TreeRole::Device)], imagePaths_);
+    EnumerateDrivesFrom(s, ui, s.TreeRootItems[static_cast<int>(TreeRole::Device)], imagePaths_, sysBlockDir_,
+                        devDir_);
 
     SetMenuState(s, ui, 0);
 

@@ -29,6 +29,10 @@ public:
     CRecoveryWizardDlg(const CRecoveryWizardDlg&) = delete;
     CRecoveryWizardDlg& operator=(const CRecoveryWizardDlg&) = delete;
 
+    // Where the machine's disks are looked up (sysfs block folder and device folder); tests
+    // point these elsewhere so that only the images given are listed.
+    void SetDriveSources(std::string sysBlockDir, std::string devDir);
+
     bool OnInitDialog();
     void OnNext();
     void OnBack();
@@ -73,6 +77,8 @@ private:
     ScanSession& session_;
     DialogSurface& surface_;
     std::vector<std::string> imagePaths_;
+    std::string sysBlockDir_ = "/sys/block";
+    std::string devDir_ = "/dev";
     JobRunner runner_;
 };
 
