@@ -105,6 +105,7 @@ bool CRecoveryWizardDlg::OnInitDialog()
     ui.SetControlCheck(kIdStandardScanRadio, true);
     s.ScanType = 1;
     ui.ShowControl(kIdProgress, false);
+    ui.SetListColumns({DetailsColumn()});
     HideDisable(ui, kIdBack);
     HideDisable(ui, kIdNext);
     HideDisable(ui, kIdStop);
