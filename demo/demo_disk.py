@@ -582,6 +582,7 @@ def main():
     out = os.path.abspath(sys.argv[1])
     stem = out[:-4] if out.endswith(".img") else out
     manifest_path = stem + ".manifest.json"
+    os.makedirs(os.path.dirname(out), exist_ok=True)
     os.environ["TZ"] = "UTC"
     time.tzset()
 
