@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 #include "snapshot/snapshot_file.h"
 #include "support/recording_surface.h"
@@ -200,6 +201,35 @@ TEST(SnapshotRefusedCut, EveryShorterPrefixOfAValidFile)
         }
         SnapshotContents c;
         EXPECT_EQ(DecodeSnapshot(whole.data(), whole.size(), c).status, SnapshotStatus::Ok);
+    }
+}
+
+// Random damage (fixed seed): the decoder never reads outside the buffer (checked under the
+// sanitizer build) and whatever it accepts is consistent with its own counts.
+TEST(SnapshotRefusedCut, RandomDamageIsRefusedOrDecodedConsistently)
+{
+    std::mt19937 rng(20240611);
+    for (Family family : {Family::Fat, Family::Ntfs}) {
+        const std::vector<uint8_t> whole = ValidFile(family);
+        for (int round = 0; round < 3000; ++round) {
+            std::vector<uint8_t> b = whole;
+            const int flips = 1 + static_cast<int>(rng() % 4);
+            for (int i = 0; i < flips; ++i)
+                b[kSnapshotHeaderSize + rng() % (b.size() - kSnapshotHeaderSize)] = static_cast<uint8_t>(rng());
+            if (rng() % 2)
+                b.resize(kSnapshotHeaderSize + rng() % (b.size() - kSnapshotHeaderSize + 1));
+            SnapshotContents c;
+            const SnapshotDecodeResult r = DecodeSnapshot(b.data(), b.size(), c);
+            ASSERT_TRUE(r.status == SnapshotStatus::Ok || r.status == SnapshotStatus::Damaged);
+            if (r.status != SnapshotStatus::Ok)
+                continue;
+            EXPECT_EQ(c.Fat.FatFolderCount, c.Fat.FatFolderList.size());
+            EXPECT_EQ(c.Fat.FatFileCount, c.Fat.FatFileList.size());
+            EXPECT_EQ(c.Ntfs.NtfsFolderCount, c.Ntfs.NtfsFolderList.size());
+            EXPECT_EQ(c.Ntfs.NtfsFileCount, c.Ntfs.NtfsFileList.size());
+            for (const auto& e : c.Ntfs.NtfsFileList)
+                EXPECT_LE(e.Name.size(), kSnapshotMaxName);
+        }
     }
 }
 
