@@ -112,6 +112,10 @@ SnapshotDecodeResult Damaged(std::string problem, size_t offset)
     return r;
 }
 
+// Room reserved up front is bounded, so a count that passed its check still costs memory only
+// as records are actually decoded.
+size_t ReserveFor(uint32_t count) { return count < 65536 ? count : 65536; }
+
 // Reads a count and checks that the records it announces can fit in what is left.
 bool ReadCount(ByteReader& in, size_t fixed, const char* what, uint32_t& count, SnapshotDecodeResult& err)
 {
@@ -163,8 +167,8 @@ bool DecodeFatSections(ByteReader& in, FatLists& fat, SnapshotDecodeResult& err)
     uint32_t count = 0;
     if (!ReadCount(in, kFatFolderFixed, "folder", count, err))
         return false;
-    fat.FatFolderList.reserve(count);
-    fat.FolderByCluster.reserve(count);
+    fat.FatFolderList.reserve(ReserveFor(count));
+    fat.FolderByCluster.reserve(ReserveFor(count));
     for (uint32_t i = 0; i < count; ++i) {
         size_t nameLength = 0;
         if (!ReadRecordLength(in, kFatFolderFixed, "folder", nameLength, err))
@@ -186,7 +190,7 @@ bool DecodeFatSections(ByteReader& in, FatLists& fat, SnapshotDecodeResult& err)
 
     if (!ReadCount(in, kFatFileFixed, "file", count, err))
         return false;
-    fat.FatFileList.reserve(count);
+    fat.FatFileList.reserve(ReserveFor(count));
     for (uint32_t i = 0; i < count; ++i) {
         size_t nameLength = 0;
         if (!ReadRecordLength(in, kFatFileFixed, "file", nameLength, err))
@@ -212,7 +216,7 @@ bool DecodeNtfsSections(ByteReader& in, NtfsLists& ntfs, SnapshotDecodeResult& e
     uint32_t count = 0;
     if (!ReadCount(in, kNtfsFolderFixed, "folder", count, err))
         return false;
-    ntfs.NtfsFolderList.reserve(count);
+    ntfs.NtfsFolderList.reserve(ReserveFor(count));
     for (uint32_t i = 0; i < count; ++i) {
         size_t nameLength = 0;
         if (!ReadRecordLength(in, kNtfsFolderFixed, "folder", nameLength, err))
@@ -231,7 +235,7 @@ bool DecodeNtfsSections(ByteReader& in, NtfsLists& ntfs, SnapshotDecodeResult& e
 
     if (!ReadCount(in, kNtfsFileFixed, "file", count, err))
         return false;
-    ntfs.NtfsFileList.reserve(count);
+    ntfs.NtfsFileList.reserve(ReserveFor(count));
     for (uint32_t i = 0; i < count; ++i) {
         size_t nameLength = 0;
         if (!ReadRecordLength(in, kNtfsFileFixed, "file", nameLength, err))
