@@ -1,5 +1,7 @@
 #include "snapshot/snapshot_view.h"
 
+#include <string>
+
 #include "app/dialog_surface.h"
 #include "app/scan_session.h"
 #include "app/screens.h"
@@ -49,9 +51,19 @@ TreeItem CreateFolderTree(ScanSession& session, DialogSurface& surface)
     surface.EnableTree(TreeRole::Folder, false);
     surface.ShowTree(TreeRole::Folder, false);
 
-    const char* text = nullptr;
+    // TODO(lead): one tree-creation routine for all four roles once the tree control lands.
+    std::string text;
     int image = 0;
-    if (session.WizardStep == 1 && session.ScanType == 1) {
+    bool expand = false;
+    if (session.WizardStep == -1) {
+        text = "My Computer";
+        image = 4;
+        expand = true;
+    } else if (session.WizardStep == 0) {
+        text = "Storage Device " + std::to_string(session.DriveIndex);
+        image = 0;
+        expand = true;
+    } else if (session.WizardStep == 1 && session.ScanType == 1) {
         text = "Root";
         image = 4;
     } else if (session.WizardStep == 1 && session.ScanType == 2) {
@@ -60,10 +72,13 @@ TreeItem CreateFolderTree(ScanSession& session, DialogSurface& surface)
     } else if (session.WizardStep == 2 && session.ScanType == 2) {
         text = "Root";
         image = 4;
-    }
-    if (!text)
+    } else {
         return 0;
-    return surface.InsertTreeItem(TreeRole::Folder, 0, text, image, image);
+    }
+    const TreeItem root = surface.InsertTreeItem(TreeRole::Folder, 0, text, image, image);
+    if (expand)
+        surface.ExpandTreeItem(TreeRole::Folder, root);
+    return root;
 }
 
 void ShowLoadedSnapshot(ScanSession& session, DialogSurface& surface)

@@ -274,6 +274,7 @@ TEST_P(SnapshotRootItem, FollowsTheStepAtWhichTheSnapshotIsLoaded)
     ScanSession b;
     RecordingSurface surface;
     AtPartitionStep(b, surface, c.scanType, c.step);
+    b.DriveIndex = 3;
     ASSERT_EQ(LoadSnapshot(b, surface, dir.File("s.QSVX")), 1);
     const RecordedTree tree = surface.Tree(TreeRole::Folder);
     if (c.rootText) {
@@ -289,7 +290,8 @@ TEST_P(SnapshotRootItem, FollowsTheStepAtWhichTheSnapshotIsLoaded)
 
 INSTANTIATE_TEST_SUITE_P(Steps, SnapshotRootItem,
                          ::testing::Values(RootCase{1, 1, "Root", 4}, RootCase{1, 2, "File Systems", 0},
-                                           RootCase{2, 2, "Root", 4}, RootCase{0, 1, nullptr, 0}));
+                                           RootCase{2, 2, "Root", 4}, RootCase{2, 1, nullptr, 0},
+                                           RootCase{0, 1, "Storage Device 3", 0}));
 
 TEST(SnapshotLoad, KeepsTheCurrentDriveAndScanType)
 {
