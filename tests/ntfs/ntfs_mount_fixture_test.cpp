@@ -175,7 +175,17 @@ TEST_P(NtfsFixtureMount, TreeHoldsTheFoldersUnderRootWithOneLostFolder)
 TEST_P(NtfsFixtureMount, StatusProgressAndControls)
 {
     MountedImage m(GetParam());
-    const auto& status = m.surface.Texts(1020);
+    // The mount ends by clearing the information panel; what it showed before comes first.
+    auto beforeClearing = [&m](int id) {
+        std::vector<std::string> texts = m.surface.Texts(id);
+        EXPECT_FALSE(texts.empty()) << id;
+        if (!texts.empty()) {
+            EXPECT_EQ(texts.back(), "") << id;
+            texts.pop_back();
+        }
+        return texts;
+    };
+    const auto status = beforeClearing(1020);
     ASSERT_GE(status.size(), 3u);
     EXPECT_EQ(status[status.size() - 2], "Searching For Lost Data");
     EXPECT_EQ(status.back(), "Creating Directory Tree");
@@ -183,10 +193,10 @@ TEST_P(NtfsFixtureMount, StatusProgressAndControls)
     EXPECT_EQ(status.front().rfind("Reading Sector ", 0), 0u);
     EXPECT_EQ(status[status.size() - 3].substr(status[status.size() - 3].rfind(" Of ")), " Of " + std::to_string(total));
     // One current-sector text per MFT slot.
-    EXPECT_EQ(m.surface.Texts(1061).size(), total / 2);
+    EXPECT_EQ(beforeClearing(1061).size(), total / 2);
     EXPECT_EQ(m.surface.Texts(1061).front(), std::to_string(m.session.Volume.MftStart));
-    EXPECT_EQ(m.surface.Texts(1019).back(), std::to_string(m.session.Ntfs.NtfsFolderCount - 1)); // before Dir0
-    EXPECT_EQ(m.surface.Texts(1059).back(), std::to_string(m.session.Ntfs.NtfsFileCount));
+    EXPECT_EQ(beforeClearing(1019).back(), std::to_string(m.session.Ntfs.NtfsFolderCount - 1)); // before Dir0
+    EXPECT_EQ(beforeClearing(1059).back(), std::to_string(m.session.Ntfs.NtfsFileCount));
     for (int p : m.surface.ProgressHistory())
         EXPECT_LE(p, 99);
     EXPECT_EQ(m.surface.ProgressHistory().back(), 0);
