@@ -3,14 +3,35 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPointer>
+#include <map>
 
 #include "gui/theme_icons.h"
 
 namespace vesker::gui {
 
 namespace {
+
 constexpr int kHandleRole = Qt::UserRole + 1;
+
+// An item's picture, and its picture while selected; made once per pair, as a folder tree may
+// hold many thousands of items.
+QIcon ItemIcon(int image, int selectedImage)
+{
+    static std::map<std::pair<int, int>, QIcon> cache;
+    auto it = cache.find({image, selectedImage});
+    if (it != cache.end())
+        return it->second;
+    QIcon icon;
+    const QIcon normal = TreeImage(image);
+    const QIcon selected = TreeImage(selectedImage);
+    for (const QSize size : {QSize(16, 16), QSize(32, 32)}) {
+        icon.addPixmap(normal.pixmap(size), QIcon::Normal);
+        icon.addPixmap(selected.pixmap(size), QIcon::Selected);
+    }
+    return cache.emplace(std::make_pair(image, selectedImage), icon).first->second;
 }
+
+} // namespace
 
 WizardTreeWidget::WizardTreeWidget(TreeRole role, QWidget* parent) : QTreeWidget(parent), role_(role)
 {
@@ -40,14 +61,7 @@ QTreeWidgetItem* WizardTreeWidget::Insert(TreeItem handle, TreeItem parent, cons
         item = new QTreeWidgetItem(p);
     }
     item->setText(0, text);
-    QIcon icon;
-    const QIcon normal = TreeImage(image);
-    const QIcon selected = TreeImage(selectedImage);
-    for (const QSize size : {QSize(16, 16), QSize(32, 32)}) {
-        icon.addPixmap(normal.pixmap(size), QIcon::Normal);
-        icon.addPixmap(selected.pixmap(size), QIcon::Selected);
-    }
-    item->setIcon(0, icon);
+    item->setIcon(0, ItemIcon(image, selectedImage));
     item->setData(0, kHandleRole, QVariant::fromValue<quint32>(handle));
     items_[handle] = item;
     return item;

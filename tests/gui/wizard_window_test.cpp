@@ -7,6 +7,7 @@
 #include <QTreeView>
 
 #include "app/quick_help.h"
+#include "app/screens.h"
 #include "gui/controls/dialog_page.h"
 #include "gui/gui_harness.h"
 #include "support/fixtures.h"
@@ -186,6 +187,36 @@ TEST(WizardWindow, EscapeNeverClosesTheWindow)
     QTest::qWait(20);
     EXPECT_TRUE(w.window.isVisible());
     EXPECT_EQ(w.session.WizardStep, 1);
+}
+
+TEST(WizardWindow, TabAtTheExplorerMovesBetweenListAndFolderTree)
+{
+    test::ImageGuard guard(test::FixturePath("pt_basic.img"));
+    GuiWizard w({guard.path()});
+    // The explorer as a mount leaves it.
+    w.session.WizardStep = 2;
+    w.session.ScanType = 2;
+    CWizardTreeCtrl(w.session, w.surface, TreeRole::Folder).Create();
+    w.session.WizardStep = 3;
+    w.surface.ShowTree(TreeRole::Folder, true);
+    w.surface.EnableTree(TreeRole::Folder, true);
+    w.surface.ShowControl(1000, true);
+    w.surface.SetListColumns(ResultColumns(true));
+    w.surface.AppendListRow({{"a.txt", "Text", "1", "", "", "7"}});
+    QTest::qWait(0);
+    QWidget* list = w.window.List()->Details();
+    list->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }));
+    QTest::keyClick(list, Qt::Key_Tab);
+    EXPECT_EQ(w.session.TreeHasFocus, 1);
+    EXPECT_TRUE(w.window.Tree(TreeRole::Folder)->hasFocus());
+    QTest::keyClick(w.window.Tree(TreeRole::Folder), Qt::Key_Tab);
+    EXPECT_EQ(w.session.TreeHasFocus, 0);
+    EXPECT_TRUE(list->hasFocus());
+    // The root item lists the root: a click on it is handed to the explorer with the tree's focus.
+    w.ClickItem(TreeRole::Folder, Q("Root"));
+    EXPECT_EQ(w.session.TreeHasFocus, 1);
+    EXPECT_EQ(w.window.List()->RowCount(), 0);
 }
 
 TEST(WizardWindow, CloseBoxAsks)
