@@ -1,7 +1,6 @@
 // The desktop wizard. Image files named on the command line are listed as drives after the
 // machine's own disks.
 #include <QApplication>
-#include <QFile>
 
 #include "app/recovery_app.h"
 #include "app/wizard_dialog.h"
@@ -16,9 +15,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(VESKER_VERSION));
     vesker::gui::EnsureIconTheme();
 
-    std::vector<std::string> images;
-    for (const QString& arg : QApplication::arguments().mid(1))
-        images.push_back(QFile::encodeName(arg).toStdString());
+    // QApplication has taken its own options out of argv.
+    std::vector<std::string> images(argv + 1, argv + argc);
 
     vesker::gui::QtWizardWindow window;
     vesker::gui::QtDialogSurface surface(window);
