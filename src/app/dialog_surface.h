@@ -53,6 +53,11 @@ public:
     virtual TreeItem TreeItemParent(TreeRole role, TreeItem item) = 0;
     virtual std::string TreeItemText(TreeRole role, TreeItem item) = 0;
     virtual void FocusTree(TreeRole role) = 0;
+    // The item the tree was given first at the top level (its root item); 0 when none.
+    virtual TreeItem TreeRootItem(TreeRole /*role*/) { return 0; }
+
+    // Which commands of the menus and toolbar are available: levels 0 to 3.
+    virtual void SetMenuState(int /*level*/) {}
 
     // The file list, control 1000.
     virtual void SetListColumns(const std::vector<ListColumn>& columns) = 0;

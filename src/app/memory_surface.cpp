@@ -156,6 +156,25 @@ void MemorySurface::FocusTree(TreeRole role)
     focused_ = role;
 }
 
+TreeItem MemorySurface::TreeRootItem(TreeRole role)
+{
+    Lock l(mu_);
+    for (const auto& it : trees_[static_cast<int>(role)].items)
+        if (it.parent == 0)
+            return it.handle;
+    return 0;
+}
+void MemorySurface::SetMenuState(int level)
+{
+    Lock l(mu_);
+    menuState_ = level;
+}
+int MemorySurface::MenuState()
+{
+    Lock l(mu_);
+    return menuState_;
+}
+
 void MemorySurface::SetListColumns(const std::vector<ListColumn>& columns)
 {
     Lock l(mu_);

@@ -70,6 +70,8 @@ public:
     TreeItem TreeItemParent(TreeRole role, TreeItem item) override;
     std::string TreeItemText(TreeRole role, TreeItem item) override;
     void FocusTree(TreeRole role) override;
+    TreeItem TreeRootItem(TreeRole role) override;
+    void SetMenuState(int level) override;
 
     void SetListColumns(const std::vector<ListColumn>& columns) override;
     void ClearList() override;
@@ -93,6 +95,7 @@ public:
     std::vector<ListRow> Rows();
     void SelectListRows(const std::vector<int>& rows, int mark);
     TreeRole FocusedTree() const { return focused_; }
+    int MenuState();
 
 private:
     RecordedItem* Find(TreeRole role, TreeItem item);
@@ -108,6 +111,7 @@ private:
     int selectionMark_ = -1;
     TreeItem nextHandle_ = 1;
     TreeRole focused_ = TreeRole::Device;
+    int menuState_ = 0;
 };
 
 } // namespace vesker
