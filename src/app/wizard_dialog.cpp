@@ -14,6 +14,7 @@
 #include "disk/drive_enum.h"
 #include "disk/sector_reader.h"
 #include "model/tree_building.h"
+#include "scan/found_fs.h"
 #include "volume/partition_table.h"
 
 namespace vesker {
