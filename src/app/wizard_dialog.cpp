@@ -1,5 +1,7 @@
 #include "app/wizard_dialog.h"
 
+#include <cerrno>
+
 #include <filesystem>
 
 #include "app/control_ids.h"
@@ -148,7 +150,13 @@ void CRecoveryWizardDlg::OnNext()
 void CRecoveryWizardDlg::NextFromDriveStep()
 {
     ScanSession& s = session_;
-    OpenCurrentDrive(s);
+    const int openError = OpenCurrentDrive(s);
+    // Without read permission the tables would read as empty and the search would report
+    // nothing found; name the real reason instead.
+    if (openError == EACCES || openError == EPERM)
+        ShowMessage(s, surface_, kMessageError,
+                    "Cannot read " + DrivePath(s, s.DriveIndex) +
+                        ": permission denied. Run the program as a user who may read this device.");
     const TreeItem root = CWizardTreeCtrl(s, surface_, TreeRole::Partition).Create();
     s.WizardStep = 1;
 
