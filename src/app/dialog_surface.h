@@ -15,6 +15,7 @@ enum MessageKindCode { kMessageInfo = 1, kMessageError = 2, kMessageQuestion = 3
 struct ListColumn {
     std::string title;
     int width = 0;
+    bool rightAligned = false; // otherwise left-aligned
 };
 
 // Icon of a list row: the folder icon, or the icon the desktop gives a file of that name.
@@ -64,6 +65,9 @@ public:
     virtual std::vector<int> SelectedListRows() = 0;
     // The desktop's type name for a file of this name ("" when it knows none).
     virtual std::string FileTypeName(const std::string& name) = 0;
+
+    // Menu bar and toolbar availability, levels 0 to 3 (0 while a scan job runs, 3 in the explorer).
+    virtual void SetMenuState(int /*level*/) {}
 
     // Modal dialogs. ShowMessage returns 1 (Ok) or 2 (Escape); AskYesNo 1 (Yes) or 2 (No, Escape).
     virtual int ShowMessage(const std::string& text, int kind) = 0;

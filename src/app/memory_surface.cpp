@@ -209,6 +209,17 @@ std::string MemorySurface::FileTypeName(const std::string& name)
     return ext + " File";
 }
 
+void MemorySurface::SetMenuState(int level)
+{
+    Lock l(mu_);
+    menuStates_.push_back(level);
+}
+std::vector<int> MemorySurface::MenuStates()
+{
+    Lock l(mu_);
+    return menuStates_;
+}
+
 int MemorySurface::ShowMessage(const std::string& text, int kind)
 {
     Lock l(mu_);

@@ -80,6 +80,8 @@ public:
     std::vector<int> SelectedListRows() override;
     std::string FileTypeName(const std::string& name) override;
 
+    void SetMenuState(int level) override;
+
     int ShowMessage(const std::string& text, int kind) override;
     int AskYesNo(const std::string& text, int kind) override;
 
@@ -93,6 +95,8 @@ public:
     std::vector<ListRow> Rows();
     void SelectListRows(const std::vector<int>& rows, int mark);
     TreeRole FocusedTree() const { return focused_; }
+    // Every menu state set, in order.
+    std::vector<int> MenuStates();
 
 private:
     RecordedItem* Find(TreeRole role, TreeItem item);
@@ -102,6 +106,7 @@ private:
     std::vector<RecordedMessage> messages_;
     std::deque<int> answers_;
     std::vector<int> progress_;
+    std::vector<int> menuStates_;
     std::vector<ListColumn> columns_;
     std::vector<ListRow> rows_;
     std::vector<int> selectedRows_;

@@ -54,6 +54,9 @@ struct ScanSession {
     int MessageKind = 0;
     std::string AppDirectory;
 
+    // RootItem of each wizard tree (indexed by TreeRole): the item its creation inserted, 0 for none.
+    std::array<TreeItem, 4> TreeRootItems{};
+
     int TreeHasFocus = 0;
     int RenameInProgress = 0;
     int ListStale = 0;
