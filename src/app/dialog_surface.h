@@ -15,8 +15,11 @@ enum MessageKindCode { kMessageInfo = 1, kMessageError = 2, kMessageQuestion = 3
 struct ListColumn {
     std::string title;
     int width = 0;
-    bool rightAligned = false; // otherwise left-aligned
+    bool rightAligned = false;
 };
+
+// View modes of the file list: small icons, list, details (columns).
+enum ListViewMode { kListSmallIcons = 0, kListList = 1, kListDetails = 2 };
 
 // Icon of a list row: the folder icon, or the icon the desktop gives a file of that name.
 enum class RowIcon { Folder, File };
@@ -38,6 +41,13 @@ public:
     virtual void SetComboSelection(int id, int index) = 0;
     virtual int ComboSelection(int id) = 0;
     virtual void SetProgress(int position) = 0; // bar 1008, 0..100
+    // The hint shown when the pointer rests on a control: plain text, or Qt rich text (the help
+    // balloons), where an image source "icon:NAME" names a desktop theme icon.
+    virtual void SetControlHint(int /*id*/, const std::string& /*text*/) {}
+    // Radio buttons and check boxes.
+    virtual void SetControlCheck(int /*id*/, bool /*checked*/) {}
+    virtual bool ControlChecked(int /*id*/) { return false; }
+    virtual void FocusControl(int /*id*/) {}
 
     // Trees. CreateTree destroys the previous tree of the role; parent 0 inserts at the top level.
     virtual void CreateTree(TreeRole role) = 0;
@@ -57,6 +67,9 @@ public:
 
     // The file list, control 1000.
     virtual void SetListColumns(const std::vector<ListColumn>& columns) = 0;
+    virtual void SetListViewMode(ListViewMode /*mode*/) {}
+    // Full-row selection and grid lines in the details view.
+    virtual void SetListGridLines(bool /*on*/) {}
     virtual void ClearList() = 0;
     virtual void AppendListRow(const ListRow& row) = 0;
     virtual int ListRowCount() = 0;
@@ -65,9 +78,6 @@ public:
     virtual std::vector<int> SelectedListRows() = 0;
     // The desktop's type name for a file of this name ("" when it knows none).
     virtual std::string FileTypeName(const std::string& name) = 0;
-
-    // Menu bar and toolbar availability, levels 0 to 3 (0 while a scan job runs, 3 in the explorer).
-    virtual void SetMenuState(int /*level*/) {}
 
     // Modal dialogs. ShowMessage returns 1 (Ok) or 2 (Escape); AskYesNo 1 (Yes) or 2 (No, Escape).
     virtual int ShowMessage(const std::string& text, int kind) = 0;

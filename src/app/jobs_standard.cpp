@@ -3,10 +3,13 @@
 #include <string>
 
 #include "app/dialog_surface.h"
+#include "app/control_ids.h"
 #include "app/job_frame.h"
 #include "app/job_runner.h"
 #include "app/jobs.h"
+#include "app/menu_state.h"
 #include "app/messages.h"
+#include "app/quick_help.h"
 #include "app/scan_session.h"
 #include "app/screens.h"
 #include "fat/fat_mount.h"
@@ -48,40 +51,40 @@ void ListRootFolder(ScanSession& session, DialogSurface& surface)
 void StandardScanJob(ScanSession& session, DialogSurface& surface)
 {
     surface.EnableTree(TreeRole::Partition, false);
-    ShowAndEnable(surface, kSearchPartitionsButton, false);
-    ShowAndEnable(surface, kBackButton, false);
-    ShowAndEnable(surface, kNextButton, false);
+    ShowAndEnable(surface, kIdSearchPartitions, false);
+    ShowAndEnable(surface, kIdBack, false);
+    ShowAndEnable(surface, kIdNext, false);
 
     int found = ComputeVolumeParams(session);
     session.StopRequested = 0;
     if (!found) {
-        surface.SetControlText(kStatusLine, kCalculating);
-        surface.ShowControl(kStatusLine, true);
+        surface.SetControlText(kIdStatusLine, kCalculating);
+        surface.ShowControl(kIdStatusLine, true);
         found = EstimateFatParams(session, surface);
-        surface.SetControlText(kStatusLine, "");
-        surface.ShowControl(kStatusLine, false);
+        surface.SetControlText(kIdStatusLine, "");
+        surface.ShowControl(kIdStatusLine, false);
         if (!found) {
             ShowMessage(session, surface, kMessageError, session.StopRequested.load() == 1 ? kAborted : kNotPossible);
             surface.EnableTree(TreeRole::Partition, true);
             session.StopRequested = 0;
-            ShowAndEnable(surface, kBackButton, true);
-            ShowAndEnable(surface, kNextButton, true);
+            ShowAndEnable(surface, kIdBack, true);
+            ShowAndEnable(surface, kIdNext, true);
             return;
         }
     }
 
     SetInfoLabels(session, surface, 2);
     session.WizardStep += 2;
-    surface.SetMenuState(0);
+    SetMenuState(session, surface, 0);
 
     MountStandard(session, surface);
 
     session.TreeHasFocus = 0;
-    ShowAndEnable(surface, kBackButton, true);
-    surface.SetMenuState(3);
+    ShowAndEnable(surface, kIdBack, true);
+    SetMenuState(session, surface, 3);
     ListRootFolder(session, surface);
     ShowMessage(session, surface, kMessageInfo, kScanDone);
-    surface.SetControlText(kQuickHelpLabel, kQuickHelpExplorer);
+    SetQuickHelp(surface, QuickHelp::ExplorerStep);
     session.StopRequested = 0;
 }
 
@@ -91,9 +94,7 @@ void StartStandardScan(ScanSession& session, DialogSurface& surface, JobRunner& 
 {
     if (runner.Running())
         return;
-    CreateWizardTree(session, surface, TreeRole::Folder);
-    surface.ShowTree(TreeRole::Folder, false);
-    surface.EnableTree(TreeRole::Folder, false);
+    CWizardTreeCtrl(session, surface, TreeRole::Folder).Create(); // hidden and disabled
     runner.Start([&session, &surface]() { StandardScanJob(session, surface); });
 }
 

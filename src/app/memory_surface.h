@@ -17,6 +17,8 @@ struct ControlState {
     bool enabled = true;
     std::string text;
     int comboSelection = -1;
+    bool checked = false;
+    std::string hint;
 };
 
 struct RecordedItem {
@@ -55,6 +57,10 @@ public:
     void SetComboSelection(int id, int index) override;
     int ComboSelection(int id) override;
     void SetProgress(int position) override;
+    void SetControlHint(int id, const std::string& text) override;
+    void SetControlCheck(int id, bool checked) override;
+    bool ControlChecked(int id) override;
+    void FocusControl(int id) override;
 
     void CreateTree(TreeRole role) override;
     void DestroyTree(TreeRole role) override;
@@ -72,6 +78,8 @@ public:
     void FocusTree(TreeRole role) override;
 
     void SetListColumns(const std::vector<ListColumn>& columns) override;
+    void SetListViewMode(ListViewMode mode) override;
+    void SetListGridLines(bool on) override;
     void ClearList() override;
     void AppendListRow(const ListRow& row) override;
     int ListRowCount() override;
@@ -79,8 +87,6 @@ public:
     int ListSelectionMark() override;
     std::vector<int> SelectedListRows() override;
     std::string FileTypeName(const std::string& name) override;
-
-    void SetMenuState(int level) override;
 
     int ShowMessage(const std::string& text, int kind) override;
     int AskYesNo(const std::string& text, int kind) override;
@@ -95,8 +101,10 @@ public:
     std::vector<ListRow> Rows();
     void SelectListRows(const std::vector<int>& rows, int mark);
     TreeRole FocusedTree() const { return focused_; }
-    // Every menu state set, in order.
-    std::vector<int> MenuStates();
+    // The control last given the focus with FocusControl; -1 when a tree has it.
+    int FocusedControl();
+    ListViewMode ViewMode();
+    bool GridLines();
 
 private:
     RecordedItem* Find(TreeRole role, TreeItem item);
@@ -106,13 +114,15 @@ private:
     std::vector<RecordedMessage> messages_;
     std::deque<int> answers_;
     std::vector<int> progress_;
-    std::vector<int> menuStates_;
     std::vector<ListColumn> columns_;
     std::vector<ListRow> rows_;
     std::vector<int> selectedRows_;
     int selectionMark_ = -1;
     TreeItem nextHandle_ = 1;
     TreeRole focused_ = TreeRole::Device;
+    int focusedControl_ = -1;
+    ListViewMode viewMode_ = kListDetails;
+    bool gridLines_ = false;
 };
 
 } // namespace vesker

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/dialog_surface.h"
+#include "app/control_ids.h"
 #include "app/job_frame.h"
 #include "app/scan_session.h"
 #include "volume/le_bytes.h"
@@ -138,7 +139,7 @@ void ParseDirectorySector(ScanSession& session, DialogSurface& surface, const ui
                           uint32_t parentCluster, int& endFlag, uint32_t sectorNumber, uint32_t inheritedDeleted,
                           int startSlot)
 {
-    surface.SetControlText(kInfoValue3, std::to_string(sectorNumber));
+    surface.SetControlText(kIdInfoValue3, std::to_string(sectorNumber));
     const bool fat32 = session.Volume.FsType == kFsFat32;
     std::string name;
     std::string longName;
@@ -172,11 +173,11 @@ void ParseDirectorySector(ScanSession& session, DialogSurface& surface, const ui
         FatLists& f = session.Fat;
         if (e[11] & 0x10) {
             AddFatFolder(session, name, firstCluster, parentCluster, writeDate, accessDate, 0, deleted);
-            surface.SetControlText(kInfoValue1, std::to_string(f.FatFolderCount));
+            surface.SetControlText(kIdInfoValue1, std::to_string(f.FatFolderCount));
         } else {
             AddFatFile(session, name, firstCluster, parentCluster, writeDate, accessDate, size, deleted);
             ++f.FatFileCount;
-            surface.SetControlText(kInfoValue2, std::to_string(f.FatFileCount));
+            surface.SetControlText(kIdInfoValue2, std::to_string(f.FatFileCount));
         }
         ++f.EntryProgress;
         const int position = EntryPosition(session);
@@ -184,7 +185,7 @@ void ParseDirectorySector(ScanSession& session, DialogSurface& surface, const ui
             surface.SetProgress(position);
             shownPosition = position;
         }
-        surface.SetControlText(kInfoValue4, name);
+        surface.SetControlText(kIdInfoValue4, name);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/dialog_surface.h"
+#include "app/control_ids.h"
 #include "app/job_frame.h"
 #include "app/scan_session.h"
 #include "app/screens.h"
@@ -17,7 +18,6 @@
 #include "fat/fat_chain.h"
 #include "fat/fat_directory.h"
 #include "model/tree_building.h"
-#include "views/wizard_tree.h"
 
 namespace vesker {
 namespace {
@@ -97,26 +97,26 @@ void ReadFolders(ScanSession& session, DialogSurface& surface)
 void MountFatStandard(ScanSession& session, DialogSurface& surface)
 {
     EmptyFatLists(session);
-    ShowAndEnable(surface, kStopButton, true);
+    ShowAndEnable(surface, kIdStop, true);
     surface.SetProgress(0);
-    surface.ShowControl(kProgressBar, true);
+    surface.ShowControl(kIdProgress, true);
 
     ReadRootDirectory(session, surface);
     ReadFolders(session, surface);
 
     session.StopRequested = 0;
-    ShowAndEnable(surface, kStopButton, false);
+    ShowAndEnable(surface, kIdStop, false);
     SwitchPane(session, surface, 2, kPaneEnter);
     surface.ShowTree(TreeRole::Folder, true);
     surface.SetProgress(0);
-    surface.ShowControl(kProgressBar, true);
+    surface.ShowControl(kIdProgress, true);
 
-    const TreeItem root = WizardTreeRoot(session, TreeRole::Folder);
+    const TreeItem root = session.TreeRootItems[static_cast<size_t>(TreeRole::Folder)];
     BuildFatTree(session, surface, root, root, kFatRootKey);
     surface.EnableTree(TreeRole::Folder, true);
 
     SetInfoLabels(session, surface, -1);
-    surface.ShowControl(kFileListControl, true);
+    surface.ShowControl(kIdFileList, true);
     ResetProgressBar(surface);
 }
 

@@ -7,7 +7,6 @@
 
 #include "app/scan_session.h"
 #include "model/tree_building.h"
-#include "views/wizard_tree.h"
 
 namespace vesker {
 namespace {
@@ -60,17 +59,6 @@ bool IsNtfs(const ScanSession& session)
 }
 
 } // namespace
-
-std::vector<ListColumn> ExplorerColumns(bool sizeRightAligned)
-{
-    return {{"Name", 150, false},    {"Type", 100, false},    {"Size", 70, sizeRightAligned},
-            {"Created", 100, false}, {"Modified", 70, false}, {"ID", 70, false}};
-}
-
-std::vector<ListColumn> DetailsColumns()
-{
-    return {{"                                            Details", 500, false}};
-}
 
 std::string FormatFatDate(uint16_t date)
 {
@@ -188,7 +176,7 @@ void OpenSelectedEntry(ScanSession& session, DialogSurface& surface)
         item = ParseItem(surface.ListRowText(row, 5));
     }
 
-    const TreeItem root = WizardTreeRoot(session, TreeRole::Folder);
+    const TreeItem root = session.TreeRootItems[static_cast<size_t>(TreeRole::Folder)];
     if (IsNtfs(session)) {
         NtfsLists& n = session.Ntfs;
         const long i = n.FolderItems.Find(n.NtfsFolderList, item, root);
@@ -211,28 +199,6 @@ void OpenSelectedEntry(ScanSession& session, DialogSurface& surface)
         surface.ExpandTreeItem(TreeRole::Folder, parent);
         cur = parent;
     }
-}
-
-void OnFileListClick(ScanSession& session)
-{
-    session.TreeHasFocus = 0;
-}
-
-void OnFileListDoubleClick(ScanSession& session, DialogSurface& surface)
-{
-    session.OpenWithRequested = 0;
-    session.TreeHasFocus = 0;
-    if (session.WizardStep == 3)
-        OpenSelectedEntry(session, surface);
-}
-
-void OnFolderTreeItemClick(ScanSession& session, DialogSurface& surface, TreeItem item)
-{
-    session.TreeHasFocus = 1;
-    session.OpenWithRequested = 0;
-    surface.ClearList();
-    surface.SelectTreeItem(TreeRole::Folder, item);
-    OpenSelectedEntry(session, surface);
 }
 
 } // namespace vesker

@@ -3,19 +3,12 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "app/dialog_surface.h"
 
 namespace vesker {
 
 struct ScanSession;
-
-// "Name" 150, "Type" 100, "Size" 70, "Created" 100, "Modified" 70, "ID" 70. The standard mounts'
-// explorer aligns Size to the right; the advanced mounts' keeps every column left-aligned.
-std::vector<ListColumn> ExplorerColumns(bool sizeRightAligned);
-// The single column shown before the explorer.
-std::vector<ListColumn> DetailsColumns();
 
 // DD-MM-YYYY followed by a space, from a raw FAT date.
 std::string FormatFatDate(uint16_t date);
@@ -31,12 +24,6 @@ void FillNtfsList(ScanSession& session, DialogSurface& surface, uint32_t key);
 // list's selection mark): lists it, selects it in FolderTree and opens its ancestors. A file row
 // goes to OpenFileRow. The FAT or NTFS variant follows Volume.FsType.
 void OpenSelectedEntry(ScanSession& session, DialogSurface& surface);
-
-// FileList notifications.
-void OnFileListClick(ScanSession& session);
-void OnFileListDoubleClick(ScanSession& session, DialogSurface& surface);
-// A click on a FolderTree item's label at the explorer step.
-void OnFolderTreeItemClick(ScanSession& session, DialogSurface& surface, TreeItem item);
 
 // Hooks filled in by later work (explorer_hooks.cpp holds their first versions):
 // opening a file row of FileList (Open, OpenWithRequested decides the chooser), and the file

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/dialog_surface.h"
+#include "app/control_ids.h"
 #include "app/job_frame.h"
 #include "app/scan_session.h"
 #include "disk/sector_reader.h"
@@ -290,8 +291,8 @@ int EstimateFatParams(ScanSession& session, DialogSurface& surface)
     const uint32_t start = session.RangeStart;
     const uint32_t length = session.RangeLength;
 
-    surface.ShowControl(kProgressBar, true);
-    ShowAndEnable(surface, kStopButton, true);
+    surface.ShowControl(kIdProgress, true);
+    ShowAndEnable(surface, kIdStop, true);
 
     // Reserved sectors: the FAT begins with F8 FF.
     const uint32_t probeFirst = fat32 ? 30 : 0;
@@ -352,7 +353,7 @@ int EstimateFatParams(ScanSession& session, DialogSurface& surface)
                     }
                     v.FirstFatStart = start + reserved;
                     v.SecondFatStart = v.FirstFatStart + v.SectorsPerFat;
-                    surface.ShowControl(kProgressBar, false);
+                    surface.ShowControl(kIdProgress, false);
                     return 1;
                 }
                 counted = false;
@@ -363,8 +364,8 @@ int EstimateFatParams(ScanSession& session, DialogSurface& surface)
             surface.SetProgress(CappedPercent(k, length));
         }
     }
-    ShowAndEnable(surface, kStopButton, false);
-    surface.ShowControl(kProgressBar, false);
+    ShowAndEnable(surface, kIdStop, false);
+    surface.ShowControl(kIdProgress, false);
     return 0;
 }
 

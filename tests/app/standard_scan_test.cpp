@@ -5,9 +5,12 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "app/control_ids.h"
 #include "app/job_frame.h"
 #include "app/job_runner.h"
 #include "app/jobs.h"
+#include "app/menu_state.h"
+#include "app/quick_help.h"
 #include "fat/fat_fixture.h"
 
 namespace vesker {
@@ -21,14 +24,15 @@ const char kAborted[] = "Recovery procedure aborted by user";
 const char kStopQuestion[] = "Do you want to stop the current process ?";
 
 // The screen as the partition step leaves it before Next.
-void PartitionStepScreen(test::RecordingSurface& s)
+void PartitionStepScreen(ScanSession& session, test::RecordingSurface& s)
 {
+    SetMenuState(session, s, 1);
     s.CreateTree(TreeRole::Partition);
-    for (int id : {kBackButton, kNextButton, kSearchPartitionsButton})
+    for (int id : {kIdBack, kIdNext, kIdSearchPartitions})
         ShowAndEnable(s, id, true);
-    ShowAndEnable(s, kStopButton, false);
-    s.ShowControl(kProgressBar, false);
-    s.ShowControl(kStatusLine, false);
+    ShowAndEnable(s, kIdStop, false);
+    s.ShowControl(kIdProgress, false);
+    s.ShowControl(kIdStatusLine, false);
 }
 
 void RunScan(ScanSession& session, DialogSurface& surface)
@@ -41,20 +45,21 @@ void RunScan(ScanSession& session, DialogSurface& surface)
 void ExpectExplorer(FatVolume& v, test::RecordingSurface& s)
 {
     EXPECT_EQ(v.session.WizardStep, 3);
-    EXPECT_EQ(s.MenuStates(), (std::vector<int>{0, 3}));
+    EXPECT_EQ(v.session.MenuState, 3);
+    EXPECT_TRUE(s.Control(kCmdRecoverSelected).enabled);
     ASSERT_FALSE(s.Messages().empty());
     EXPECT_EQ(s.Messages().back().text, kDone);
     EXPECT_EQ(s.Messages().back().kind, kMessageInfo);
     EXPECT_EQ(v.session.MessageText, kDone);
-    EXPECT_TRUE(s.Control(kBackButton).visible);
-    EXPECT_TRUE(s.Control(kBackButton).enabled);
-    EXPECT_FALSE(s.Control(kNextButton).visible);
-    EXPECT_FALSE(s.Control(kSearchPartitionsButton).visible);
+    EXPECT_TRUE(s.Control(kIdBack).visible);
+    EXPECT_TRUE(s.Control(kIdBack).enabled);
+    EXPECT_FALSE(s.Control(kIdNext).visible);
+    EXPECT_FALSE(s.Control(kIdSearchPartitions).visible);
     EXPECT_FALSE(s.Tree(TreeRole::Partition).enabled);
-    EXPECT_FALSE(s.Control(kStopButton).visible);
-    EXPECT_FALSE(s.Control(kProgressBar).visible);
+    EXPECT_FALSE(s.Control(kIdStop).visible);
+    EXPECT_FALSE(s.Control(kIdProgress).visible);
     EXPECT_EQ(s.ProgressHistory().back(), 0);
-    EXPECT_EQ(s.ControlText(kQuickHelpLabel), kQuickHelpExplorer);
+    EXPECT_EQ(s.ControlText(kIdQuickHelp), QuickHelpText(QuickHelp::ExplorerStep));
     EXPECT_EQ(v.session.StopRequested.load(), 0);
     EXPECT_EQ(v.session.TreeHasFocus, 0);
     const auto tree = s.Tree(TreeRole::Folder);
@@ -74,7 +79,7 @@ TEST(StandardScan, MountsAndShowsTheExplorer)
 {
     for (const auto& img : {test::kFat16S4, test::kFat32S1}) {
         FatVolume v(img);
-        PartitionStepScreen(v.surface);
+        PartitionStepScreen(v.session, v.surface);
         RunScan(v.session, v.surface);
         ExpectExplorer(v, v.surface);
     }
@@ -86,7 +91,7 @@ public:
     void SetControlText(int id, const std::string& text) override
     {
         test::RecordingSurface::SetControlText(id, text);
-        if (id == kStatusLine) {
+        if (id == kIdStatusLine) {
             std::lock_guard<std::mutex> l(m);
             status.push_back(text);
         }
@@ -101,11 +106,14 @@ TEST(StandardScan, Fat16WithoutBootSectorGoesToTheEstimate)
 {
     FatVolume v(test::kFat16S1);
     StatusSurface s;
-    PartitionStepScreen(s);
+    PartitionStepScreen(v.session, s);
     v.source->ZeroSector(v.image.start);
     RunScan(v.session, s);
-    EXPECT_EQ(s.status, (std::vector<std::string>{"Calculating partition parameters", ""}));
-    EXPECT_FALSE(s.Control(kStatusLine).visible);
+    ASSERT_GE(s.status.size(), 2u);
+    EXPECT_EQ(s.status[0], "Calculating partition parameters");
+    EXPECT_EQ(s.status[1], "");
+    EXPECT_NE(std::find(s.status.begin(), s.status.end(), "Mounting volume, please wait..."), s.status.end());
+    EXPECT_FALSE(s.Control(kIdStatusLine).visible);
     ExpectExplorer(v, s);
     EXPECT_TRUE(test::Listing(v.session).count("BIG/MID.TXT"));
 }
@@ -113,7 +121,7 @@ TEST(StandardScan, Fat16WithoutBootSectorGoesToTheEstimate)
 TEST(StandardScan, Fat32WithDamagedBootSectorMountsFromItsCopy)
 {
     FatVolume v(test::kFat32S1);
-    PartitionStepScreen(v.surface);
+    PartitionStepScreen(v.session, v.surface);
     v.source->ZeroSector(v.image.start);
     RunScan(v.session, v.surface);
     ExpectExplorer(v, v.surface);
@@ -144,16 +152,16 @@ void ExpectPartitionStepAgain(ScanSession& session, test::RecordingSurface& s, c
     EXPECT_EQ(s.Messages().back().text, message);
     EXPECT_EQ(s.Messages().back().kind, kMessageError);
     EXPECT_TRUE(s.Tree(TreeRole::Partition).enabled);
-    for (int id : {kBackButton, kNextButton}) {
+    for (int id : {kIdBack, kIdNext}) {
         EXPECT_TRUE(s.Control(id).visible) << id;
         EXPECT_TRUE(s.Control(id).enabled) << id;
     }
-    EXPECT_FALSE(s.Control(kSearchPartitionsButton).visible);
+    EXPECT_FALSE(s.Control(kIdSearchPartitions).visible);
     EXPECT_EQ(session.StopRequested.load(), 0);
-    EXPECT_FALSE(s.Control(kProgressBar).visible);
+    EXPECT_FALSE(s.Control(kIdProgress).visible);
     for (int p : s.ProgressHistory())
         EXPECT_LE(p, 99);
-    EXPECT_TRUE(s.MenuStates().empty());
+    EXPECT_EQ(session.MenuState, 1); // as the partition step left it
     EXPECT_FALSE(s.Tree(TreeRole::Folder).visible);
 }
 
@@ -161,7 +169,7 @@ TEST(StandardScan, NoParametersEndsAtThePartitionStep)
 {
     Blank b(kFsFat16);
     test::RecordingSurface s;
-    PartitionStepScreen(s);
+    PartitionStepScreen(b.session, s);
     RunScan(b.session, s);
     ExpectPartitionStepAgain(b.session, s, kNotPossible);
     EXPECT_EQ(s.ProgressHistory().size(), 6u); // the whole range was read
@@ -172,7 +180,7 @@ TEST(StandardScan, NtfsWithoutBootSectorsHasNoEstimate)
 {
     Blank b(kFsNtfs);
     test::RecordingSurface s;
-    PartitionStepScreen(s);
+    PartitionStepScreen(b.session, s);
     RunScan(b.session, s);
     ExpectPartitionStepAgain(b.session, s, kNotPossible);
     EXPECT_TRUE(s.ProgressHistory().empty());
@@ -195,7 +203,7 @@ public:
     void SetControlText(int id, const std::string& text) override
     {
         test::RecordingSurface::SetControlText(id, text);
-        if (!atName_.empty() && id == kInfoValue4 && text == atName_)
+        if (!atName_.empty() && id == kIdInfoValue4 && text == atName_)
             Press();
     }
     bool pressed = false;
@@ -222,7 +230,7 @@ TEST(StandardScan, StopDuringTheEstimate)
     { // No: the search goes on to the end of the range.
         Blank b(kFsFat32);
         PressStop s(b.session, 2, 16);
-        PartitionStepScreen(s);
+        PartitionStepScreen(b.session, s);
         RunScan(b.session, s);
         ASSERT_TRUE(s.pressed);
         EXPECT_EQ(s.flagAfter, 0);
@@ -235,7 +243,7 @@ TEST(StandardScan, StopDuringTheEstimate)
     { // Yes: the search ends at once and the job reports the stop.
         Blank b(kFsFat32);
         PressStop s(b.session, 1, 16);
-        PartitionStepScreen(s);
+        PartitionStepScreen(b.session, s);
         RunScan(b.session, s);
         EXPECT_EQ(s.flagAfter, 1);
         ExpectPartitionStepAgain(b.session, s, kAborted);
@@ -248,13 +256,13 @@ TEST(StandardScan, StopDuringTheEstimate)
 TEST(StandardScan, StopDuringTheMount)
 {
     FatVolume whole(test::kFat32S1);
-    PartitionStepScreen(whole.surface);
+    PartitionStepScreen(whole.session, whole.surface);
     RunScan(whole.session, whole.surface);
     const auto all = test::Listing(whole.session);
 
     FatVolume no(test::kFat32S1);
     PressStop sNo(no.session, 2, -1, "Report 2004.doc");
-    PartitionStepScreen(sNo);
+    PartitionStepScreen(no.session, sNo);
     RunScan(no.session, sNo);
     ASSERT_TRUE(sNo.pressed);
     EXPECT_EQ(test::Listing(no.session).size(), all.size());
@@ -262,7 +270,7 @@ TEST(StandardScan, StopDuringTheMount)
 
     FatVolume yes(test::kFat32S1);
     PressStop sYes(yes.session, 1, -1, "Report 2004.doc");
-    PartitionStepScreen(sYes);
+    PartitionStepScreen(yes.session, sYes);
     RunScan(yes.session, sYes);
     const auto part = test::Listing(yes.session);
     EXPECT_LT(part.size(), all.size());
@@ -304,17 +312,17 @@ TEST(StandardScan, OneJobAtATimeAndMessagesWaitForTheUser)
 {
     FatVolume v(test::kFat16S4);
     BlockingMessages s;
-    PartitionStepScreen(s);
+    PartitionStepScreen(v.session, s);
     JobRunner runner;
     StartStandardScan(v.session, s, runner);
     s.WaitShown();
     EXPECT_TRUE(runner.Running());
-    EXPECT_TRUE(s.ControlText(kQuickHelpLabel).empty()); // set only after the message
+    EXPECT_TRUE(s.ControlText(kIdQuickHelp).empty()); // set only after the message
     StartStandardScan(v.session, s, runner);
     EXPECT_EQ(s.Tree(TreeRole::Folder).createCount, 1);
     s.Release();
     runner.Wait();
-    EXPECT_EQ(s.ControlText(kQuickHelpLabel), kQuickHelpExplorer);
+    EXPECT_EQ(s.ControlText(kIdQuickHelp), QuickHelpText(QuickHelp::ExplorerStep));
     EXPECT_EQ(v.session.WizardStep, 3);
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/control_ids.h"
 #include "app/job_frame.h"
 #include "app/scan_session.h"
 #include "support/recording_surface.h"
@@ -198,10 +199,10 @@ TEST(ParseDirectorySector, DecodesNamesFlagsAndClusters)
     EXPECT_EQ(f.session.Fat.FatFileCount, 5u);
     EXPECT_EQ(f.session.Fat.EntryProgress, 6u);
     // Label set 2's values.
-    EXPECT_EQ(f.surface.ControlText(kInfoValue3), "1234");
-    EXPECT_EQ(f.surface.ControlText(kInfoValue1), "1");
-    EXPECT_EQ(f.surface.ControlText(kInfoValue2), "5");
-    EXPECT_EQ(f.surface.ControlText(kInfoValue4), "AB.TX");
+    EXPECT_EQ(f.surface.ControlText(kIdInfoValue3), "1234");
+    EXPECT_EQ(f.surface.ControlText(kIdInfoValue1), "1");
+    EXPECT_EQ(f.surface.ControlText(kIdInfoValue2), "5");
+    EXPECT_EQ(f.surface.ControlText(kIdInfoValue4), "AB.TX");
 }
 
 TEST(ParseDirectorySector, EndEntryStopsTheSector)

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,6 +40,31 @@ inline std::string ImageName(const FatImage& img)
     return n.substr(0, n.find('.'));
 }
 
+// Keeps every text given to a control, in order, beside the recorded state.
+class TextLogSurface : public RecordingSurface {
+public:
+    void SetControlText(int id, const std::string& text) override
+    {
+        RecordingSurface::SetControlText(id, text);
+        std::lock_guard<std::mutex> l(logMutex_);
+        log_[id].push_back(text);
+    }
+    // The last non-empty text given to the control ("" when none).
+    std::string LastShown(int id)
+    {
+        std::lock_guard<std::mutex> l(logMutex_);
+        const auto& texts = log_[id];
+        for (auto it = texts.rbegin(); it != texts.rend(); ++it)
+            if (!it->empty())
+                return *it;
+        return {};
+    }
+
+private:
+    std::mutex logMutex_;
+    std::map<int, std::vector<std::string>> log_;
+};
+
 // One fixture image opened as the current drive with its partition selected, as Next at the
 // partition step leaves the session. The image file itself is guarded against change.
 struct FatVolume {
@@ -68,7 +94,7 @@ struct FatVolume {
     {
         if (!ComputeVolumeParams(session))
             return false;
-        CreateWizardTree(session, surface, TreeRole::Folder);
+        CWizardTreeCtrl(session, surface, TreeRole::Folder).Create();
         MountFatStandard(session, surface);
         return true;
     }
@@ -76,7 +102,7 @@ struct FatVolume {
     FatImage image;
     ImageGuard guard;
     ScanSession session;
-    RecordingSurface surface;
+    TextLogSurface surface;
     PatchedSource* source = nullptr;
 };
 

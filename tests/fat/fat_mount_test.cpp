@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 
+#include "app/control_ids.h"
 #include "app/job_frame.h"
 #include "fat/fat_chain.h"
 #include "fat/fat_fixture.h"
@@ -55,11 +56,11 @@ TEST_P(FatMountImages, LeavesTheExplorerReady)
     FatVolume v(GetParam());
     ASSERT_TRUE(v.Mount());
     auto& s = v.surface;
-    EXPECT_FALSE(s.Control(kStopButton).visible);
-    EXPECT_FALSE(s.Control(kStopButton).enabled);
-    EXPECT_FALSE(s.Control(kProgressBar).visible);
+    EXPECT_FALSE(s.Control(kIdStop).visible);
+    EXPECT_FALSE(s.Control(kIdStop).enabled);
+    EXPECT_FALSE(s.Control(kIdProgress).visible);
     EXPECT_EQ(s.ProgressHistory().back(), 0);
-    EXPECT_TRUE(s.Control(kFileListControl).visible);
+    EXPECT_TRUE(s.Control(kIdFileList).visible);
     const auto tree = s.Tree(TreeRole::Folder);
     EXPECT_TRUE(tree.visible);
     EXPECT_TRUE(tree.enabled);
@@ -78,8 +79,8 @@ TEST_P(FatMountImages, LeavesTheExplorerReady)
             listed.push_back(f.Name);
     EXPECT_EQ(top, listed);
     // Label set 2's values: the last counts shown are the totals.
-    EXPECT_EQ(s.ControlText(kInfoValue1), std::to_string(v.session.Fat.FatFolderCount));
-    EXPECT_EQ(s.ControlText(kInfoValue2), std::to_string(v.session.Fat.FatFileCount));
+    EXPECT_EQ(s.LastShown(kIdInfoValue1), std::to_string(v.session.Fat.FatFolderCount));
+    EXPECT_EQ(s.LastShown(kIdInfoValue2), std::to_string(v.session.Fat.FatFileCount));
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, FatMountImages, ::testing::ValuesIn(test::kAllFatImages),
@@ -192,7 +193,7 @@ public:
     void SetControlText(int id, const std::string& text) override
     {
         test::RecordingSurface::SetControlText(id, text);
-        if (id == kInfoValue4 && text == name_)
+        if (id == kIdInfoValue4 && text == name_)
             session_.StopRequested = 1;
     }
 
@@ -206,7 +207,7 @@ TEST(FatMount, StopDuringTheFolderPassKeepsWhatWasFound)
     FatVolume v(test::kFat32S1);
     StopOnName surface(v.session, "Report 2004.doc");
     ASSERT_TRUE(ComputeVolumeParams(v.session));
-    CreateWizardTree(v.session, surface, TreeRole::Folder);
+    CWizardTreeCtrl(v.session, surface, TreeRole::Folder).Create();
     MountFatStandard(v.session, surface);
     const auto listing = test::Listing(v.session);
     EXPECT_TRUE(listing.count("Docs/Report 2004.doc"));
@@ -250,7 +251,7 @@ TEST(FatMount, ProgressDivisorOfZeroKeepsProgressAtZero)
         if (!zeroCluster)
             v.session.RangeLength = 0;
         EXPECT_EQ(v.session.Volume.SectorsPerCluster, zeroCluster ? 0u : 4u);
-        CreateWizardTree(v.session, surface, TreeRole::Folder);
+        CWizardTreeCtrl(v.session, surface, TreeRole::Folder).Create();
         MountFatStandard(v.session, surface);
         EXPECT_TRUE(test::Listing(v.session).count("THREE.BIN")); // the root was read
         EXPECT_GT(v.session.Fat.EntryProgress, 0u);
@@ -266,7 +267,7 @@ TEST(FatMount, EntryProgressFollowsTheEntryCount)
     PhaseSurface surface;
     ASSERT_TRUE(ComputeVolumeParams(v.session));
     v.session.RangeLength = 4 * v.session.Volume.SectorsPerCluster; // four clusters
-    CreateWizardTree(v.session, surface, TreeRole::Folder);
+    CWizardTreeCtrl(v.session, surface, TreeRole::Folder).Create();
     MountFatStandard(v.session, surface);
     const auto positions = surface.MountPositions();
     EXPECT_NE(std::find(positions.begin(), positions.end(), 25), positions.end());

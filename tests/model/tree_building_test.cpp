@@ -76,7 +76,7 @@ protected:
         GetParam().fill(session, folders);
         session.WizardStep = 1;
         session.ScanType = 1;
-        const TreeItem root = CreateWizardTree(session, surface, TreeRole::Folder);
+        const TreeItem root = CWizardTreeCtrl(session, surface, TreeRole::Folder).Create();
         GetParam().build(session, surface, root, root, GetParam().rootKey);
         return root;
     }
@@ -136,7 +136,7 @@ TEST_P(TreeBuilding, ProgressStaysBelowAHundredAndStartsAtZero)
     GetParam().fill(again, {{"X", 40, R()}});
     again.WizardStep = 1;
     again.ScanType = 1;
-    const TreeItem root = CreateWizardTree(again, s2, TreeRole::Folder);
+    const TreeItem root = CWizardTreeCtrl(again, s2, TreeRole::Folder).Create();
     GetParam().build(again, s2, root, root, R());
     EXPECT_EQ(s2.ProgressHistory(), (std::vector<int>{0, 99}));
 }

@@ -43,23 +43,6 @@ TEST(FormatFileTime, TakenAsUtc)
     EXPECT_EQ(FormatFileTime((4102444800ull + 11644473600ull) * 10000000ull), "1-1-2100 0:0:0");
 }
 
-TEST(ExplorerColumns, SixColumns)
-{
-    const auto std = ExplorerColumns(true);
-    ASSERT_EQ(std.size(), 6u);
-    const char* titles[] = {"Name", "Type", "Size", "Created", "Modified", "ID"};
-    const int widths[] = {150, 100, 70, 100, 70, 70};
-    for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(std[i].title, titles[i]);
-        EXPECT_EQ(std[i].width, widths[i]);
-        EXPECT_EQ(std[i].rightAligned, i == 2);
-        EXPECT_FALSE(ExplorerColumns(false)[i].rightAligned);
-    }
-    ASSERT_EQ(DetailsColumns().size(), 1u);
-    EXPECT_EQ(DetailsColumns()[0].title, std::string(44, ' ') + "Details");
-    EXPECT_EQ(DetailsColumns()[0].width, 500);
-}
-
 struct Explorer : FatVolume {
     Explorer() : FatVolume(test::kFat16S4)
     {
@@ -88,7 +71,8 @@ struct Explorer : FatVolume {
         const int row = RowOf(name);
         ASSERT_GE(row, 0) << name;
         surface.SelectListRows({row}, row);
-        OnFileListDoubleClick(session, surface);
+        session.TreeHasFocus = 0;
+        OpenSelectedEntry(session, surface);
     }
     TreeItem ItemOf(const std::string& text)
     {
@@ -158,12 +142,19 @@ TEST(OpenSelectedEntry, DeletedFolderRowShowsItsContents)
 TEST(OpenSelectedEntry, TreeSelectionAndRootItem)
 {
     Explorer e;
-    OnFolderTreeItemClick(e.session, e.surface, e.ItemOf("Alpha"));
+    e.session.TreeHasFocus = 1;
+    e.surface.SelectTreeItem(TreeRole::Folder, e.ItemOf("Alpha"));
+    OpenSelectedEntry(e.session, e.surface);
     EXPECT_EQ(e.Names(), std::vector<std::string>{"A1.TXT"});
-    OnFolderTreeItemClick(e.session, e.surface, e.ItemOf("Root"));
+    e.surface.SelectTreeItem(TreeRole::Folder, e.ItemOf("Root"));
+    OpenSelectedEntry(e.session, e.surface);
     EXPECT_EQ(e.Names().size(), 8u);
     EXPECT_EQ(e.Names().front(), "Reuse");
     EXPECT_EQ(e.surface.Tree(TreeRole::Folder).selected, e.ItemOf("Root"));
+    e.surface.SelectTreeItem(TreeRole::Folder, 0); // nothing selected: nothing happens
+    e.surface.ClearList();
+    OpenSelectedEntry(e.session, e.surface);
+    EXPECT_TRUE(e.Names().empty());
 }
 
 // A folder row whose ID matches no folder (a stale list) shows the root's rows; a file row goes
@@ -179,19 +170,6 @@ TEST(OpenSelectedEntry, StaleFolderRowAndFileRow)
     e.DoubleClick("THREE.BIN");
     EXPECT_EQ(e.Names(), before);
     EXPECT_EQ(e.session.TreeHasFocus, 0);
-}
-
-TEST(FileListNotifications, ClickAndDoubleClick)
-{
-    Explorer e;
-    e.session.TreeHasFocus = 1;
-    OnFileListClick(e.session);
-    EXPECT_EQ(e.session.TreeHasFocus, 0);
-    e.session.WizardStep = 1; // not the explorer: a double click opens nothing
-    e.session.OpenWithRequested = 1;
-    e.DoubleClick("Docs");
-    EXPECT_EQ(e.Names().front(), "Reuse");
-    EXPECT_EQ(e.session.OpenWithRequested, 0);
 }
 
 // The fill's indexes follow the lists: entries added after a fill, and lists emptied and filled

@@ -37,7 +37,7 @@ TEST(ExplorerScale, HundredThousandFoldersAndAMillionFiles)
 
     s.WizardStep = 1;
     s.ScanType = 1;
-    const TreeItem root = CreateWizardTree(s, surface, TreeRole::Folder);
+    const TreeItem root = CWizardTreeCtrl(s, surface, TreeRole::Folder).Create();
     BuildFatTree(s, surface, root, root, kFatRootKey);
     EXPECT_EQ(surface.Tree(TreeRole::Folder).items.size(), 1u + kTop * (kSub + 1));
 
@@ -47,9 +47,8 @@ TEST(ExplorerScale, HundredThousandFoldersAndAMillionFiles)
         FillFatList(s, surface, 2 + t);
         ASSERT_EQ(surface.ListRowCount(), static_cast<int>(kSub + kFilesPerFolder));
     }
-    s.WizardStep = 3;
     surface.SelectListRows({5}, 5); // a subfolder row of the last top folder
-    OnFileListDoubleClick(s, surface);
+    OpenSelectedEntry(s, surface);
     EXPECT_EQ(surface.ListRowCount(), static_cast<int>(kFilesPerFolder));
 }
 

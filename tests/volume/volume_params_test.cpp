@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/control_ids.h"
 #include "app/job_frame.h"
 #include "fat/fat_fixture.h"
 #include "support/patched_source.h"
@@ -73,8 +74,8 @@ TEST_P(FatParamsImages, EstimatedWithoutBootSector)
     EXPECT_EQ(b.RootDirStart, a.RootDirStart);
     EXPECT_EQ(b.RootDirSectors, a.RootDirSectors);
     // The bar is hidden again; Stop stays shown for the mount that follows.
-    EXPECT_FALSE(v.surface.Control(kProgressBar).visible);
-    EXPECT_TRUE(v.surface.Control(kStopButton).visible);
+    EXPECT_FALSE(v.surface.Control(kIdProgress).visible);
+    EXPECT_TRUE(v.surface.Control(kIdStop).visible);
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, FatParamsImages, ::testing::ValuesIn(test::kAllFatImages),
@@ -282,9 +283,9 @@ TEST(FatEstimate, NothingFoundReadsTheWholeRange)
     EXPECT_EQ(history.back(), 2999 * 100 / 3000);
     for (int p : history)
         EXPECT_LE(p, 99);
-    EXPECT_FALSE(d.surface.Control(kProgressBar).visible);
-    EXPECT_FALSE(d.surface.Control(kStopButton).visible);
-    EXPECT_FALSE(d.surface.Control(kStopButton).enabled);
+    EXPECT_FALSE(d.surface.Control(kIdProgress).visible);
+    EXPECT_FALSE(d.surface.Control(kIdStop).visible);
+    EXPECT_FALSE(d.surface.Control(kIdStop).enabled);
 }
 
 // Stop ends the read at once.
@@ -311,7 +312,7 @@ TEST(FatEstimate, StopEndsTheSearch)
     StopAtProgress surface(d.session);
     EXPECT_EQ(EstimateFatParams(d.session, surface), 0);
     EXPECT_EQ(surface.ProgressHistory().size(), 1u);
-    EXPECT_FALSE(surface.Control(kStopButton).visible);
+    EXPECT_FALSE(surface.Control(kIdStop).visible);
 }
 
 TEST(FatEstimate, NtfsHasNoEstimate)
