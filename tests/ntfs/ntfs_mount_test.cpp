@@ -107,12 +107,12 @@ public:
         auto source = std::make_unique<test::FaultSource>(bytes_);
         m->source = source.get();
         m->session.DriveHandle = std::move(source);
+        m->root = test::MakeFolderTree(m->session, m->surface);
         m->session.ScanType = scanType;
         m->session.Volume.FsType = 300;
         m->session.Volume.ClusterBase = clusterBase_;
         m->session.Volume.SectorsPerCluster = spc_;
         m->session.Volume.MftStart = static_cast<int32_t>(MftStart());
-        m->root = test::MakeFolderTree(m->surface);
         return m;
     }
     std::unique_ptr<Mounted> Mount(int16_t scanType = 1)
@@ -121,7 +121,7 @@ public:
         Run(*m);
         return m;
     }
-    static void Run(Mounted& m) { m.result = MountNtfsStandard(m.session, m.surface, m.root); }
+    static void Run(Mounted& m) { m.result = MountNtfsStandard(m.session, m.surface); }
 
 private:
     std::string bytes_;
@@ -133,16 +133,6 @@ private:
 
 // A volume at sector 63 with 8 sectors per cluster and a 64-record MFT at cluster 4.
 HandMadeVolume SmallVolume() { return HandMadeVolume(2048, 63, 8, {{4, 16}}); }
-
-// The status line's texts, without the emptying of the information panel at the end.
-std::vector<std::string> StatusTexts(test::MountSurface& surface)
-{
-    std::vector<std::string> out;
-    for (const auto& t : surface.Texts(1020))
-        if (!t.empty())
-            out.push_back(t);
-    return out;
-}
 
 // ---- flags and names ----
 
@@ -318,7 +308,7 @@ TEST(NtfsMount, OddRunEndsWithASlotReachingPastIt)
     fourth.FileName(5, 1, "fourth");
     v.PutAt(second + 2, fourth);
     auto m = v.Mount();
-    EXPECT_EQ(m->surface.Texts(1061),
+    EXPECT_EQ(m->surface.NonEmptyTexts(1061),
               (std::vector<std::string>{"500", "502", "504", "1000", "1002"}));
     ASSERT_NE(m->File("straddling"), nullptr);
     EXPECT_EQ(m->File("straddling")->RecordNumber, 2u);
@@ -329,7 +319,7 @@ TEST(NtfsMount, OddRunEndsWithASlotReachingPastIt)
     EXPECT_EQ(m->File("third")->DataRecordSector, second); // the sector the record was read from
     ASSERT_NE(m->Folder("fourth"), nullptr);
     EXPECT_EQ(m->Folder("fourth")->RecordNumber, 4u);
-    EXPECT_EQ(m->surface.Texts(1020)[0], "Reading Sector 2 Of 9");
+    EXPECT_EQ(m->surface.NonEmptyTexts(1020)[0], "Reading Sector 2 Of 9");
 }
 
 TEST(NtfsMount, SlotsThatCannotBeReadStillCount)
@@ -361,7 +351,7 @@ TEST(NtfsMount, NoMftGivesEmptyListsAndTree)
     EXPECT_TRUE(m->session.Ntfs.NtfsFileList.empty());
     EXPECT_EQ(m->surface.Tree(TreeRole::Folder).items.size(), 1u); // the root item only
     EXPECT_TRUE(m->surface.Messages().empty());
-    EXPECT_EQ(StatusTexts(m->surface),
+    EXPECT_EQ(m->surface.NonEmptyTexts(1020),
               (std::vector<std::string>{"Searching For Lost Data", "Creating Directory Tree"}));
 }
 
@@ -431,13 +421,13 @@ TEST(NtfsMount, StatusAndProgressOnlyForEntries)
     six.FileName(5, 1, "six");
     v.PutRecord(6, six);
     auto m = v.Mount();
-    EXPECT_EQ(StatusTexts(m->surface),
+    EXPECT_EQ(m->surface.NonEmptyTexts(1020),
               (std::vector<std::string>{"Reading Sector 2 Of 16", "Reading Sector 8 Of 16", "Reading Sector 14 Of 16",
                                         "Searching For Lost Data", "Creating Directory Tree"}));
-    EXPECT_EQ(m->surface.Texts(1063), (std::vector<std::string>{"$MFT", "three", "six"}));
-    EXPECT_EQ(m->surface.Texts(1059), (std::vector<std::string>{"1", "2"}));
-    EXPECT_EQ(m->surface.Texts(1019), (std::vector<std::string>{"1"}));
-    EXPECT_EQ(m->surface.Texts(1061).size(), 8u);
+    EXPECT_EQ(m->surface.NonEmptyTexts(1063), (std::vector<std::string>{"$MFT", "three", "six"}));
+    EXPECT_EQ(m->surface.NonEmptyTexts(1059), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(m->surface.NonEmptyTexts(1019), (std::vector<std::string>{"1"}));
+    EXPECT_EQ(m->surface.NonEmptyTexts(1061).size(), 8u);
     const auto progress = m->surface.ProgressHistory();
     EXPECT_NE(std::find(progress.begin(), progress.end(), 12), progress.end());
     EXPECT_NE(std::find(progress.begin(), progress.end(), 50), progress.end());
@@ -467,7 +457,7 @@ TEST(NtfsMount, StopDuringTheWalkKeepsWhatWasFoundInATree)
     for (const auto& f : m->session.Ntfs.NtfsFolderList)
         names.push_back(f.Name);
     EXPECT_EQ(names, (std::vector<std::string>{"d20", "d21", "d22", "d23", "d24", "Dir0", "Dir1", "Dir2", "Dir3"}));
-    EXPECT_EQ(m->surface.Texts(1061).back(), stopAt);
+    EXPECT_EQ(m->surface.NonEmptyTexts(1061).back(), stopAt);
     EXPECT_EQ(m->TopLevel(), (std::vector<std::string>{"d20", "Dir0", "Dir1", "Dir2", "Dir3"}));
     EXPECT_EQ(m->session.StopRequested.load(), 0);
 }
@@ -573,9 +563,9 @@ TEST(NtfsMountScale, MillionRecordsMountInLinearTime)
     session.Volume.MftStart = GeneratedMft::kMftStart;
     test::MountSurface surface;
     surface.KeepHistory(false);
-    const TreeItem root = test::MakeFolderTree(surface);
+    test::MakeFolderTree(session, surface);
     const auto started = std::chrono::steady_clock::now();
-    ASSERT_EQ(MountNtfsStandard(session, surface, root), 1);
+    ASSERT_EQ(MountNtfsStandard(session, surface), 1);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     const uint32_t folders = (GeneratedMft::kRecords - 20) / 10;       // records 20, 30, ... 999990
