@@ -13,6 +13,7 @@ int RunCli(int argc, char** argv)
     app.add_flag("--json", opts.json, "Print one JSON document on stdout");
     app.add_flag("--progress", opts.progress, "Show progress on stderr even when it is not a terminal");
     app.require_subcommand(1);
+    app.fallthrough(); // --json and --progress also after the subcommand
     RegisterDrivesCommand(app, opts, rc);
     RegisterPartitionsCommand(app, opts, rc);
     RegisterScanCommand(app, opts, rc);

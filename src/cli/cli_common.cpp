@@ -104,13 +104,36 @@ bool OpenDrive(ScanSession& session, const std::string& path, std::string* error
     return true;
 }
 
-int ListPartitions(ScanSession& session, DialogSurface& surface, bool /*searchWhenEmpty*/)
+namespace {
+
+// The partition tree as the wizard creates it at Next from the drive step.
+TreeItem CreatePartitionTree(ScanSession& session, DialogSurface& surface)
 {
     session.WizardStep = 0;
     surface.CreateTree(TreeRole::Partition);
-    TreeItem root = surface.InsertTreeItem(TreeRole::Partition, 0, "Storage Device 0", 0, 0);
+    TreeItem root = surface.InsertTreeItem(TreeRole::Partition, 0,
+                                           "Storage Device " + std::to_string(session.DriveIndex), 0, 0);
     session.WizardStep = 1;
-    return ReadPartitionTables(session, surface, root);
+    return root;
+}
+
+} // namespace
+
+int ListPartitions(ScanSession& session, DialogSurface& surface, bool searchWhenEmpty)
+{
+    TreeItem root = CreatePartitionTree(session, surface);
+    ReadPartitionTables(session, surface, root);
+    if (session.PartitionCount == 0 && searchWhenEmpty)
+        return SearchPartitions(session, surface);
+    return session.PartitionCount;
+}
+
+int SearchPartitions(ScanSession& session, DialogSurface& surface)
+{
+    if (!surface.TreeExists(TreeRole::Partition))
+        CreatePartitionTree(session, surface);
+    // The lost-partition search plugs in here.
+    return session.PartitionCount;
 }
 
 } // namespace vesker::cli

@@ -64,4 +64,7 @@ bool OpenDrive(ScanSession& session, const std::string& path, std::string* error
 // 62), and when they list nothing, the lost-partition search. Returns PartitionCount.
 int ListPartitions(ScanSession& session, DialogSurface& surface, bool searchWhenEmpty);
 
+// The lost-partition search alone, as Search Partitions does. Returns PartitionCount.
+int SearchPartitions(ScanSession& session, DialogSurface& surface);
+
 } // namespace vesker::cli

@@ -1,16 +1,49 @@
-#include "cli/cli_common.h"
-
 #include <iostream>
+
+#include "cli/cli_common.h"
+#include "disk/drive_enum.h"
+#include "volume/boot_sector.h"
 
 namespace vesker::cli {
 
-void RegisterDrivesCommand(CLI::App& app, GlobalOptions& /*opts*/, int& rc)
+void RegisterDrivesCommand(CLI::App& app, GlobalOptions& opts, int& rc)
 {
-    auto* cmd = app.add_subcommand("drives", "Not available yet");
-    cmd->allow_extras();
-    cmd->callback([&rc]() {
-        std::cerr << "vesker-cli: 'drives' is not available yet\n";
-        rc = 1;
+    auto* cmd = app.add_subcommand("drives", "List the machine's disks, then the image files given");
+    auto images = std::make_shared<std::vector<std::string>>();
+    cmd->add_option("IMAGE", *images, "Disk image files to list after the machine's disks");
+    cmd->callback([&opts, &rc, images]() {
+        ScanSession session;
+        MemorySurface surface;
+        session.WizardStep = -1;
+        surface.CreateTree(TreeRole::Device);
+        TreeItem root = surface.InsertTreeItem(TreeRole::Device, 0, "My Computer", 4, 4);
+        session.WizardStep = 0;
+        EnumerateDrives(session, surface, root, *images);
+        nlohmann::json list = nlohmann::json::array();
+        for (uint16_t i = 0; i < session.DriveCount; ++i) {
+            const DriveInfo& d = session.Drives[i];
+            list.push_back({{"index", i},
+                            {"label", "Storage Device" + std::to_string(i)},
+                            {"path", d.path},
+                            {"model", Latin1ToUtf8(d.model)},
+                            {"capacity_mb", d.totalSectors / 2048},
+                            {"cylinders", d.cylinders},
+                            {"heads", d.heads},
+                            {"sectors_per_track", d.sectorsPerTrack},
+                            {"total_sectors", d.totalSectors}});
+        }
+        if (opts.json) {
+            PrintJson({{"drives", list}});
+        } else {
+            std::printf("%-16s %-24s %-32s %10s %9s %5s %4s\n", "DRIVE", "PATH", "MODEL", "CAPACITY", "CYL", "HEADS",
+                        "SPT");
+            for (const auto& d : list)
+                std::printf("%-16s %-24s %-32s %7u MB %9u %5u %4u\n", d["label"].get<std::string>().c_str(),
+                            d["path"].get<std::string>().c_str(), d["model"].get<std::string>().c_str(),
+                            d["capacity_mb"].get<unsigned>(), d["cylinders"].get<unsigned>(),
+                            d["heads"].get<unsigned>(), d["sectors_per_track"].get<unsigned>());
+        }
+        rc = session.DriveCount > 0 ? 0 : 1;
     });
 }
 

@@ -1,12 +1,170 @@
+// MBR/EBR reader. Reads the MBR's four entries, then the chain of EBRs of the last extended
+// entry (two slots each: a data entry relative to the EBR, a link relative to the extended base).
+// Every candidate's first sector is classified by the file-system strings of its boot sector,
+// which win over the type byte. Damaged input: the signature test accepts either byte; a
+// failed read leaves a cleared buffer; EBR sectors already visited end the chain, so a table
+// that links back on itself cannot loop. A sector 0 that is itself a boot sector (an image of
+// one volume) is listed as that one volume instead of being read as a table.
 #include "volume/partition_table.h"
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <unordered_set>
 
 #include "app/dialog_surface.h"
 #include "app/scan_session.h"
+#include "disk/sector_reader.h"
+#include "views/device_item.h"
+#include "volume/boot_sector.h"
 
 namespace vesker {
+namespace {
 
-int ReadPartitionTable(ScanSession&, DialogSurface&, TreeItem, uint32_t) { return 0; }
-int ReadPartitionTables(ScanSession& s, DialogSurface&, TreeItem) { return s.PartitionCount; }
-void ShowPartitionInfo(ScanSession&, DialogSurface&) {}
+using Sector = std::array<uint8_t, 512>;
+
+uint32_t Le32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+bool IsExtendedType(uint8_t type)
+{
+    return type == 0x05 || type == 0x0F;
+}
+
+struct TableReader {
+    ScanSession& session;
+    DialogSurface& surface;
+    TreeItem root;
+
+    // Returns false when the table is full and reading must stop.
+    bool AddRow(uint32_t start, uint32_t count, FsTypeCode fs)
+    {
+        PartitionEntry& row = session.Partitions[static_cast<size_t>(session.PartitionCount)];
+        row = PartitionEntry{};
+        row.start = start;
+        row.sectorCount = count;
+        row.fsType = fs;
+        const std::string label =
+            "Partition " + std::to_string(session.PartitionCount + 1) + " - " + FsTypeName(fs);
+        row.treeItem = InsertDeviceItem(session, surface, TreeRole::Partition, label, root);
+        surface.ExpandTreeItem(TreeRole::Partition, root);
+        ++session.PartitionCount;
+        return session.PartitionCount < kMaxPartitions;
+    }
+
+    void ReadBoot(uint32_t lba, Sector& boot)
+    {
+        boot.fill(0);
+        ReadSectors(session, lba, 1, boot.data());
+    }
+};
+
+} // namespace
+
+int ReadPartitionTable(ScanSession& session, DialogSurface& surface, TreeItem rootItem, uint32_t tableSector)
+{
+    session.PartitionCount = 0;
+    TableReader r{session, surface, rootItem};
+    Sector table{};
+    ReadSectors(session, tableSector, 1, table.data());
+    if (table[510] != 0x55 && table[511] != 0xAA)
+        return 0;
+
+    if (tableSector == 0) {
+        FsTypeCode fs = 0;
+        uint32_t sectors = 0;
+        if (IsWholeVolumeBootSector(table.data(), &fs, &sectors)) {
+            r.AddRow(0, sectors, fs);
+            return session.PartitionCount;
+        }
+    }
+
+    Sector boot{};
+    bool haveExtended = false;
+    uint32_t extendedBase = 0;
+    for (int k = 0; k < 4; ++k) {
+        const uint8_t* e = table.data() + 446 + 16 * k;
+        const uint8_t type = e[4];
+        if (type == 0)
+            continue;
+        const uint32_t start = Le32(e + 8);
+        r.ReadBoot(start, boot);
+        const FsTypeCode fs = ClassifyPartition(type, boot.data(), false);
+        if (fs != 0) {
+            if (!r.AddRow(start, Le32(e + 12), fs))
+                return session.PartitionCount;
+        } else if (IsExtendedType(type)) {
+            haveExtended = true;
+            extendedBase = start;
+        }
+    }
+    if (!haveExtended)
+        return session.PartitionCount;
+
+    std::unordered_set<uint32_t> visited;
+    uint32_t offset = 0;
+    bool next = true;
+    while (next) {
+        next = false;
+        const uint32_t ebrLba = extendedBase + offset; // 32-bit sector arithmetic, as everywhere
+        if (!visited.insert(ebrLba).second)
+            break; // the chain links back to an EBR already read
+        Sector ebr{};
+        ReadSectors(session, ebrLba, 1, ebr.data());
+        for (int k = 0; k < 2; ++k) {
+            const uint8_t* e = ebr.data() + 446 + 16 * k;
+            const uint8_t type = e[4];
+            if (type == 0)
+                continue;
+            const uint32_t rel = Le32(e + 8);
+            boot.fill(0);
+            if (!IsExtendedType(type))
+                ReadSectors(session, ebrLba + rel, 1, boot.data());
+            const FsTypeCode fs = ClassifyPartition(type, boot.data(), true);
+            if (fs != 0) {
+                if (!r.AddRow(ebrLba + rel, Le32(e + 12), fs))
+                    return session.PartitionCount;
+            } else if (IsExtendedType(type)) {
+                next = true;
+                offset = rel;
+            }
+        }
+    }
+    return session.PartitionCount;
+}
+
+int ReadPartitionTables(ScanSession& session, DialogSurface& surface, TreeItem rootItem)
+{
+    static constexpr uint32_t kTableSectors[] = {0, 0, 61, 62};
+    for (uint32_t sector : kTableSectors)
+        if (ReadPartitionTable(session, surface, rootItem, sector) > 0)
+            break;
+    return session.PartitionCount;
+}
+
+void ShowPartitionInfo(ScanSession& session, DialogSurface& surface)
+{
+    if (session.WizardStep != 1)
+        return;
+    surface.SetControlText(1018, "Partition Type  ");
+    const char* name = nullptr;
+    switch (session.SelectedFsType) {
+    case kFsFat32: name = "FAT32"; break;
+    case kFsFat16: name = "FAT16"; break;
+    case kFsNtfs: name = "NTFS"; break;
+    default: break;
+    }
+    if (name)
+        surface.SetControlText(1019, name);
+    surface.SetControlText(1058, "Partition Start    ");
+    surface.SetControlText(1059, std::to_string(session.RangeStart));
+    surface.SetControlText(1060, "Partition End      ");
+    surface.SetControlText(1061, std::to_string(session.RangeEnd));
+    surface.SetControlText(1062, "Partition Size     ");
+    surface.SetControlText(1063, std::to_string(session.RangeLength / 2048) + " MB ( Aprox )");
+}
 
 } // namespace vesker
