@@ -48,6 +48,8 @@ public:
     virtual ~SavingView() = default;
     virtual void SetSavingText(int controlId, const std::string& text) = 0;
     virtual void SetSavingProgress(int position) = 0;
+    // The run is over (its finished flag is set): the dialog may close.
+    virtual void SavingFinished() {}
 };
 
 constexpr int kSavingPathLabel = 1069;
