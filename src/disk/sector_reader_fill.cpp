@@ -23,7 +23,7 @@ int ReadSectorsOnce(ScanSession& session, uint32_t lba, uint32_t count, void* bu
                                                                                                                     : 0;
 }
 
-uint32_t ReadSectorsZeroFill(ScanSession& session, uint32_t lba, uint32_t count, void* buffer)
+uint32_t ReadSectorsZeroFill(ScanSession& session, uint32_t lba, uint32_t count, void* buffer, uint32_t counted)
 {
     if (count == 0)
         return 0;
@@ -31,7 +31,7 @@ uint32_t ReadSectorsZeroFill(ScanSession& session, uint32_t lba, uint32_t count,
     SectorSource* src = session.DriveHandle.get();
     if (!src) {
         std::memset(out, 0, static_cast<size_t>(count) * kSectorBytes);
-        return count;
+        return count < counted ? count : counted;
     }
     const uint64_t first = lba;
     if (src->ReadAt(first * kSectorBytes, out, static_cast<size_t>(count) * kSectorBytes))
@@ -45,7 +45,8 @@ uint32_t ReadSectorsZeroFill(ScanSession& session, uint32_t lba, uint32_t count,
             ok = src->ReadAt((first + i) * kSectorBytes, sector, kSectorBytes);
         if (!ok) {
             std::memset(sector, 0, kSectorBytes);
-            ++bad;
+            if (i < counted)
+                ++bad;
         }
     }
     return bad;

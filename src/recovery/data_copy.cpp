@@ -185,12 +185,13 @@ bool DataCopier::CopyByChunks(uint32_t cluster, uint64_t clusters)
         for (uint32_t t = 0; t < spc_; t += chunk_) {
             if (FlagSet())
                 return false;
-            // A chunk never reaches into the next cluster, whatever the cluster size.
-            const uint64_t chunkSectors = std::min(chunk_, spc_ - t);
-            const uint64_t bytes = std::min(chunkSectors * kSector, size_ - written_);
-            const uint32_t sectors = static_cast<uint32_t>((bytes + kSector - 1) / kSector);
-            buffer_.resize(std::max<size_t>(buffer_.size(), sectors * kSector));
-            unreadable_ += ReadSectorsZeroFill(session_, s + t, sectors, buffer_.data());
+            // A whole chunk is read, as the chunk rule has it; it never reaches into the next
+            // cluster, whatever the cluster size. Only sectors the file uses are counted.
+            const uint32_t chunkSectors = std::min(chunk_, spc_ - t);
+            const uint64_t bytes = std::min(uint64_t{chunkSectors} * kSector, size_ - written_);
+            const uint32_t used = static_cast<uint32_t>((bytes + kSector - 1) / kSector);
+            buffer_.resize(std::max<size_t>(buffer_.size(), size_t{chunkSectors} * kSector));
+            unreadable_ += ReadSectorsZeroFill(session_, s + t, chunkSectors, buffer_.data(), used);
             if (!Emit(buffer_.data(), bytes))
                 return false;
             if (written_ >= size_)
