@@ -113,6 +113,7 @@ TreeItem CreatePartitionTree(ScanSession& session, DialogSurface& surface)
     surface.CreateTree(TreeRole::Partition);
     TreeItem root = surface.InsertTreeItem(TreeRole::Partition, 0,
                                            "Storage Device " + std::to_string(session.DriveIndex), 0, 0);
+    session.TreeRootItems[static_cast<int>(TreeRole::Partition)] = root;
     session.WizardStep = 1;
     return root;
 }

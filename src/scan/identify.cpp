@@ -1,0 +1,328 @@
+// File-system identification, FAT branch, and what both branches share.
+//
+// A FAT file system is accepted when its geometry (cluster-0 sector ClusterBase and sectors per
+// cluster spc) puts some directory found by the sweep exactly on the sector that holds its "."
+// entry: ClusterBase + spc * Cluster == RecordSector. The geometry comes from a boot sector
+// found by the sweep, or, without one, from two directories whose sector and cluster distances
+// give a usable spc. Boot sectors are read again and only their layout fields are used; a
+// cluster size that is not a power of two up to 128, or a ClusterBase below 63, rejects one.
+//
+// The walks of the rule are nested list scans; here they go through indexes with the same
+// results and orders: for each spc, records grouped by RecordSector - spc * Cluster taken mod
+// 2^32 (the fit test of a geometry) and taken exactly (the partner test of two directories).
+// Records only ever move from "not settled" to settled, so every group is consumed from the
+// front and skipped records are never looked at twice.
+#include "scan/identify.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
+#include "app/control_ids.h"
+#include "app/dialog_surface.h"
+#include "app/scan_session.h"
+#include "disk/sector_reader.h"
+#include "scan/identify_internal.h"
+#include "views/device_item.h"
+
+namespace vesker {
+
+std::string FoundFsLabel(const VolumeParams& p)
+{
+    const char* name = p.FsType == kFsNtfs ? "NTFS @" : p.FsType == kFsFat32 ? "FAT32 @" : "FAT16 @";
+    return name + std::to_string(p.ClusterBase);
+}
+
+void AddFoundFileSystem(ScanSession& session, DialogSurface& ui, const VolumeParams& params)
+{
+    const TreeItem root = session.TreeRootItems[static_cast<int>(TreeRole::FoundFs)];
+    FoundFileSystem fs;
+    fs.Params = params;
+    fs.TreeItem = InsertDeviceItem(session, ui, TreeRole::FoundFs, FoundFsLabel(params), root);
+    ui.ExpandTreeItem(TreeRole::FoundFs, root);
+    session.Sweep.FoundFsList.push_back(fs);
+    ++session.Sweep.FoundFsCount;
+}
+
+bool FoundFsRoomLeft(const ScanSession& session)
+{
+    // FsNumber is a signed 16-bit value; a further file system could not be told apart.
+    return session.Sweep.FoundFsCount < std::numeric_limits<int16_t>::max();
+}
+
+void ShowPercent(DialogSurface& ui, uint64_t done, uint64_t total, int& shown, int limit)
+{
+    if (total == 0)
+        return;
+    const int percent = static_cast<int>(std::min<uint64_t>(done * 100 / total, static_cast<uint64_t>(limit)));
+    if (percent != shown) {
+        ui.SetProgress(percent);
+        shown = percent;
+    }
+}
+
+namespace {
+
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr std::array<uint32_t, 8> kSpcValues{1, 2, 4, 8, 16, 32, 64, 128};
+
+inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t Le32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+int SpcSlot(uint32_t spc)
+{
+    for (size_t i = 0; i < kSpcValues.size(); ++i)
+        if (kSpcValues[i] == spc)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// Records by RecordSector - spc * Cluster (mod 2^32), for each spc as it is first needed. A
+// group's members are in list order, which is sector order; a head per group marks how far it
+// has been consumed.
+class FitIndex {
+public:
+    explicit FitIndex(const std::vector<FatDirRecord>& records) : records_(records) {}
+
+    // Calls take(i) for every record of group (spc, base), from the group's head on, while its
+    // RecordSector is at most end; those records are settled afterwards, so the head moves past.
+    template <typename Take>
+    void Consume(uint32_t spc, uint32_t base, uint64_t end, Take&& take)
+    {
+        const int slot = SpcSlot(spc);
+        std::vector<uint64_t>& sorted = Sorted(slot);
+        const uint64_t groupKey = (static_cast<uint64_t>(slot) << 32) | base;
+        auto found = heads_.find(groupKey);
+        size_t pos;
+        if (found == heads_.end()) {
+            pos = static_cast<size_t>(std::lower_bound(sorted.begin(), sorted.end(), uint64_t{base} << 32) - sorted.begin());
+            found = heads_.emplace(groupKey, pos).first;
+        }
+        pos = found->second;
+        while (pos < sorted.size() && (sorted[pos] >> 32) == base) {
+            const uint32_t i = static_cast<uint32_t>(sorted[pos]);
+            if (records_[i].RecordSector > end)
+                break;
+            take(i);
+            ++pos;
+        }
+        found->second = pos;
+    }
+
+private:
+    std::vector<uint64_t>& Sorted(int slot)
+    {
+        std::vector<uint64_t>& v = sorted_[static_cast<size_t>(slot)];
+        if (!built_[static_cast<size_t>(slot)]) {
+            built_[static_cast<size_t>(slot)] = true;
+            const uint32_t spc = kSpcValues[static_cast<size_t>(slot)];
+            v.resize(records_.size());
+            for (size_t i = 0; i < records_.size(); ++i) {
+                const uint32_t key = records_[i].RecordSector - spc * records_[i].Cluster;
+                v[i] = (static_cast<uint64_t>(key) << 32) | static_cast<uint32_t>(i);
+            }
+            std::sort(v.begin(), v.end());
+        }
+        return v;
+    }
+
+    const std::vector<FatDirRecord>& records_;
+    std::array<std::vector<uint64_t>, 8> sorted_;
+    std::array<bool, 8> built_{};
+    std::unordered_map<uint64_t, size_t> heads_;
+};
+
+// For each spc, links every record to the next record after it whose RecordSector - spc *
+// Cluster is exactly the same (no wrap): two such records are a pair whose sector distance is
+// spc times their cluster distance. Only records that pass the per-record tests for that spc are
+// linked. Dead links (records settled since) are skipped and short-cut.
+class PartnerIndex {
+public:
+    explicit PartnerIndex(const std::vector<FatDirRecord>& records) : records_(records)
+    {
+        const size_t n = records.size();
+        std::vector<std::pair<int64_t, uint32_t>> keyed;
+        keyed.reserve(n);
+        for (size_t slot = 0; slot < kSpcValues.size(); ++slot) {
+            const uint32_t spc = kSpcValues[slot];
+            keyed.clear();
+            for (size_t i = 0; i < n; ++i)
+                if (Eligible(records[i], spc))
+                    keyed.emplace_back(static_cast<int64_t>(records[i].RecordSector) -
+                                           static_cast<int64_t>(spc) * records[i].Cluster,
+                                       static_cast<uint32_t>(i));
+            std::sort(keyed.begin(), keyed.end());
+            std::vector<uint32_t>& next = next_[slot];
+            next.assign(n, kNone);
+            for (size_t k = 0; k + 1 < keyed.size(); ++k)
+                if (keyed[k].first == keyed[k + 1].first)
+                    next[keyed[k].second] = keyed[k + 1].second;
+            linked_[slot].assign(n, 0);
+            for (const auto& kv : keyed)
+                linked_[slot][kv.second] = 1;
+        }
+    }
+
+    // The per-record tests of a pair for one spc, in unsigned 32-bit arithmetic as the rule has
+    // them: the cluster lies below its sector, and the sector lies above spc * cluster.
+    static bool Eligible(const FatDirRecord& r, uint32_t spc)
+    {
+        return r.Cluster < r.RecordSector && r.RecordSector > spc * r.Cluster;
+    }
+
+    // The first record after p with the same exact key for spc that is still unsettled; kNone
+    // when there is none. p must be linked for that spc.
+    uint32_t NextPartner(size_t slot, uint32_t p)
+    {
+        std::vector<uint32_t>& next = next_[slot];
+        uint32_t cur = next[p];
+        while (cur != kNone && records_[cur].FsNumber != 0)
+            cur = next[cur];
+        // Short-cut the settled records passed over, for p and every node on the way.
+        uint32_t walk = next[p];
+        next[p] = cur;
+        while (walk != cur) {
+            const uint32_t after = next[walk];
+            next[walk] = cur;
+            walk = after;
+        }
+        return cur;
+    }
+
+    bool Linked(size_t slot, uint32_t i) const { return linked_[slot][i] != 0; }
+
+private:
+    const std::vector<FatDirRecord>& records_;
+    std::array<std::vector<uint32_t>, 8> next_;
+    std::array<std::vector<uint8_t>, 8> linked_;
+};
+
+struct FatProgress {
+    DialogSurface& ui;
+    SweepResults& r;
+    int shown = -1;
+    void Settle() { ++r.AssignedCount; }
+    void SettleShown()
+    {
+        ++r.AssignedCount;
+        ShowPercent(ui, r.AssignedCount, r.FolderFoundCount, shown, 99);
+    }
+};
+
+void IdentifyFat(ScanSession& session, DialogSurface& ui)
+{
+    SweepResults& r = session.Sweep;
+    ui.SetControlText(kIdStatusLine, "Analysing data found........");
+    r.AssignedCount = 0;
+    std::vector<FatDirRecord>& recs = r.FatDirRecords;
+    FatProgress progress{ui, r};
+    FitIndex fits(recs);
+
+    // Boot sectors, each read once, in the order found.
+    std::array<uint8_t, 512> bs{};
+    for (const uint32_t start : r.BootSectorList) {
+        if (!FoundFsRoomLeft(session))
+            break;
+        bs.fill(0);
+        ReadSectors(session, start, 1, bs.data());
+        const bool fat32 = bs[85] == '3' && bs[86] == '2';
+        if (!fat32 && !(bs[57] == '1' && bs[58] == '6'))
+            continue;
+        const uint32_t spc = bs[13];
+        if (!UsableSectorsPerCluster(spc))
+            continue;
+        VolumeParams v;
+        v.FsType = fat32 ? kFsFat32 : kFsFat16;
+        v.SectorsPerCluster = spc;
+        v.ReservedSectors = Le16(bs.data() + 14);
+        v.VolumeEnd = start + Le32(bs.data() + 32);
+        v.FirstFatStart = start + v.ReservedSectors;
+        if (fat32) {
+            v.SectorsPerFat = Le32(bs.data() + 36);
+            v.ClusterBase = start + v.ReservedSectors + 2 * v.SectorsPerFat - 2 * spc;
+            v.RootDirStart = Le32(bs.data() + 44);
+            v.RootDirSectors = 0;
+        } else {
+            v.SectorsPerFat = Le16(bs.data() + 22);
+            v.RootDirStart = start + v.ReservedSectors + 2 * v.SectorsPerFat;
+            v.RootDirSectors = Le16(bs.data() + 17) / 16u;
+            v.ClusterBase = v.RootDirStart + v.RootDirSectors - 2 * spc;
+        }
+        v.SecondFatStart = v.FirstFatStart + v.SectorsPerFat;
+        if (v.ClusterBase < 63 || v.ClusterBase == 0xFFFFFFFFu)
+            continue;
+
+        const int16_t number = static_cast<int16_t>(r.FoundFsCount + 1);
+        bool fitted = false;
+        fits.Consume(spc, v.ClusterBase, v.VolumeEnd, [&](uint32_t i) {
+            if (recs[i].FsNumber != 0)
+                return;
+            recs[i].FsNumber = number;
+            fitted = true;
+            progress.SettleShown();
+        });
+        if (fitted)
+            AddFoundFileSystem(session, ui, v);
+    }
+
+    // Directories without a boot sector: the first later partner of each unsettled record.
+    PartnerIndex partners(recs);
+    for (uint32_t p = 0; p < recs.size(); ++p) {
+        if (recs[p].FsNumber != 0)
+            continue;
+        if (!FoundFsRoomLeft(session))
+            break;
+        uint32_t best = kNone;
+        uint32_t bestSpc = 0;
+        for (size_t slot = 0; slot < kSpcValues.size(); ++slot) {
+            if (!partners.Linked(slot, p))
+                continue;
+            const uint32_t q = partners.NextPartner(slot, p);
+            if (q < best) {
+                best = q;
+                bestSpc = kSpcValues[slot];
+            }
+        }
+        if (best == kNone) {
+            recs[p].FsNumber = -1;
+            progress.Settle();
+            continue;
+        }
+        VolumeParams v;
+        v.SectorsPerCluster = bestSpc;
+        v.ClusterBase = recs[p].RecordSector - bestSpc * recs[p].Cluster;
+        const int16_t number = static_cast<int16_t>(r.FoundFsCount + 1);
+        uint32_t highest = 0;
+        fits.Consume(bestSpc, v.ClusterBase, std::numeric_limits<uint64_t>::max(), [&](uint32_t i) {
+            if (recs[i].FsNumber != 0)
+                return;
+            recs[i].FsNumber = number;
+            highest = std::max(highest, recs[i].Cluster);
+            progress.SettleShown();
+        });
+        v.FsType = (session.SelectedFsType == kFsFat32 || highest > 65535) ? kFsFat32 : kFsFat16;
+        v.RootDirStart = v.FsType == kFsFat32 ? 2 : 0;
+        AddFoundFileSystem(session, ui, v);
+    }
+}
+
+} // namespace
+
+void IdentifyFileSystems(ScanSession& session, DialogSurface& ui)
+{
+    switch (session.SelectedFsType) {
+    case kFsFat16:
+    case kFsFat32: IdentifyFat(session, ui); break;
+    case kFsNtfs: IdentifyNtfs(session, ui); break;
+    default: break;
+    }
+}
+
+} // namespace vesker

@@ -1,0 +1,29 @@
+// The advanced scan's sweep of a sector range for file-system structures.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace vesker {
+
+struct ScanSession;
+class DialogSurface;
+
+constexpr uint32_t kMaxFatBootSectors = 60000;
+constexpr const char* kTooManyStructuresMessage = "Too many data structures found";
+constexpr const char* kOutOfMemoryMessage = "Out of memory, close other applications and run again";
+
+// Empties every sweep list and the found file systems, and sets their counts to 0.
+void ClearAdvancedResults(ScanSession& session);
+
+// Reads RangeStart .. RangeStart + RangeLength in chunks of SectorsPerRead sectors and records
+// what it recognises: the FAT sweep for SelectedFsType 100 and 200, the NTFS sweep for 300.
+void SweepRange(ScanSession& session, DialogSurface& surface);
+
+// The NTFS sweep's handlers. OnMftRecordFound reads the two sectors of the record at sector;
+// when the caller already holds those 1,024 bytes as read from the disk it may pass them.
+void OnMftRecordFound(ScanSession& session, uint32_t sector, const uint8_t* recordBytes = nullptr);
+// firstSector is the block's first sector as read; available (bytes from the block's start that
+// the caller holds, at least 512) lets it skip re-reading what it already has.
+void OnIndexBlockFound(ScanSession& session, uint32_t sector, const uint8_t* firstSector, size_t available = 512);
+
+} // namespace vesker
