@@ -14,6 +14,7 @@
 #include "disk/drive_enum.h"
 #include "disk/sector_reader.h"
 #include "model/tree_building.h"
+#include "scan/found_fs.h"
 #include "volume/partition_table.h"
 
 namespace vesker {
@@ -105,6 +106,7 @@ bool CRecoveryWizardDlg::OnInitDialog()
     ui.SetControlCheck(kIdStandardScanRadio, true);
     s.ScanType = 1;
     ui.ShowControl(kIdProgress, false);
+    ui.SetListColumns({DetailsColumn()});
     HideDisable(ui, kIdBack);
     HideDisable(ui, kIdNext);
     HideDisable(ui, kIdStop);
