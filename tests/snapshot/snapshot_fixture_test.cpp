@@ -51,8 +51,8 @@ struct SavedMount {
         session.RangeStart = manifest.start;
         session.RangeLength = manifest.sectors;
         NtfsVolumeFromBootSector(session, manifest.start);
-        const TreeItem root = test::MakeFolderTree(surface);
-        EXPECT_EQ(MountNtfsStandard(session, surface, root), 1);
+        test::MakeFolderTree(session, surface);
+        EXPECT_EQ(MountNtfsStandard(session, surface), 1);
         snapshot = dir.File("mounted.QSVX");
         EXPECT_EQ(SaveSnapshot(session, surface, dir.File("mounted")), 1);
     }
