@@ -17,6 +17,7 @@
 #include "disk/sector_reader.h"
 #include "model/tree_building.h"
 #include "scan/found_fs.h"
+#include "views/explorer_list.h"
 #include "volume/partition_table.h"
 
 namespace vesker {
@@ -372,7 +373,7 @@ void CRecoveryWizardDlg::SelectFoundFileSystem(TreeItem key)
 
 void CRecoveryWizardDlg::OpenSelectedEntry()
 {
-    // The explorer list's navigation comes with the explorer view.
+    vesker::OpenSelectedEntry(session_, surface_);
 }
 
 } // namespace vesker
