@@ -7,6 +7,7 @@
 #include "recovery/sha256.h"
 #include "recovery/temp_folder.h"
 #include "support/cli_run.h"
+#include "snapshot/snapshot_file.h"
 #include "support/fixtures.h"
 #include "tools/match_pattern.h"
 
@@ -86,6 +87,27 @@ TEST(CliRecover, UsageAndFailures)
     EXPECT_EQ(RunCli("recover " + guard.path() + " --partition 9 --to " + dir.path() + " --all").status, 1);
     EXPECT_EQ(RunCli("recover " + guard.path() + " --partition 1 --to " + dir.path() + " No/Such.file").status, 1);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(CliRecover, FromASnapshotInsteadOfAScan)
+{
+    test::TempFolder dir;
+    size_t listed = 0;
+    std::string image;
+    {
+        test::RecFatVolume v("rec_fat16.img", 1);
+        v.Mount();
+        listed = v.session.Fat.FatFileList.size();
+        image = v.guard.path();
+        ASSERT_EQ(SaveSnapshot(v.session, v.surface, dir / "vol"), 1);
+    }
+    test::ImageGuard guard(image);
+    auto r = RunCli("recover --json " + image + " --snapshot " + (dir / "vol.QSVX") + " --to " + (dir / "out") + " --all");
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto doc = nlohmann::json::parse(r.out);
+    EXPECT_EQ(doc["written"], listed);
+    EXPECT_EQ(test::Sha256Hex(test::ReadWholeFile(dir / "out/TWOCOPY.BIN")),
+              test::ReadRecFatManifest("rec_fat16.img").File("TWOCOPY.BIN").sha256);
 }
 
 } // namespace
