@@ -331,5 +331,28 @@ TEST(RecoveryRunFat, ADestinationThatCannotBeOpenedEndsTheRunAtOnce)
     EXPECT_EQ(view.finished, 1) << "the Saving dialog still closes";
 }
 
+// The explorer list applies the same table: with *.TXT a folder is still listed, REPORT.DOC is
+// hidden, and recovery does not write it either.
+TEST(RecoveryRunFat, FiltersHideFromTheListAndFromRecovery)
+{
+    test::RecFatVolume v("rec_fat16.img", 1);
+    v.Mount();
+    v.session.FileFilterList = {"*.TXT"};
+    const uint32_t docs = v.session.Fat.FatFolderList[FolderIndex(v.session, "Docs")].FirstCluster;
+    FillFatList(v.session, v.surface, docs);
+    std::vector<std::string> names;
+    for (int r = 0; r < v.surface.ListRowCount(); ++r)
+        names.push_back(v.surface.ListRowText(r, 0));
+    EXPECT_EQ(names, std::vector<std::string>{"Sub"});
+    test::TempFolder dir;
+    RecoverySelection sel;
+    sel.Folders = {FolderIndex(v.session, "Docs")};
+    const RecoverySummary s = RunRecovery(v.session, v.surface, nullptr, dir.path(), PlanRecoverSelection(v.session, sel));
+    EXPECT_EQ(s.Written, 1u);
+    EXPECT_EQ(s.Refused, 1u);
+    EXPECT_TRUE(fs::exists(dir / "Docs/Sub/DEEP.TXT"));
+    EXPECT_FALSE(fs::exists(dir / "Docs/REPORT.DOC"));
+}
+
 } // namespace
 } // namespace vesker
