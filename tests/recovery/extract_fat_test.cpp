@@ -1,6 +1,7 @@
 #include "recovery/extract_fat.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include "rec_fat_fixture.h"
@@ -64,9 +65,10 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ExtractFatVolume,
 // A source over the start of an image whose reads can be made to fail.
 std::unique_ptr<test::FaultSource> PrefixSource(const std::string& image, uint64_t bytes)
 {
-    std::string data = test::ReadWholeFile(test::FixturePath(image));
-    if (data.size() > bytes)
-        data.resize(bytes);
+    std::ifstream in(test::FixturePath(image), std::ios::binary);
+    std::string data(static_cast<size_t>(bytes), '\0');
+    in.read(data.data(), static_cast<std::streamsize>(bytes));
+    data.resize(static_cast<size_t>(in.gcount()));
     return std::make_unique<test::FaultSource>(std::move(data));
 }
 
