@@ -16,6 +16,8 @@
 #include "app/messages.h"
 #include "app/scan_session.h"
 #include "recovery/desktop_apps.h"
+#include "recovery/extract_fat.h"
+#include "recovery/extract_ntfs.h"
 
 extern char** environ;
 
@@ -68,6 +70,16 @@ bool IsDirectory(const std::string& path)
 {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The NTFS variant reads the name from the list into a buffer of 100 characters.
+constexpr size_t kOpenNameLimit = 99;
+
+uint64_t ParseDecimal(const std::string& text)
+{
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+    return end == text.c_str() ? 0 : static_cast<uint64_t>(v);
 }
 
 std::string BaseName(const std::string& path)
@@ -207,10 +219,37 @@ void OpenFileRow(ScanSession& session, DialogSurface& surface, int row)
         ShowMessage(session, surface, kMessageError, kOpenFolderFailed);
         return;
     }
-    // HOOK(recovery): the writers copy the row's file into folder in their open mode
-    // (ExtractFatFile with the row's FatFileEntry; ExtractNtfsFile with the row's size, record
-    // sector and name), and then call OpenExtractedFile. Wired once the writers have landed.
-    (void)row;
+    FileExtractRequest request;
+    request.DestinationFolder = folder.substr(0, folder.size() - 1);
+    request.Mode = ExtractMode::OpenTemp;
+    const uint64_t number = ParseDecimal(surface.ListRowText(row, 5));
+    ExtractReport report;
+    int written = 0;
+    if (session.Volume.FsType == kFsNtfs) {
+        request.FileName = surface.ListRowText(row, 0).substr(0, kOpenNameLimit);
+        request.NtfsSize = ParseDecimal(surface.ListRowText(row, 2));
+        request.RecordSector = static_cast<uint32_t>(number);
+        request.Deleted = 0;
+        written = ExtractNtfsFile(session, surface, nullptr, request, &report);
+    } else if (session.Volume.FsType == kFsFat16 || session.Volume.FsType == kFsFat32) {
+        const FatFileEntry* entry = nullptr;
+        for (const FatFileEntry& f : session.Fat.FatFileList)
+            if (f.FileNumber == number) {
+                entry = &f;
+                break;
+            }
+        if (!entry)
+            return;
+        request.FileNumber = entry->FileNumber;
+        request.FirstCluster = entry->FirstCluster;
+        request.FatSize = entry->Size;
+        request.FileName = entry->Name;
+        request.Deleted = entry->Deleted;
+        written = ExtractFatFile(session, surface, nullptr, request, &report);
+    }
+    // A copy that could not be made has been reported by the writer; there is nothing to open.
+    if (written == 1 && report.Outcome == ExtractOutcome::Written)
+        OpenExtractedPath(session, surface, report.OutputPath, session.OpenWithRequested);
 }
 
 } // namespace vesker
