@@ -472,6 +472,9 @@ std::string FileUri(const std::string& path)
 
 std::vector<std::string> ExpandExec(const std::string& exec, const std::string& path, const DesktopEntry& entry)
 {
+    // An address is handed on as it is; only a file path becomes a file:// URI.
+    const bool address = !path.empty() && path[0] != '/' && path.find("://") != std::string::npos;
+    const std::string uri = address ? path : FileUri(path);
     std::vector<std::string> args;
     std::string cur;
     bool inQuotes = false;
@@ -515,7 +518,7 @@ std::vector<std::string> ExpandExec(const std::string& exec, const std::string& 
                 break;
             case 'u':
             case 'U':
-                cur += FileUri(path);
+                cur += uri;
                 hasToken = true;
                 fileCode = true;
                 break;

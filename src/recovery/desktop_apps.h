@@ -90,7 +90,7 @@ private:
 
 // Splits an Exec value (its general escapes already undone) into arguments by the desktop
 // entry rules, and puts path in for the field codes: %f and %F as the path, %u and %U as its
-// file:// URI, %i as --icon and the icon, %c as the name, %k as the entry's file, %% as %.
+// file:// URI (an address such as https://... as it is), %i as --icon and the icon, %c as the name, %k as the entry's file, %% as %.
 // Without a file code the path is added as the last argument. Empty for a value that does not
 // split (an unclosed quote).
 std::vector<std::string> ExpandExec(const std::string& exec, const std::string& path, const DesktopEntry& entry);

@@ -226,8 +226,7 @@ TEST(OpenFile, DefaultHandlerOfAnAddress)
     EXPECT_EQ(OpenWithDefaultApplication(f.session, "https://example.org/a b"), 1);
     ASSERT_EQ(f.launcher.launches.size(), 1u);
     // An address is handed on as it is; only file paths become file:// URIs.
-    EXPECT_EQ(f.launcher.launches[0][1], "--url");
-    EXPECT_EQ(f.launcher.launches[0].size(), 3u);
+    EXPECT_EQ(f.launcher.launches[0], (std::vector<std::string>{"/bin/true", "--url", "https://example.org/a b"}));
 }
 
 } // namespace
