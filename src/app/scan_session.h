@@ -12,6 +12,7 @@
 #include "disk/sector_source.h"
 #include "model/fat_entries.h"
 #include "model/ntfs_entries.h"
+#include "ntfs/ntfs_runs.h"
 #include "scan/sweep_lists.h"
 #include "tools/recovery_settings.h"
 #include "volume/partition_entry.h"
@@ -61,6 +62,8 @@ struct ScanSession {
 
     FatLists Fat;
     NtfsLists Ntfs;
+    // Runs of the MFT of the volume last mounted by the standard NTFS scan.
+    RunList MftRunList;
     SweepResults Sweep;
 };
 
