@@ -17,6 +17,8 @@ struct ControlState {
     bool enabled = true;
     std::string text;
     int comboSelection = -1;
+    bool checked = false;
+    std::string hint;
 };
 
 struct RecordedItem {
@@ -55,6 +57,10 @@ public:
     void SetComboSelection(int id, int index) override;
     int ComboSelection(int id) override;
     void SetProgress(int position) override;
+    void SetControlHint(int id, const std::string& text) override;
+    void SetControlCheck(int id, bool checked) override;
+    bool ControlChecked(int id) override;
+    void FocusControl(int id) override;
 
     void CreateTree(TreeRole role) override;
     void DestroyTree(TreeRole role) override;
@@ -70,10 +76,10 @@ public:
     TreeItem TreeItemParent(TreeRole role, TreeItem item) override;
     std::string TreeItemText(TreeRole role, TreeItem item) override;
     void FocusTree(TreeRole role) override;
-    TreeItem TreeRootItem(TreeRole role) override;
-    void SetMenuState(int level) override;
 
     void SetListColumns(const std::vector<ListColumn>& columns) override;
+    void SetListViewMode(ListViewMode mode) override;
+    void SetListGridLines(bool on) override;
     void ClearList() override;
     void AppendListRow(const ListRow& row) override;
     int ListRowCount() override;
@@ -95,7 +101,10 @@ public:
     std::vector<ListRow> Rows();
     void SelectListRows(const std::vector<int>& rows, int mark);
     TreeRole FocusedTree() const { return focused_; }
-    int MenuState();
+    // The control last given the focus with FocusControl; -1 when a tree has it.
+    int FocusedControl();
+    ListViewMode ViewMode();
+    bool GridLines();
 
 private:
     RecordedItem* Find(TreeRole role, TreeItem item);
@@ -111,7 +120,9 @@ private:
     int selectionMark_ = -1;
     TreeItem nextHandle_ = 1;
     TreeRole focused_ = TreeRole::Device;
-    int menuState_ = 0;
+    int focusedControl_ = -1;
+    ListViewMode viewMode_ = kListDetails;
+    bool gridLines_ = false;
 };
 
 } // namespace vesker

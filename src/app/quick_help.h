@@ -1,41 +1,34 @@
-// The quick-help texts of label 1100, one per situation of the wizard and its jobs.
+// The quick-help texts of label 1100, the hints of the wizard's buttons and the two help
+// balloons of the scan-type and scan-control buttons.
 #pragma once
 #include <string>
 
-#include "app/dialog_surface.h"
-
 namespace vesker {
 
-constexpr int kQuickHelpLabel = 1100;
+class DialogSurface;
 
-inline constexpr const char* kQuickHelpStep0 =
-    "\r\n                1. Select the disk to scan from left pane.\r\n                2. Select the scan type.\r\n                3. Click Next Button.";
+enum class QuickHelp {
+    DriveStep,          // OnInitDialog, Back to the drive step
+    PartitionStep,      // Next from the drive step, Back to the partition step, end of the search
+    StandardScanStarts, // Next at the partition step, Standard Scan
+    AdvancedScanStarts, // Next at the partition step, Advance Scan
+    FoundFsStep,        // end of the advanced sweep, Back to the found file systems
+    FoundFsMountStarts, // mount of a found file system starts
+    ExplorerStep,       // end of a mount job
+    PartitionSearchStarts,
+};
 
-inline constexpr const char* kQuickHelpStep1 =
-    "\r\n                1. Select the partition to recover from left pane or use Search Partitions for a quick search of missing partitions.\r\n                2. Click Next Button";
+const std::string& QuickHelpText(QuickHelp situation);
+// Writes the situation's text into label 1100.
+void SetQuickHelp(DialogSurface& surface, QuickHelp situation);
 
-inline constexpr const char* kQuickHelpStandardScan =
-    "\r\n                Vesker is searching the data of the selected partition, once this process is completed it will show you the data.";
+// Rich-text balloons for buttons 1097 (scan type) and 1098 (scan control).
+const std::string& ScanTypeBalloon();
+const std::string& ScanControlBalloon();
 
-inline constexpr const char* kQuickHelpAdvancedScan =
-    "\r\n                Vesker is searching the data in selected range. Once this process is completed it will show you all the possible                      file systems.";
-
-inline constexpr const char* kQuickHelpStep2 =
-    "\r\n                1. Select the file system to recover from left pane.\r\n                2. Click Next Button.";
-
-inline constexpr const char* kQuickHelpFoundFsMount =
-    "\r\n                Vesker is mounting the selected file system. Once this process is completed, it will show you the data.";
-
-inline constexpr const char* kQuickHelpStep3 =
-    "\r\n                Please select the file(s) and folder(s) to recover from right pane and copy using   Recover Selected      or                             Recover All options from the Recovery Menu.\r\n                You can open a file by Double Clicking it.";
-
-inline constexpr const char* kQuickHelpPartitionSearch =
-    "\r\n                Please wait, Vesker is doing a quick search for partition(s), once this process is completed it will show you all                        the partition(s) found.";
-
-
-inline void SetQuickHelp(DialogSurface& surface, const char* text)
-{
-    surface.SetControlText(kQuickHelpLabel, text);
-}
+extern const char* const kHintNext;
+extern const char* const kHintStop;
+extern const char* const kHintBack;
+extern const char* const kHintSearchPartitions;
 
 } // namespace vesker

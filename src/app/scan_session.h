@@ -55,6 +55,11 @@ struct ScanSession {
     int MessageKind = 0;
     std::string AppDirectory;
 
+    // Root item of each wizard tree (indexed by TreeRole), fixed when the tree is created; 0 for none.
+    std::array<TreeItem, 4> TreeRootItems{};
+    // Menu availability level 0..3 (drive list, partitions, found file systems, explorer).
+    int MenuState = 0;
+
     int TreeHasFocus = 0;
     int RenameInProgress = 0;
     int ListStale = 0;

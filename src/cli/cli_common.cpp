@@ -6,6 +6,7 @@
 
 #include "disk/drive_enum.h"
 #include "disk/sector_reader.h"
+#include "views/wizard_tree.h"
 #include "volume/lost_partitions.h"
 #include "volume/partition_table.h"
 
@@ -118,9 +119,7 @@ namespace {
 TreeItem CreatePartitionTree(ScanSession& session, DialogSurface& surface)
 {
     session.WizardStep = 0;
-    surface.CreateTree(TreeRole::Partition);
-    TreeItem root = surface.InsertTreeItem(TreeRole::Partition, 0,
-                                           "Storage Device " + std::to_string(session.DriveIndex), 0, 0);
+    TreeItem root = CWizardTreeCtrl(session, surface, TreeRole::Partition).Create();
     session.WizardStep = 1;
     return root;
 }

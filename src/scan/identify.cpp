@@ -38,7 +38,7 @@ std::string FoundFsLabel(const VolumeParams& p)
 
 void AddFoundFileSystem(ScanSession& session, DialogSurface& ui, const VolumeParams& params)
 {
-    const TreeItem root = ui.TreeRootItem(TreeRole::FoundFs);
+    const TreeItem root = session.TreeRootItems[static_cast<int>(TreeRole::FoundFs)];
     FoundFileSystem fs;
     fs.Params = params;
     fs.TreeItem = InsertDeviceItem(session, ui, TreeRole::FoundFs, FoundFsLabel(params), root);

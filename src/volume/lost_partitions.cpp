@@ -14,6 +14,7 @@
 
 #include "app/control_ids.h"
 #include "app/dialog_surface.h"
+#include "app/menu_state.h"
 #include "app/messages.h"
 #include "app/quick_help.h"
 #include "app/scan_session.h"
@@ -66,8 +67,8 @@ const char* FsName(FsTypeCode code)
 
 void SearchLostPartitions(ScanSession& session, DialogSurface& ui)
 {
-    ui.SetMenuState(0);
-    SetQuickHelp(ui, kQuickHelpPartitionSearch);
+    SetMenuState(session, ui, 0);
+    SetQuickHelp(ui, QuickHelp::PartitionSearchStarts);
     session.StopRequested = 0;
     for (int id : {kIdBack, kIdNext, kIdSearchPartitions}) {
         ui.EnableControl(id, false);
@@ -94,7 +95,7 @@ void SearchLostPartitions(ScanSession& session, DialogSurface& ui)
         heads = kGridHeads;
     }
 
-    const TreeItem root = ui.TreeRootItem(TreeRole::Partition);
+    const TreeItem root = session.TreeRootItems[static_cast<int>(TreeRole::Partition)];
     Sector sector{};
     int shown = -1;
     for (uint32_t i = 0; i < cylinders; ++i) {
@@ -149,8 +150,8 @@ void SearchLostPartitions(ScanSession& session, DialogSurface& ui)
     ui.ShowControl(kIdStop, false);
     ui.EnableTree(TreeRole::Partition, true);
     session.StopRequested = 0;
-    SetQuickHelp(ui, kQuickHelpStep1);
-    ui.SetMenuState(1);
+    SetQuickHelp(ui, QuickHelp::PartitionStep);
+    SetMenuState(session, ui, 1);
 }
 
 } // namespace vesker

@@ -4,7 +4,7 @@
 #include "app/job_runner.h"
 #include "app/jobs.h"
 #include "app/quick_help.h"
-#include "scan/found_fs.h"
+#include "app/selection.h"
 #include "scan/scan_support.h"
 
 namespace vesker {
@@ -20,9 +20,8 @@ void AtStepOne(DiskSession& d, FsTypeCode fs, uint32_t start, uint32_t end)
     d.session.Sweep.BootSectorCount = 3;
     d.session.Sweep.FoundFsList.resize(2);
     d.session.Sweep.FoundFsCount = 2;
-    d.ui.CreateTree(TreeRole::FoundFs);
-    d.ui.InsertTreeItem(TreeRole::FoundFs, 0, "Root", 4, 4);
-    d.ui.InsertTreeItem(TreeRole::FoundFs, 1, "FAT16 @1", 3, 3);
+    const TreeItem old = test::MakeTree(d.session, d.ui, TreeRole::FoundFs, 2, 2);
+    d.ui.InsertTreeItem(TreeRole::FoundFs, old, "FAT16 @1", 3, 3);
 }
 
 struct RoadCase {
@@ -53,23 +52,27 @@ TEST_P(AdvancedRoad, SweepsIdentifiesAndOffersTheFileSystemsFound)
     EXPECT_EQ(d.session.Sweep.BootSectorList.size(), d.session.Sweep.BootSectorCount);
     EXPECT_FALSE(d.ui.Control(kIdStop).visible);
     EXPECT_FALSE(d.ui.Control(kIdStop).enabled);
-    EXPECT_FALSE(d.ui.Control(kIdBack).enabled); // until the found-systems pane shows it
-    EXPECT_EQ(d.ui.Control(kQuickHelpLabel).text, kQuickHelpStep2);
+    // The found-systems pane: Back available, the found file systems shown.
+    EXPECT_TRUE(d.ui.Control(kIdBack).visible);
+    EXPECT_TRUE(d.ui.Control(kIdBack).enabled);
+    EXPECT_TRUE(d.ui.Tree(TreeRole::FoundFs).visible);
+    EXPECT_FALSE(d.ui.Control(kIdProgress).visible);
+    EXPECT_EQ(d.ui.Control(kIdQuickHelp).text, QuickHelpText(QuickHelp::FoundFsStep));
     EXPECT_EQ(d.session.StopRequested.load(), 0);
     // The bar stays below 100, except that numbering the index blocks (NTFS) shows it full.
     for (int p : d.ui.ProgressHistory())
         EXPECT_LE(p, c.fs == kFsNtfs ? 100 : 99);
     if (c.tree.size() > 1) {
-        EXPECT_EQ(d.ui.MenuState(), 2);
+        EXPECT_EQ(d.session.MenuState, 2);
         // Next waits for a file system to be picked; picking the first offers it.
         EXPECT_FALSE(d.ui.Control(kIdNext).visible);
-        ASSERT_EQ(SelectFoundFileSystem(d.session, d.ui, d.session.Sweep.FoundFsList[0].TreeItem), 1);
+        SelectFoundFileSystem(d.session, d.ui, d.session.Sweep.FoundFsList[0].TreeItem);
         EXPECT_TRUE(d.ui.Control(kIdNext).visible);
         EXPECT_TRUE(d.ui.Control(kIdNext).enabled);
         EXPECT_EQ(d.session.FoundFsPosition, 1);
         EXPECT_EQ(d.session.Volume.ClusterBase, d.session.Sweep.FoundFsList[0].Params.ClusterBase);
     } else {
-        EXPECT_EQ(d.ui.MenuState(), 0);
+        EXPECT_EQ(d.session.MenuState, 0);
         EXPECT_FALSE(d.ui.Control(kIdNext).visible);
         EXPECT_FALSE(d.ui.Control(kIdNext).enabled);
     }
@@ -119,7 +122,7 @@ TEST(AdvancedSweepJob, StopStillListsWhatWasFound)
     ASSERT_EQ(session.Sweep.FoundFsCount, 1);
     EXPECT_EQ(ui.TreeTexts(TreeRole::FoundFs), (std::vector<std::string>{"File Systems", "FAT16 @2140"}));
     EXPECT_EQ(session.StopRequested.load(), 0);
-    EXPECT_EQ(ui.MenuState(), 2);
+    EXPECT_EQ(session.MenuState, 2);
 }
 
 TEST(LostPartitionJob, RunsTheSearchOnTheRunner)
@@ -131,15 +134,14 @@ TEST(LostPartitionJob, RunsTheSearchOnTheRunner)
     d.session.Drives[0].cylinders = 7;
     d.session.Drives[0].heads = 255;
     d.session.Drives[0].sectorsPerTrack = 63;
-    d.ui.CreateTree(TreeRole::Partition);
-    d.ui.InsertTreeItem(TreeRole::Partition, 0, "Storage Device 0", 0, 0);
+    test::MakeTree(d.session, d.ui, TreeRole::Partition, 0, 2);
     JobRunner runner;
     StartLostPartitionSearch(d.session, d.ui, runner);
     runner.Wait();
     EXPECT_EQ(d.session.PartitionCount, 3);
     EXPECT_EQ(d.session.WizardStep, 1);
     EXPECT_TRUE(d.ui.Control(kIdNext).visible); // Advance: a sweep can start from the range edits
-    EXPECT_EQ(d.ui.MenuState(), 1);
+    EXPECT_EQ(d.session.MenuState, 1);
 }
 
 } // namespace

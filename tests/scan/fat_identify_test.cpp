@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/control_ids.h"
-#include "scan/found_fs.h"
+#include "app/selection.h"
 #include "scan/identify.h"
 #include "scan/scan_support.h"
 #include "scan/sweep.h"
@@ -19,8 +19,7 @@ using test::DiskSession;
 void SweepAndIdentify(DiskSession& d, FsTypeCode fs, uint32_t start, uint32_t end)
 {
     d.Range(fs, start, end);
-    d.ui.CreateTree(TreeRole::FoundFs);
-    d.ui.InsertTreeItem(TreeRole::FoundFs, 0, "File Systems", 0, 0);
+    test::MakeTree(d.session, d.ui, TreeRole::FoundFs, 1, 2);
     SweepRange(d.session, d.ui);
     IdentifyFileSystems(d.session, d.ui);
 }
@@ -68,14 +67,14 @@ TEST_P(FatWithoutBootSector, IsFoundFromTwoDirectories)
     EXPECT_EQ(r.AssignedCount, r.FolderFoundCount);
     const std::string label = (c.found == kFsFat32 ? "FAT32 @" : "FAT16 @") + std::to_string(layout.clusterBase);
     EXPECT_EQ(d.ui.TreeTexts(TreeRole::FoundFs), (std::vector<std::string>{"File Systems", label}));
-    EXPECT_EQ(d.ui.TreeItemParent(TreeRole::FoundFs, r.FoundFsList[0].TreeItem), d.ui.TreeRootItem(TreeRole::FoundFs));
+    EXPECT_EQ(d.ui.TreeItemParent(TreeRole::FoundFs, r.FoundFsList[0].TreeItem), d.session.TreeRootItems[static_cast<int>(TreeRole::FoundFs)]);
     EXPECT_EQ(d.ui.Control(kIdStatusLine).text, "Analysing data found........");
     for (int p : d.ui.ProgressHistory())
         EXPECT_LE(p, 99);
 
     // Picking it fills Volume and label set 4, its size unknown.
     d.session.WizardStep = 2;
-    ASSERT_EQ(SelectFoundFileSystem(d.session, d.ui, r.FoundFsList[0].TreeItem), 1);
+    SelectFoundFileSystem(d.session, d.ui, r.FoundFsList[0].TreeItem);
     EXPECT_EQ(d.session.FoundFsPosition, 1);
     EXPECT_EQ(d.session.Volume.FsType, c.found);
     EXPECT_EQ(d.session.Volume.ClusterBase, layout.clusterBase);
@@ -137,9 +136,9 @@ TEST(FatIdentify, FormattedOverVolumeGivesBothFileSystems)
 
     // Label set 4 of the first: its size from the boot sector.
     d.session.WizardStep = 2;
-    ASSERT_EQ(SelectFoundFileSystem(d.session, d.ui, r.FoundFsList[0].TreeItem), 1);
+    SelectFoundFileSystem(d.session, d.ui, r.FoundFsList[0].TreeItem);
     EXPECT_EQ(d.ui.Control(kIdInfoValue3).text, std::to_string((a.VolumeEnd - a.ClusterBase) / 2048) + " MB");
-    ASSERT_EQ(SelectFoundFileSystem(d.session, d.ui, r.FoundFsList[1].TreeItem), 1);
+    SelectFoundFileSystem(d.session, d.ui, r.FoundFsList[1].TreeItem);
     EXPECT_EQ(d.session.FoundFsPosition, 2);
     EXPECT_EQ(d.session.Volume.ClusterBase, old.clusterBase);
 }
@@ -179,8 +178,7 @@ TEST(FatIdentify, UnusableClusterSizeIsPassedOver)
     bad[13] = 3;
     std::memcpy(&bytes[100 * 512], bad.data(), 512);
     auto d = DiskSession::FromBytes(std::move(bytes));
-    d->ui.CreateTree(TreeRole::FoundFs);
-    d->ui.InsertTreeItem(TreeRole::FoundFs, 0, "File Systems", 0, 0);
+    test::MakeTree(d->session, d->ui, TreeRole::FoundFs, 1, 2);
     d->Range(kFsFat16, 0, d->Sectors());
     SweepRange(d->session, d->ui);
     ASSERT_EQ(d->session.Sweep.BootSectorList, (std::vector<uint32_t>{100, 2048}));
@@ -211,8 +209,7 @@ TEST_P(FatPairs, SettleEveryRecord)
     ScanSession s;
     test::RecordingSurface ui;
     s.SelectedFsType = c.chosen;
-    ui.CreateTree(TreeRole::FoundFs);
-    ui.InsertTreeItem(TreeRole::FoundFs, 0, "File Systems", 0, 0);
+    test::MakeTree(s, ui, TreeRole::FoundFs, 1, 2);
     for (const Rec& r : c.recs) {
         FatDirRecord d;
         d.RecordSector = r.sector;
@@ -320,8 +317,7 @@ TEST(FatPairs, MatchTheRuleOnRandomLists)
 
         ScanSession s;
         test::RecordingSurface ui;
-        ui.CreateTree(TreeRole::FoundFs);
-        ui.InsertTreeItem(TreeRole::FoundFs, 0, "File Systems", 0, 0);
+        test::MakeTree(s, ui, TreeRole::FoundFs, 1, 2);
         s.SelectedFsType = kFsFat16;
         s.Sweep.FatDirRecords = recs;
         s.Sweep.FolderFoundCount = static_cast<uint32_t>(recs.size());
@@ -342,8 +338,7 @@ TEST(FatIdentify, AMillionDirectoriesAreIdentifiedQuickly)
 {
     ScanSession s;
     test::RecordingSurface ui;
-    ui.CreateTree(TreeRole::FoundFs);
-    ui.InsertTreeItem(TreeRole::FoundFs, 0, "File Systems", 0, 0);
+    test::MakeTree(s, ui, TreeRole::FoundFs, 1, 2);
     s.SelectedFsType = kFsFat32;
     std::mt19937 rng(99);
     auto& recs = s.Sweep.FatDirRecords;
@@ -382,7 +377,7 @@ TEST(FoundFs, SelectingAnUnknownItemOffersNothing)
     FoundFileSystem fs;
     fs.TreeItem = 7;
     s.Sweep.FoundFsList.push_back(fs);
-    EXPECT_EQ(SelectFoundFileSystem(s, ui, 8), 0);
+    SelectFoundFileSystem(s, ui, 8);
     EXPECT_FALSE(ui.Control(kIdNext).visible);
     EXPECT_EQ(s.FoundFsPosition, 0);
 }

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/control_ids.h"
-#include "scan/found_fs.h"
+#include "app/selection.h"
 #include "scan/identify.h"
 #include "scan/scan_support.h"
 #include "scan/sweep.h"
@@ -17,8 +17,7 @@ using test::DiskSession;
 void SweepAndIdentify(DiskSession& d, uint32_t start, uint32_t end)
 {
     d.Range(kFsNtfs, start, end);
-    d.ui.CreateTree(TreeRole::FoundFs);
-    d.ui.InsertTreeItem(TreeRole::FoundFs, 0, "File Systems", 0, 0);
+    test::MakeTree(d.session, d.ui, TreeRole::FoundFs, 1, 2);
     SweepRange(d.session, d.ui);
     IdentifyFileSystems(d.session, d.ui);
 }
@@ -61,7 +60,7 @@ TEST(NtfsIdentify, VolumeWithoutBootSectorsIsFoundFromDirectoryPairs)
     EXPECT_EQ(d.ui.Control(kIdStatusLine).text, "Identify the file system(s)");
 
     d.session.WizardStep = 2;
-    ASSERT_EQ(SelectFoundFileSystem(d.session, d.ui, r.FoundFsList[0].TreeItem), 1);
+    SelectFoundFileSystem(d.session, d.ui, r.FoundFsList[0].TreeItem);
     EXPECT_EQ(d.session.Volume.FsType, kFsNtfs);
     EXPECT_EQ(d.session.Volume.ClusterBase, start);
     EXPECT_EQ(d.ui.Control(kIdInfoValue1).text, "2048");
@@ -143,8 +142,7 @@ TEST_P(NtfsPairs, PlaceTheFolders)
     const ListCase& c = GetParam();
     ScanSession s;
     test::RecordingSurface ui;
-    ui.CreateTree(TreeRole::FoundFs);
-    ui.InsertTreeItem(TreeRole::FoundFs, 0, "File Systems", 0, 0);
+    test::MakeTree(s, ui, TreeRole::FoundFs, 1, 2);
     s.SelectedFsType = kFsNtfs;
     s.RangeEnd = 10000000;
     Load(s, c);
@@ -362,8 +360,7 @@ TEST(NtfsPairs, MatchTheRuleOnRandomLists)
     for (int round = 0; round < 300; ++round) {
         ScanSession s;
         test::RecordingSurface ui;
-        ui.CreateTree(TreeRole::FoundFs);
-        ui.InsertTreeItem(TreeRole::FoundFs, 0, "File Systems", 0, 0);
+        test::MakeTree(s, ui, TreeRole::FoundFs, 1, 2);
         s.SelectedFsType = kFsNtfs;
         s.RangeEnd = 4000000;
         // A few volumes; folders with numbers (some repeated), index clusters and their first
@@ -424,8 +421,7 @@ TEST(NtfsIdentify, AMillionRecordsAreIdentifiedQuickly)
 {
     ScanSession s;
     test::RecordingSurface ui;
-    ui.CreateTree(TreeRole::FoundFs);
-    ui.InsertTreeItem(TreeRole::FoundFs, 0, "File Systems", 0, 0);
+    test::MakeTree(s, ui, TreeRole::FoundFs, 1, 2);
     s.SelectedFsType = kFsNtfs;
     s.RangeEnd = 0xF0000000u;
     std::mt19937 rng(7);

@@ -13,6 +13,7 @@
 #include "support/fault_source.h"
 #include "support/fixtures.h"
 #include "support/recording_surface.h"
+#include "views/wizard_tree.h"
 
 namespace vesker::test {
 
@@ -57,6 +58,19 @@ inline FatLayout FatLayoutOf(const std::string& boot, uint32_t start)
     l.clusterBase = start + reserved + 2 * spf + rootSectors - 2 * l.spc;
     l.total = Get32(boot, 32);
     return l;
+}
+
+// Creates a wizard tree as it is created at the given step, with its root item.
+inline TreeItem MakeTree(ScanSession& session, RecordingSurface& ui, TreeRole role, int step, int16_t scanType)
+{
+    const int keepStep = session.WizardStep;
+    const int16_t keepType = session.ScanType;
+    session.WizardStep = step;
+    session.ScanType = scanType;
+    const TreeItem root = CWizardTreeCtrl(session, ui, role).Create();
+    session.WizardStep = keepStep;
+    session.ScanType = keepType;
+    return root;
 }
 
 struct DiskSession {

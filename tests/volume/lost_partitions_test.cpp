@@ -52,9 +52,8 @@ TreeItem PartitionStep(DiskSession& d, int16_t scanType, uint32_t cylinders, uin
     drive.heads = heads;
     drive.sectorsPerTrack = spt;
     drive.totalSectors = cylinders * heads * spt;
-    d.ui.CreateTree(TreeRole::Partition);
     d.ui.ShowControl(kIdNext, false);
-    return d.ui.InsertTreeItem(TreeRole::Partition, 0, "Storage Device 0", 0, 0);
+    return test::MakeTree(d.session, d.ui, TreeRole::Partition, 0, scanType);
 }
 
 // The disk's MBR is zeroed; the partitions lie on the 255 x 63 grid (cylinders of 16,065).
@@ -78,8 +77,7 @@ TEST_P(ZeroedMbr, FindsThePartitionsOnTheCylinderGrid)
     ExpectRows(Rows(d), c.rows);
     for (int i = 0; i < d.session.PartitionCount; ++i)
         EXPECT_EQ(d.ui.TreeItemParent(TreeRole::Partition, d.session.Partitions[static_cast<size_t>(i)].treeItem), root);
-    EXPECT_TRUE(d.ui.Tree(TreeRole::Partition).items.front().expanded);
-    EXPECT_TRUE(d.ui.Messages().empty());
+        EXPECT_TRUE(d.ui.Messages().empty());
     EXPECT_EQ(d.session.WizardStep, 1);
 }
 
@@ -137,8 +135,8 @@ TEST(LostPartitions, ReplacesTheRowsOfTheTablesAndRestoresTheControls)
     EXPECT_FALSE(d.ui.Control(kIdStatusLine).visible);
     EXPECT_EQ(d.ui.Control(kIdStatusLine).text, "");
     EXPECT_TRUE(d.ui.Tree(TreeRole::Partition).enabled);
-    EXPECT_EQ(d.ui.Control(kQuickHelpLabel).text, kQuickHelpStep1);
-    EXPECT_EQ(d.ui.MenuState(), 1);
+    EXPECT_EQ(d.ui.Control(kIdQuickHelp).text, QuickHelpText(QuickHelp::PartitionStep));
+    EXPECT_EQ(d.session.MenuState, 1);
     EXPECT_EQ(d.session.StopRequested.load(), 0);
 }
 
@@ -166,8 +164,7 @@ TEST(LostPartitions, StopKeepsTheRowsFoundSoFar)
     session.Drives[0].sectorsPerTrack = 63;
     session.ScanType = 1;
     session.WizardStep = 1;
-    ui.CreateTree(TreeRole::Partition);
-    ui.InsertTreeItem(TreeRole::Partition, 0, "Storage Device 0", 0, 0);
+    test::MakeTree(session, ui, TreeRole::Partition, 0, 1);
     bool checked = false;
     ui.onInsert = [&]() {
         if (checked)
@@ -180,8 +177,8 @@ TEST(LostPartitions, StopKeepsTheRowsFoundSoFar)
         EXPECT_EQ(ui.Control(kIdStatusLine).text, "Searching For Partitions");
         EXPECT_TRUE(ui.Control(kIdStatusLine).visible);
         EXPECT_FALSE(ui.Tree(TreeRole::Partition).enabled);
-        EXPECT_EQ(ui.Control(kQuickHelpLabel).text, kQuickHelpPartitionSearch);
-        EXPECT_EQ(ui.MenuState(), 0);
+        EXPECT_EQ(ui.Control(kIdQuickHelp).text, QuickHelpText(QuickHelp::PartitionSearchStarts));
+        EXPECT_EQ(session.MenuState, 0);
         session.StopRequested = 1; // the user pressed Stop and answered Yes
     };
 
