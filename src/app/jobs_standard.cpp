@@ -1,13 +1,107 @@
-#include "app/jobs.h"
+// The standard scan job: volume parameters (or the FAT estimate), the family's standard mount,
+// the root folder's listing; and Stop, which every job shares.
+#include <string>
 
 #include "app/dialog_surface.h"
+#include "app/control_ids.h"
+#include "app/job_frame.h"
 #include "app/job_runner.h"
+#include "app/jobs.h"
+#include "app/menu_state.h"
+#include "app/messages.h"
+#include "app/quick_help.h"
 #include "app/scan_session.h"
+#include "app/screens.h"
+#include "fat/fat_mount.h"
+#include "model/tree_building.h"
+#include "views/explorer_list.h"
+#include "views/wizard_tree.h"
+#include "volume/volume_params.h"
 
 namespace vesker {
+namespace {
 
-// Filled in with the standard scan.
-void StartStandardScan(ScanSession&, DialogSurface&, JobRunner&) {}
-void OnStop(ScanSession&, DialogSurface&) {}
+const char kCalculating[] = "Calculating partition parameters";
+const char kAborted[] = "Recovery procedure aborted by user";
+const char kNotPossible[] = "Recovery is not possible in Standard scan, use Sdvance scan";
+const char kScanDone[] = "If you don't find your file(s) or folder(s) here, you can use \"Advance scan\"";
+
+bool IsFat(FsTypeCode fs)
+{
+    return fs == kFsFat16 || fs == kFsFat32;
+}
+
+// The standard mount of the volume's family. Each mount switches the pane, builds FolderTree and
+// shows FileList itself once it has read the volume.
+void MountStandard(ScanSession& session, DialogSurface& surface)
+{
+    if (IsFat(session.Volume.FsType))
+        MountFatStandard(session, surface);
+    // NTFS (300): the NTFS standard mount is called here.
+}
+
+void ListRootFolder(ScanSession& session, DialogSurface& surface)
+{
+    if (IsFat(session.Volume.FsType))
+        FillFatList(session, surface, kFatRootKey);
+    else if (session.Volume.FsType == kFsNtfs)
+        FillNtfsList(session, surface, kNtfsRootKey);
+}
+
+void StandardScanJob(ScanSession& session, DialogSurface& surface)
+{
+    surface.EnableTree(TreeRole::Partition, false);
+    ShowAndEnable(surface, kIdSearchPartitions, false);
+    ShowAndEnable(surface, kIdBack, false);
+    ShowAndEnable(surface, kIdNext, false);
+
+    int found = ComputeVolumeParams(session);
+    session.StopRequested = 0;
+    if (!found) {
+        surface.SetControlText(kIdStatusLine, kCalculating);
+        surface.ShowControl(kIdStatusLine, true);
+        found = EstimateFatParams(session, surface);
+        surface.SetControlText(kIdStatusLine, "");
+        surface.ShowControl(kIdStatusLine, false);
+        if (!found) {
+            ShowMessage(session, surface, kMessageError, session.StopRequested.load() == 1 ? kAborted : kNotPossible);
+            surface.EnableTree(TreeRole::Partition, true);
+            session.StopRequested = 0;
+            ShowAndEnable(surface, kIdBack, true);
+            ShowAndEnable(surface, kIdNext, true);
+            return;
+        }
+    }
+
+    SetInfoLabels(session, surface, 2);
+    session.WizardStep += 2;
+    SetMenuState(session, surface, 0);
+
+    MountStandard(session, surface);
+
+    session.TreeHasFocus = 0;
+    ShowAndEnable(surface, kIdBack, true);
+    SetMenuState(session, surface, 3);
+    ListRootFolder(session, surface);
+    ShowMessage(session, surface, kMessageInfo, kScanDone);
+    SetQuickHelp(surface, QuickHelp::ExplorerStep);
+    session.StopRequested = 0;
+}
+
+} // namespace
+
+void StartStandardScan(ScanSession& session, DialogSurface& surface, JobRunner& runner)
+{
+    if (runner.Running())
+        return;
+    CWizardTreeCtrl(session, surface, TreeRole::Folder).Create(); // hidden and disabled
+    runner.Start([&session, &surface]() { StandardScanJob(session, surface); });
+}
+
+void OnStop(ScanSession& session, DialogSurface& surface)
+{
+    if (AskYesNo(session, surface, kMessageQuestion, "Do you want to stop the current process ?") == 1)
+        session.StopRequested = 1;
+}
 
 } // namespace vesker

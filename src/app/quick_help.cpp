@@ -42,31 +42,29 @@ void SetQuickHelp(DialogSurface& surface, QuickHelp situation)
 namespace {
 
 // Qt rich text. A <t> stop of the balloon layout is drawn as four fixed spaces; the picture is
-// the desktop's help icon at twice its 32-pixel size.
+// the desktop's help icon at twice its 32-pixel size. The text cell carries the body style, so
+// that line breaks stay single.
 #define VESKER_TAB "&nbsp;&nbsp;&nbsp;&nbsp;"
 #define VESKER_TABS VESKER_TAB VESKER_TAB VESKER_TAB
 #define VESKER_BALLOON_HEAD                                                                        \
     "<table cellspacing=\"4\"><tr><td valign=\"top\"><img src=\"icon:help-browser\" width=\"64\" " \
-    "height=\"64\"></td><td>"
+    "height=\"64\"></td><td style=\"color:black; font-size:10pt\">"
 #define VESKER_RULE "<hr style=\"background-color:green\">"
-#define VESKER_BODY "<span style=\"color:black; font-size:10pt\">"
 
 const std::string kScanTypeBalloon =
-    VESKER_BALLOON_HEAD "<h3>SCAN TYPE</h3>" VESKER_RULE "<h3>Standard Scan</h3>" VESKER_BODY
-                        "This is fast mode for recovering data.<br>" VESKER_TABS "</span>" VESKER_BODY
+    VESKER_BALLOON_HEAD "<h3>SCAN TYPE</h3>" VESKER_RULE "<h3>Standard Scan</h3>"
+                        "This is fast mode for recovering data.<br>" VESKER_TABS
                         " select this for cases like:- File deletion,<br>" VESKER_TABS
-                        "Partition deletion, Bad Sectors etc.</span><br><h3>Advence Mode</h3>" VESKER_BODY
+                        "Partition deletion, Bad Sectors etc.<br><h3>Advence Mode</h3>"
                         "This is deep and more efficient method  <br>" VESKER_TABS
                         "for recovering data , select this for  <br>" VESKER_TABS
                         "cases like drive format , OS Reload  <br>" VESKER_TABS
-                        "or where Standard Scan fails to recover the data.<br></span></td></tr></table>";
+                        "or where Standard Scan fails to recover the data.<br></td></tr></table>";
 
 const std::string kScanControlBalloon =
-    VESKER_BALLOON_HEAD "<h3>Scan Control</h3>" VESKER_RULE VESKER_BODY
-                        "Here select the file system to recover and <br></span>" VESKER_BODY
-                        " the range of the disk area to scan.</span></td></tr></table>";
+    VESKER_BALLOON_HEAD "<h3>Scan Control</h3>" VESKER_RULE "Here select the file system to recover and <br>"
+                        " the range of the disk area to scan.</td></tr></table>";
 
-#undef VESKER_BODY
 #undef VESKER_RULE
 #undef VESKER_BALLOON_HEAD
 #undef VESKER_TABS

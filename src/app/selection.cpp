@@ -31,11 +31,6 @@ void ShowSelectedRange(ScanSession& session, DialogSurface& s)
     ShowNext(s);
 }
 
-std::string SizeInMegabytes(uint32_t volumeEnd, uint32_t clusterBase)
-{
-    return std::to_string(static_cast<uint32_t>(volumeEnd - clusterBase) / 2048) + " MB";
-}
-
 } // namespace
 
 void SelectDrive(ScanSession& session, DialogSurface& s, uint16_t index)
@@ -69,56 +64,6 @@ void SelectWholeDisk(ScanSession& session, DialogSurface& s)
     session.RangeLength = total;
     session.RangeEnd = total;
     ShowSelectedRange(session, s);
-}
-
-void SelectFoundFileSystem(ScanSession& session, DialogSurface& s, TreeItem key)
-{
-    s.ClearList();
-    const auto& list = session.Sweep.FoundFsList;
-    int16_t position = 0;
-    const FoundFileSystem* found = nullptr;
-    for (const FoundFileSystem& fs : list) {
-        ++position;
-        if (fs.TreeItem == key) {
-            found = &fs;
-            break;
-        }
-    }
-    if (!found)
-        return;
-    ShowNext(s);
-    session.FoundFsPosition = position;
-
-    const VolumeParams& from = found->Params;
-    VolumeParams& v = session.Volume;
-    v.FsType = from.FsType;
-    v.SectorsPerFat = from.SectorsPerFat;
-    v.SectorsPerCluster = from.SectorsPerCluster;
-    v.ClusterBase = from.ClusterBase;
-    v.VolumeEnd = from.VolumeEnd;
-    const bool ntfs = from.FsType == kFsNtfs;
-    if (ntfs) {
-        v.MftStart = from.MftStart;
-        v.MftMirrorStart = from.MftMirrorStart;
-        v.IndexBufferSectors = from.IndexBufferSectors;
-    } else {
-        v.RootDirSectors = from.RootDirSectors;
-        v.RootDirStart = from.RootDirStart;
-        v.ReservedSectors = from.ReservedSectors;
-        v.FirstFatStart = from.FirstFatStart;
-        v.SecondFatStart = from.SecondFatStart;
-    }
-
-    s.SetControlText(kIdInfoValue1, std::to_string(v.ClusterBase));
-    s.SetControlText(kIdInfoValue2, std::to_string(v.SectorsPerCluster));
-    if (ntfs) {
-        s.SetControlText(kIdInfoValue3, std::to_string(v.MftStart));
-        s.SetControlText(kIdInfoValue4, std::to_string(v.MftMirrorStart));
-        s.SetControlText(kIdInfoValue5, SizeInMegabytes(v.VolumeEnd, v.ClusterBase));
-    } else {
-        s.SetControlText(kIdInfoValue3, v.VolumeEnd == 0 ? std::string("Unknown")
-                                                         : SizeInMegabytes(v.VolumeEnd, v.ClusterBase));
-    }
 }
 
 } // namespace vesker

@@ -1,4 +1,5 @@
-// What a click on a tree selects: a drive, a partition, the whole drive, a found file system.
+// What a click on a tree selects: a drive, a partition, the whole drive (a found file system:
+// scan/found_fs.h).
 #pragma once
 #include <cstdint>
 
@@ -12,6 +13,5 @@ class DialogSurface;
 void SelectDrive(ScanSession& session, DialogSurface& surface, uint16_t index);
 void SelectPartition(ScanSession& session, DialogSurface& surface, int row);
 void SelectWholeDisk(ScanSession& session, DialogSurface& surface);
-void SelectFoundFileSystem(ScanSession& session, DialogSurface& surface, TreeItem key);
 
 } // namespace vesker

@@ -1,5 +1,7 @@
 #include "app/wizard_dialog.h"
 
+#include <cerrno>
+
 #include <filesystem>
 
 #include "app/control_ids.h"
@@ -14,6 +16,8 @@
 #include "disk/drive_enum.h"
 #include "disk/sector_reader.h"
 #include "model/tree_building.h"
+#include "scan/found_fs.h"
+#include "views/explorer_list.h"
 #include "volume/partition_table.h"
 
 namespace vesker {
@@ -105,6 +109,7 @@ bool CRecoveryWizardDlg::OnInitDialog()
     ui.SetControlCheck(kIdStandardScanRadio, true);
     s.ScanType = 1;
     ui.ShowControl(kIdProgress, false);
+    ui.SetListColumns({DetailsColumn()});
     HideDisable(ui, kIdBack);
     HideDisable(ui, kIdNext);
     HideDisable(ui, kIdStop);
@@ -146,7 +151,13 @@ void CRecoveryWizardDlg::OnNext()
 void CRecoveryWizardDlg::NextFromDriveStep()
 {
     ScanSession& s = session_;
-    OpenCurrentDrive(s);
+    const int openError = OpenCurrentDrive(s);
+    // Without read permission the tables would read as empty and the search would report
+    // nothing found; name the real reason instead.
+    if (openError == EACCES || openError == EPERM)
+        ShowMessage(s, surface_, kMessageError,
+                    "Cannot read " + DrivePath(s, s.DriveIndex) +
+                        ": permission denied. Run the program as a user who may read this device.");
     const TreeItem root = CWizardTreeCtrl(s, surface_, TreeRole::Partition).Create();
     s.WizardStep = 1;
 
@@ -362,7 +373,7 @@ void CRecoveryWizardDlg::SelectFoundFileSystem(TreeItem key)
 
 void CRecoveryWizardDlg::OpenSelectedEntry()
 {
-    // The explorer list's navigation comes with the explorer view.
+    vesker::OpenSelectedEntry(session_, surface_);
 }
 
 } // namespace vesker

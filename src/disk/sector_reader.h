@@ -20,6 +20,15 @@ int ReadSectors(ScanSession& session, uint32_t lba, uint32_t count, void* buffer
 // Opens DrivePath(DriveIndex) read-only into DriveHandle. Returns the errno of a failed open
 // (0 on success) so that callers who want to can name a permission problem; shows nothing.
 int OpenCurrentDrive(ScanSession& session);
+
+// For copying file data out, where a bad sector must not stop the copy:
+// ReadSectorsOnce makes only the single transfer of ReadSectors (no per-sector pass); 1 when it
+// succeeded. ReadSectorsZeroFill is ReadSectors whose sectors that stay unreadable after the
+// per-sector pass are filled with zeros; it returns how many of the first `counted` sectors
+// that was (0: all of them read).
+int ReadSectorsOnce(ScanSession& session, uint32_t lba, uint32_t count, void* buffer);
+uint32_t ReadSectorsZeroFill(ScanSession& session, uint32_t lba, uint32_t count, void* buffer,
+                             uint32_t counted = UINT32_MAX);
 void CloseCurrentDrive(ScanSession& session);
 
 } // namespace vesker

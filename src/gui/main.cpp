@@ -1,11 +1,34 @@
+// The desktop wizard. Image files named on the command line are listed as drives after the
+// machine's own disks.
 #include <QApplication>
 
-#include "gui/main_window.h"
+#include "app/recovery_app.h"
+#include "app/wizard_dialog.h"
+#include "gui/qt_surface.h"
+#include "gui/theme_icons.h"
+#include "gui/wizard_window.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    vesker::gui::MainWindow window;
-    window.show();
-    return app.exec();
+    QApplication::setApplicationName(QStringLiteral("Ostrand Vesker for FAT and NTFS"));
+    QApplication::setApplicationVersion(QStringLiteral(VESKER_VERSION));
+    vesker::gui::EnsureIconTheme();
+
+    // QApplication has taken its own options out of argv.
+    std::vector<std::string> images(argv + 1, argv + argc);
+
+    vesker::gui::QtWizardWindow window;
+    vesker::gui::QtDialogSurface surface(window);
+    vesker::CRecoveryApp recovery(images);
+    int rc = 0;
+    recovery.InitInstance(surface, [&](vesker::CRecoveryWizardDlg& dlg) {
+        window.Attach(&dlg);
+        window.show();
+        rc = QApplication::exec();
+        dlg.RequestStop();
+        vesker::gui::QtDialogSurface::WaitForJob(dlg);
+        window.Attach(nullptr);
+    });
+    return rc;
 }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/parent_index.h"
 #include "model/tree_item.h"
 
 namespace vesker {
@@ -42,6 +43,11 @@ struct FatLists {
 
     // FirstCluster -> index in FatFolderList (first cluster is unique in the list).
     std::unordered_map<uint32_t, size_t> FolderByCluster;
+
+    // The views' lookups: a folder's entries by ParentCluster, a folder by its TreeItem.
+    ParentIndex FolderParents;
+    ParentIndex FileParents;
+    TreeItemIndex FolderItems;
 };
 
 } // namespace vesker

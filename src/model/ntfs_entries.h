@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/parent_index.h"
 #include "model/tree_item.h"
 
 namespace vesker {
@@ -39,6 +40,11 @@ struct NtfsLists {
 
     // RecordNumber -> indexes in NtfsFolderList, in list order (record numbers may repeat).
     std::unordered_map<uint32_t, std::vector<size_t>> FolderByRecord;
+
+    // The views' lookups: a folder's entries by ParentNumber, a folder by its TreeItem.
+    ParentIndex FolderParents;
+    ParentIndex FileParents;
+    TreeItemIndex FolderItems;
 };
 
 } // namespace vesker

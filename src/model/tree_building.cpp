@@ -20,6 +20,9 @@ void EmptyFatLists(ScanSession& session)
     f.FatFileList.clear();
     f.FatFileList.shrink_to_fit();
     f.FolderByCluster.clear();
+    f.FolderParents.Clear();
+    f.FileParents.Clear();
+    f.FolderItems.Clear();
     f.FatFolderCount = 0;
     f.FatFileCount = 0;
     f.EntryProgress = 0;
@@ -33,6 +36,11 @@ void EmptyNtfsLists(ScanSession& session)
     n.NtfsFileList.clear();
     n.NtfsFileList.shrink_to_fit();
     n.FolderByRecord.clear();
+    n.FolderParents.Clear();
+    n.FileParents.Clear();
+    n.FolderItems.Clear();
+    // An advanced mount starts here and may give the sweep's files other parents.
+    session.Sweep.SweepFileParents.Clear();
     n.NtfsFolderCount = 0;
     n.NtfsFileCount = 0;
 }
@@ -71,9 +79,20 @@ void BuildTree(std::vector<Entry>& list, uint32_t folderCount, DialogSurface& su
     for (size_t i = 0; i < list.size(); ++i)
         children[parentOf(list[i])].push_back(i);
 
+    // The position is shown on entering each folder's level, as a recursive building would:
+    // once for the top level, then after each item inserted.
     const uint32_t total = folderCount == 0 ? 1 : folderCount;
     uint32_t treeProgress = 0;
     int shown = -1;
+    auto showProgress = [&]() {
+        int percent = static_cast<int>(static_cast<uint64_t>(treeProgress) * 100 / total);
+        if (percent > 99)
+            percent = 99;
+        if (percent != shown) {
+            surface.SetProgress(percent);
+            shown = percent;
+        }
+    };
     std::vector<bool> placed(list.size(), false);
 
     struct Frame {
@@ -87,6 +106,7 @@ void BuildTree(std::vector<Entry>& list, uint32_t folderCount, DialogSurface& su
         if (it != children.end())
             stack.push_back({&it->second, 0, item});
     };
+    showProgress();
     push(key, parentItem);
     while (!stack.empty()) {
         Frame& top = stack.back();
@@ -98,17 +118,11 @@ void BuildTree(std::vector<Entry>& list, uint32_t folderCount, DialogSurface& su
         if (placed[idx])
             continue;
         placed[idx] = true;
-        int percent = static_cast<int>(static_cast<uint64_t>(treeProgress) * 100 / total);
-        if (percent > 99)
-            percent = 99;
-        if (percent != shown) {
-            surface.SetProgress(percent);
-            shown = percent;
-        }
         ++treeProgress;
         TreeItem parent = top.item;
         TreeItem item = InsertFolderItem(surface, parent, list[idx].Name);
         list[idx].TreeItem = item;
+        showProgress();
         push(keyOf(list[idx]), item);
     }
     surface.ExpandTreeItem(TreeRole::Folder, rootItem);

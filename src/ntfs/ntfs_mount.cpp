@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 
+#include "app/control_ids.h"
 #include "app/dialog_surface.h"
 #include "app/scan_session.h"
 #include "app/screens.h"
@@ -19,16 +20,6 @@
 namespace vesker {
 
 namespace {
-
-constexpr int kFileList = 1000;
-constexpr int kProgressBar = 1008;
-constexpr int kStopButton = 1017;
-constexpr int kFirstCaption = 1018;
-constexpr int kFoldersFound = 1019;
-constexpr int kStatusLine = 1020;
-constexpr int kFilesFound = 1059;
-constexpr int kCurrentSector = 1061;
-constexpr int kLastEntry = 1063;
 
 constexpr uint8_t kDirectoryInUse = 3;
 constexpr uint8_t kDirectoryNotInUse = 2;
@@ -128,7 +119,7 @@ void AddNtfsFile(ScanSession& session, uint32_t dataRecordSector, const std::str
 
 uint32_t AddLostFolders(ScanSession& session, DialogSurface& surface, uint32_t counter)
 {
-    surface.SetControlText(kStatusLine, "Searching For Lost Data");
+    surface.SetControlText(kIdStatusLine, "Searching For Lost Data");
     NtfsLists& lists = session.Ntfs;
     // Whoever filled the list, the index answers for every folder in it.
     IndexNtfsFolders(session);
@@ -171,7 +162,7 @@ uint32_t AddLostFolders(ScanSession& session, DialogSurface& surface, uint32_t c
     return counter;
 }
 
-int MountNtfsStandard(ScanSession& session, DialogSurface& surface, TreeItem rootItem)
+int MountNtfsStandard(ScanSession& session, DialogSurface& surface)
 {
     EmptyNtfsLists(session);
     session.StopRequested = 0;
@@ -179,12 +170,12 @@ int MountNtfsStandard(ScanSession& session, DialogSurface& surface, TreeItem roo
     BuildMftRunList(session, volume.ClusterBase, volume.MftStart, volume.SectorsPerCluster);
     const RunList& runs = session.MftRunList;
 
-    surface.ShowControl(kFirstCaption, true);
-    surface.ShowControl(kFoldersFound, true);
-    surface.EnableControl(kStopButton, true);
-    surface.ShowControl(kStopButton, true);
+    surface.ShowControl(kIdInfoCaption1, true);
+    surface.ShowControl(kIdInfoValue1, true);
+    surface.EnableControl(kIdStop, true);
+    surface.ShowControl(kIdStop, true);
     surface.SetProgress(0);
-    surface.ShowControl(kProgressBar, true);
+    surface.ShowControl(kIdProgress, true);
 
     NtfsLists& lists = session.Ntfs;
     const uint64_t total = runs.TotalSectors();
@@ -196,6 +187,8 @@ int MountNtfsStandard(ScanSession& session, DialogSurface& surface, TreeItem roo
     FileRecordSet set;
     FileNameInfo name;
     RecordFetcher fetcher(session, record.data());
+    const std::string totalText = std::to_string(total);
+    std::string status;
 
     for (size_t r = 0; r < runs.RunCount() && !Stopped(session); ++r) {
         const uint32_t start = runs.RunStart[r];
@@ -205,7 +198,7 @@ int MountNtfsStandard(ScanSession& session, DialogSurface& surface, TreeItem roo
                 break;
             sectorsRead += 2;
             const uint32_t sector = start + static_cast<uint32_t>(i);
-            surface.SetControlText(kCurrentSector, std::to_string(sector));
+            surface.SetControlText(kIdInfoValue3, std::to_string(sector));
             std::memset(record.data(), 0, record.size());
             if (!ReadSectors(session, sector, 2, record.data()) || !IsFileRecord(inHand)) {
                 ++n;
@@ -233,7 +226,7 @@ int MountNtfsStandard(ScanSession& session, DialogSurface& surface, TreeItem roo
             if (folder) {
                 AddNtfsFolder(session, name.Name, n, name.ParentNumber, name.Created, name.Modified, 0,
                               flags == kDirectoryNotInUse ? 1 : 0);
-                surface.SetControlText(kFoldersFound, std::to_string(lists.NtfsFolderCount));
+                surface.SetControlText(kIdInfoValue1, std::to_string(lists.NtfsFolderCount));
             } else {
                 uint64_t size = 0;
                 uint32_t dataSector = sector;
@@ -251,13 +244,13 @@ int MountNtfsStandard(ScanSession& session, DialogSurface& surface, TreeItem roo
                 AddNtfsFile(session, dataSector, name.Name, n, name.ParentNumber, name.Created, name.Modified,
                             flags == kFileNotInUse ? 1 : 0, size);
                 ++lists.NtfsFileCount;
-                surface.SetControlText(kFilesFound, std::to_string(lists.NtfsFileCount));
+                surface.SetControlText(kIdInfoValue2, std::to_string(lists.NtfsFileCount));
             }
-            surface.SetControlText(kLastEntry, name.Name);
+            surface.SetControlText(kIdInfoValue4, name.Name);
             ++n;
             progress.Show(100 * sectorsRead, total);
-            surface.SetControlText(kStatusLine,
-                                   "Reading Sector " + std::to_string(sectorsRead) + " Of " + std::to_string(total));
+            status.assign("Reading Sector ").append(std::to_string(sectorsRead)).append(" Of ").append(totalText);
+            surface.SetControlText(kIdStatusLine, status);
         }
     }
 
@@ -269,15 +262,16 @@ int MountNtfsStandard(ScanSession& session, DialogSurface& surface, TreeItem roo
     AddLostFolders(session, surface, 0);
 
     surface.SetProgress(0);
-    surface.EnableControl(kStopButton, false);
-    surface.ShowControl(kStopButton, false);
-    surface.SetControlText(kStatusLine, "Creating Directory Tree");
+    surface.EnableControl(kIdStop, false);
+    surface.ShowControl(kIdStop, false);
+    surface.SetControlText(kIdStatusLine, "Creating Directory Tree");
+    const TreeItem rootItem = session.TreeRootItems[static_cast<int>(TreeRole::Folder)];
     BuildNtfsTree(session, surface, rootItem, rootItem, kNtfsRootKey);
     surface.EnableTree(TreeRole::Folder, true);
     SetInfoLabels(session, surface, -1);
-    surface.ShowControl(kFileList, true);
+    surface.ShowControl(kIdFileList, true);
     surface.SetProgress(0);
-    surface.ShowControl(kProgressBar, false);
+    surface.ShowControl(kIdProgress, false);
     return runs.RunCount() > 0 ? 1 : 0;
 }
 

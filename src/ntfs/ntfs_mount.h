@@ -14,10 +14,10 @@ struct ScanSession;
 class DialogSurface;
 
 // Runs the whole mount on the calling job's thread from Volume (ClusterBase, MftStart,
-// SectorsPerCluster), filling session.Ntfs and building the folder tree below rootItem of
-// FolderTree (0: at the tree's top level). Returns 1 when the MFT was found, 0 when its run
-// list was empty (the lists and the tree are then empty).
-int MountNtfsStandard(ScanSession& session, DialogSurface& surface, TreeItem rootItem = 0);
+// SectorsPerCluster), filling session.Ntfs and building the folder tree below FolderTree's root
+// item (session.TreeRootItems). Returns 1 when the MFT was found, 0 when its run list was empty
+// (the lists and the tree are then empty).
+int MountNtfsStandard(ScanSession& session, DialogSurface& surface);
 
 // Appends a folder (the name copied), counts it and keeps the record-number index up to date.
 void AddNtfsFolder(ScanSession& session, const std::string& name, uint32_t recordNumber, uint32_t parentNumber,

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "model/parent_index.h"
 #include "model/tree_item.h"
 #include "volume/volume_params.h"
 
@@ -68,6 +69,9 @@ struct SweepResults {
     std::vector<FoundFileSystem> FoundFsList;
     uint16_t FoundFsCount = 0;
     uint32_t AssignedCount = 0;
+
+    // The explorer's lookup of SweepFiles by ParentNumber (advanced NTFS mounts).
+    ParentIndex SweepFileParents;
 };
 
 } // namespace vesker

@@ -24,6 +24,10 @@ struct RecoveryControl {
     std::atomic<int> finished{0};
 };
 
+// The start values every run of the program begins with (nothing is stored between runs).
+// legacyBiosAccess: the disk is read through the legacy BIOS back end (smaller reads).
+void SetSettingsStartValues(RecoverySettings& settings, bool legacyBiosAccess);
+
 constexpr int kMaxFilterPatterns = 99;
 constexpr size_t kMaxFilterPatternLength = 19;
 

@@ -5,6 +5,9 @@
 
 namespace vesker {
 
+struct ScanSession;
+class DialogSurface;
+
 // Geometry of the volume being shown. The sector of cluster n is ClusterBase + n * SectorsPerCluster.
 // Found file systems start with the same fields in the same order.
 struct VolumeParams {
@@ -23,5 +26,15 @@ struct VolumeParams {
     int32_t IndexBufferSectors = 0;
     uint32_t VolumeEnd = 0;
 };
+
+// Fills session.Volume from the boot sector of the selected range (SelectedFsType, RangeStart,
+// RangeEnd): 1 when filled, 0 when no usable boot sector was found. Volume.FsType is set to
+// SelectedFsType first, whatever the outcome; fields not derived keep their values.
+int ComputeVolumeParams(ScanSession& session);
+
+// Fallback for a FAT volume without a usable boot sector: finds the FAT by its first bytes and the
+// cluster geometry from two subdirectories. Shows the progress bar and Stop while it reads the
+// range; ends early when StopRequested is 1. 1 when Volume was filled, 0 otherwise.
+int EstimateFatParams(ScanSession& session, DialogSurface& surface);
 
 } // namespace vesker

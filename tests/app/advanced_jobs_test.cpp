@@ -4,7 +4,7 @@
 #include "app/job_runner.h"
 #include "app/jobs.h"
 #include "app/quick_help.h"
-#include "app/selection.h"
+#include "scan/found_fs.h"
 #include "scan/scan_support.h"
 
 namespace vesker {
@@ -66,7 +66,7 @@ TEST_P(AdvancedRoad, SweepsIdentifiesAndOffersTheFileSystemsFound)
         EXPECT_EQ(d.session.MenuState, 2);
         // Next waits for a file system to be picked; picking the first offers it.
         EXPECT_FALSE(d.ui.Control(kIdNext).visible);
-        SelectFoundFileSystem(d.session, d.ui, d.session.Sweep.FoundFsList[0].TreeItem);
+        ASSERT_EQ(SelectFoundFileSystem(d.session, d.ui, d.session.Sweep.FoundFsList[0].TreeItem), 1);
         EXPECT_TRUE(d.ui.Control(kIdNext).visible);
         EXPECT_TRUE(d.ui.Control(kIdNext).enabled);
         EXPECT_EQ(d.session.FoundFsPosition, 1);

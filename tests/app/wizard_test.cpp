@@ -258,7 +258,7 @@ const RangeCase kRangeCases[] = {
     {"EmptyEnd", "100", "", "      End sector value is not valid, It should be a positive number"},
     {"EndEqualsStart", "100", "100", "      End sector should be bigger than start sector"},
     {"EndBelowStart", "4294967295", "7", "      End sector should be bigger than start sector"},
-    {"LeadingSpacesAccepted", "  100", "4294967295", nullptr},
+    {"LeadingSpacesAccepted", "  100", "4000", nullptr},
 };
 
 class AdvanceRange : public ::testing::TestWithParam<RangeCase> {};
@@ -275,8 +275,10 @@ TEST_P(AdvanceRange, MessagesAndNextStaysHidden)
     h.surface.SetControlText(1011, c.start);
     h.surface.SetControlText(1012, c.end);
     h.Next();
+    if (!c.message)
+        h.dlg->Runner().Wait();
 
-    EXPECT_EQ(h.session.WizardStep, 1);
+    EXPECT_EQ(h.session.WizardStep, c.message ? 1 : 2);
     EXPECT_FALSE(h.Visible(1003));
     EXPECT_FALSE(h.Enabled(1003));
     EXPECT_EQ(h.session.SelectedFsType, 300);
@@ -294,10 +296,10 @@ TEST_P(AdvanceRange, MessagesAndNextStaysHidden)
     } else {
         EXPECT_TRUE(messages.empty());
         EXPECT_EQ(h.session.RangeStart, 100u);
-        EXPECT_EQ(h.session.RangeEnd, 4294967295u);
-        EXPECT_EQ(h.session.RangeLength, 4294967195u);
-        EXPECT_EQ(h.Text(1100), QuickHelpText(QuickHelp::AdvancedScanStarts));
-        EXPECT_EQ(h.session.MenuState, 0);
+        EXPECT_EQ(h.session.RangeEnd, 4000u);
+        EXPECT_EQ(h.session.RangeLength, 3900u);
+        // The sweep ran and ended at the found-file-systems step.
+        EXPECT_EQ(h.Text(1100), QuickHelpText(QuickHelp::FoundFsStep));
     }
 }
 

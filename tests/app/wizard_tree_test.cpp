@@ -6,6 +6,7 @@
 
 #include "app/scan_session.h"
 #include "app/selection.h"
+#include "scan/found_fs.h"
 #include "support/recording_surface.h"
 
 namespace vesker {

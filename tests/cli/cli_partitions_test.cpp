@@ -1,5 +1,7 @@
 // The command line run as a user runs it: a separate process, its stdout parsed.
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <nlohmann/json.hpp>
 
 #include "support/cli_run.h"
@@ -37,6 +39,36 @@ TEST(CliPartitions, ExitStatusSaysWhatHappened)
     EXPECT_EQ(last["path"], guard.path());
     EXPECT_EQ(last["label"], "Storage Device" + std::to_string(doc["drives"].size() - 1));
     EXPECT_EQ(last["total_sectors"], last["cylinders"].get<uint32_t>() * 255u * 63u);
+}
+
+} // namespace
+} // namespace vesker
+
+namespace vesker {
+namespace {
+
+// A device the user may not read is named as such, not reported as an empty disk.
+TEST(CliPartitions, PermissionDeniedIsNamed)
+{
+    const std::string img = ::testing::TempDir() + "/vesker-private.img";
+    {
+        std::ofstream(img) << std::string(4096, '\0');
+    }
+    ASSERT_EQ(::chmod(img.c_str(), 0600), 0);
+    const std::string cmd = "setpriv --reuid=65534 --regid=65534 --clear-groups " + std::string(VESKER_CLI_PATH) +
+                            " partitions " + img + " 2>&1";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    const int st = ::pclose(p);
+    std::remove(img.c_str());
+    EXPECT_EQ(WEXITSTATUS(st), 1);
+    EXPECT_NE(out.find("permission denied"), std::string::npos) << out;
+    EXPECT_NE(out.find(img), std::string::npos) << out;
 }
 
 } // namespace

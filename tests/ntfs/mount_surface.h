@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/scan_session.h"
 #include "support/recording_surface.h"
+#include "views/wizard_tree.h"
 
 namespace vesker::test {
 
@@ -23,6 +25,15 @@ public:
         RecordingSurface::SetControlText(id, text);
     }
     const std::vector<std::string>& Texts(int id) { return texts_[id]; }
+    // The texts without the emptying of the information panel at the end of a job.
+    std::vector<std::string> NonEmptyTexts(int id)
+    {
+        std::vector<std::string> out;
+        for (const auto& t : texts_[id])
+            if (!t.empty())
+                out.push_back(t);
+        return out;
+    }
     void OnText(std::function<void(int, const std::string&)> f) { onText_ = std::move(f); }
     size_t TextCalls() const { return textCalls_; }
     // Keeps only the last text per control, for runs with millions of updates.
@@ -35,11 +46,12 @@ private:
     bool keep_ = true;
 };
 
-// The folder tree as the starter makes it for a standard scan: created afresh with its "Root" item.
-inline TreeItem MakeFolderTree(RecordingSurface& surface)
+// The folder tree as the standard scan's starter makes it: afresh, with its "Root" item.
+inline TreeItem MakeFolderTree(ScanSession& session, RecordingSurface& surface)
 {
-    surface.CreateTree(TreeRole::Folder);
-    return surface.InsertTreeItem(TreeRole::Folder, 0, "Root", 4, 4);
+    session.WizardStep = 1;
+    session.ScanType = 1;
+    return CWizardTreeCtrl(session, surface, TreeRole::Folder).Create();
 }
 
 } // namespace vesker::test

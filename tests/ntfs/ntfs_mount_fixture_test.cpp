@@ -44,10 +44,9 @@ struct MountedImage {
         int err = 0;
         session.DriveHandle = OpenFileSource(guard.path(), &err);
         EXPECT_TRUE(session.DriveHandle) << guard.path() << " errno " << err;
-        session.ScanType = 1;
+        root = test::MakeFolderTree(session, surface);
         NtfsVolumeFromBootSector(session, manifest.start);
-        root = test::MakeFolderTree(surface);
-        result = MountNtfsStandard(session, surface, root);
+        result = MountNtfsStandard(session, surface);
     }
 
     std::vector<const NtfsFileEntry*> FilesWithRecord(uint32_t record) const
@@ -175,7 +174,7 @@ TEST_P(NtfsFixtureMount, TreeHoldsTheFoldersUnderRootWithOneLostFolder)
 TEST_P(NtfsFixtureMount, StatusProgressAndControls)
 {
     MountedImage m(GetParam());
-    const auto& status = m.surface.Texts(1020);
+    const auto status = m.surface.NonEmptyTexts(1020);
     ASSERT_GE(status.size(), 3u);
     EXPECT_EQ(status[status.size() - 2], "Searching For Lost Data");
     EXPECT_EQ(status.back(), "Creating Directory Tree");
@@ -183,10 +182,10 @@ TEST_P(NtfsFixtureMount, StatusProgressAndControls)
     EXPECT_EQ(status.front().rfind("Reading Sector ", 0), 0u);
     EXPECT_EQ(status[status.size() - 3].substr(status[status.size() - 3].rfind(" Of ")), " Of " + std::to_string(total));
     // One current-sector text per MFT slot.
-    EXPECT_EQ(m.surface.Texts(1061).size(), total / 2);
-    EXPECT_EQ(m.surface.Texts(1061).front(), std::to_string(m.session.Volume.MftStart));
-    EXPECT_EQ(m.surface.Texts(1019).back(), std::to_string(m.session.Ntfs.NtfsFolderCount - 1)); // before Dir0
-    EXPECT_EQ(m.surface.Texts(1059).back(), std::to_string(m.session.Ntfs.NtfsFileCount));
+    EXPECT_EQ(m.surface.NonEmptyTexts(1061).size(), total / 2);
+    EXPECT_EQ(m.surface.NonEmptyTexts(1061).front(), std::to_string(m.session.Volume.MftStart));
+    EXPECT_EQ(m.surface.NonEmptyTexts(1019).back(), std::to_string(m.session.Ntfs.NtfsFolderCount - 1)); // before Dir0
+    EXPECT_EQ(m.surface.NonEmptyTexts(1059).back(), std::to_string(m.session.Ntfs.NtfsFileCount));
     for (int p : m.surface.ProgressHistory())
         EXPECT_LE(p, 99);
     EXPECT_EQ(m.surface.ProgressHistory().back(), 0);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/control_ids.h"
-#include "app/selection.h"
+#include "scan/found_fs.h"
 #include "scan/identify.h"
 #include "scan/scan_support.h"
 #include "scan/sweep.h"
@@ -74,7 +74,7 @@ TEST_P(FatWithoutBootSector, IsFoundFromTwoDirectories)
 
     // Picking it fills Volume and label set 4, its size unknown.
     d.session.WizardStep = 2;
-    SelectFoundFileSystem(d.session, d.ui, r.FoundFsList[0].TreeItem);
+    ASSERT_EQ(SelectFoundFileSystem(d.session, d.ui, r.FoundFsList[0].TreeItem), 1);
     EXPECT_EQ(d.session.FoundFsPosition, 1);
     EXPECT_EQ(d.session.Volume.FsType, c.found);
     EXPECT_EQ(d.session.Volume.ClusterBase, layout.clusterBase);
@@ -136,9 +136,9 @@ TEST(FatIdentify, FormattedOverVolumeGivesBothFileSystems)
 
     // Label set 4 of the first: its size from the boot sector.
     d.session.WizardStep = 2;
-    SelectFoundFileSystem(d.session, d.ui, r.FoundFsList[0].TreeItem);
+    ASSERT_EQ(SelectFoundFileSystem(d.session, d.ui, r.FoundFsList[0].TreeItem), 1);
     EXPECT_EQ(d.ui.Control(kIdInfoValue3).text, std::to_string((a.VolumeEnd - a.ClusterBase) / 2048) + " MB");
-    SelectFoundFileSystem(d.session, d.ui, r.FoundFsList[1].TreeItem);
+    ASSERT_EQ(SelectFoundFileSystem(d.session, d.ui, r.FoundFsList[1].TreeItem), 1);
     EXPECT_EQ(d.session.FoundFsPosition, 2);
     EXPECT_EQ(d.session.Volume.ClusterBase, old.clusterBase);
 }
@@ -377,7 +377,7 @@ TEST(FoundFs, SelectingAnUnknownItemOffersNothing)
     FoundFileSystem fs;
     fs.TreeItem = 7;
     s.Sweep.FoundFsList.push_back(fs);
-    SelectFoundFileSystem(s, ui, 8);
+    EXPECT_EQ(SelectFoundFileSystem(s, ui, 8), 0);
     EXPECT_FALSE(ui.Control(kIdNext).visible);
     EXPECT_EQ(s.FoundFsPosition, 0);
 }

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/control_ids.h"
-#include "app/selection.h"
+#include "scan/found_fs.h"
 #include "scan/identify.h"
 #include "scan/scan_support.h"
 #include "scan/sweep.h"
@@ -60,7 +60,7 @@ TEST(NtfsIdentify, VolumeWithoutBootSectorsIsFoundFromDirectoryPairs)
     EXPECT_EQ(d.ui.Control(kIdStatusLine).text, "Identify the file system(s)");
 
     d.session.WizardStep = 2;
-    SelectFoundFileSystem(d.session, d.ui, r.FoundFsList[0].TreeItem);
+    ASSERT_EQ(SelectFoundFileSystem(d.session, d.ui, r.FoundFsList[0].TreeItem), 1);
     EXPECT_EQ(d.session.Volume.FsType, kFsNtfs);
     EXPECT_EQ(d.session.Volume.ClusterBase, start);
     EXPECT_EQ(d.ui.Control(kIdInfoValue1).text, "2048");
@@ -90,7 +90,7 @@ TEST(NtfsIdentify, BootSectorGivesTheVolumeAndItsMft)
     EXPECT_EQ(v.IndexBufferSectors, perIndex == 0xF4 ? 8 : static_cast<int32_t>(8 * perIndex));
     EXPECT_EQ(d.ui.TreeTexts(TreeRole::FoundFs).back(), "NTFS @16128");
     d.session.WizardStep = 2;
-    SelectFoundFileSystem(d.session, d.ui, r.FoundFsList[0].TreeItem);
+    ASSERT_EQ(SelectFoundFileSystem(d.session, d.ui, r.FoundFsList[0].TreeItem), 1);
     EXPECT_EQ(d.ui.Control(kIdInfoValue3).text, std::to_string(v.MftStart));
     EXPECT_EQ(d.ui.Control(kIdInfoValue5).text, "7 MB");
 }

@@ -7,7 +7,8 @@
 #include <filesystem>
 #include <map>
 
-#include "snapshot/snapshot_view.h"
+#include "app/menu_state.h"
+#include "app/quick_help.h"
 #include "support/fault_source.h"
 #include "support/recording_surface.h"
 #include "snapshot_test_data.h"
@@ -191,7 +192,11 @@ TEST(SnapshotLoad, FatRoundTripGivesTheSameListsRenumberedAndTheSameTree)
     }
     EXPECT_TRUE(surface.Control(1000).visible);
     EXPECT_FALSE(surface.Control(1008).visible);
-    EXPECT_EQ(surface.Control(1100).text, kExplorerQuickHelp);
+    EXPECT_EQ(surface.Control(1100).text, QuickHelpText(QuickHelp::ExplorerStep));
+    EXPECT_EQ(b.MenuState, 3);
+    EXPECT_TRUE(surface.Control(kCmdSaveSnapshot).enabled);
+    EXPECT_FALSE(surface.Control(kCmdLoadSnapshot).enabled);
+    EXPECT_EQ(b.TreeRootItems[static_cast<int>(TreeRole::Folder)], tree.items[0].handle);
 }
 
 TEST(SnapshotLoad, NtfsSnapshotSavedAgainGivesTheSameRecords)

@@ -1,0 +1,39 @@
+// The mounted volume's entries as the command line prints them: every folder and file reachable
+// from the root, with its path joined by "/" and the texts the explorer shows.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace vesker {
+struct ScanSession;
+}
+
+namespace vesker::cli {
+
+struct VolumeEntry {
+    std::string path; // UTF-8, from the root, ending in the entry's own name
+    std::string name; // UTF-8
+    bool folder = false;
+    uint64_t size = 0;
+    bool deleted = false;
+    std::string created;  // the explorer's Created column
+    std::string modified; // the explorer's Modified column
+    uint64_t id = 0;      // the explorer's ID column
+};
+
+// Depth first from the root: each folder is followed by its contents (subfolders first, then
+// files, each in list order, as the explorer lists them). Entries that belong to no folder are
+// left out; an entry is listed once, under the first folder that leads to it.
+std::vector<VolumeEntry> ListVolumeEntries(const ScanSession& session);
+
+// {"volume": {...}, "folders": N, "files": N, "entries": [...]}
+nlohmann::json VolumeJson(const ScanSession& session, const std::vector<VolumeEntry>& entries);
+
+// A table for people: a summary line, then one row per entry.
+void PrintVolumeTable(std::FILE* out, const ScanSession& session, const std::vector<VolumeEntry>& entries);
+
+} // namespace vesker::cli

@@ -1,0 +1,108 @@
+// Walks of the file allocation table (FAT16: 256 16-bit entries per sector; FAT32: 128 32-bit
+// entries per sector, not masked to 28 bits). A walk ends at a free or end value (FAT32: below 2
+// or at least 0x0FFFFFFF; FAT16: below 2 or 0xFFFF), at a FAT start of 0, at a failed read, or at
+// its length limit, which is also what ends a chain that loops. The sector of the last entry
+// read is kept, so a contiguous chain costs one read per FAT sector rather than per cluster.
+#include "fat/fat_chain.h"
+
+#include <cstring>
+
+#include "app/scan_session.h"
+#include "disk/sector_reader.h"
+#include "volume/le_bytes.h"
+
+namespace vesker {
+namespace {
+
+class FatReader {
+public:
+    FatReader(ScanSession& session, uint32_t fatStart) : session_(session), fatStart_(fatStart) {}
+
+    // The entry of cluster cur; false when the FAT sector cannot be read.
+    bool Next(uint32_t cur, uint32_t& next)
+    {
+        const bool fat32 = session_.Volume.FsType == kFsFat32;
+        const uint32_t perSector = fat32 ? 128 : 256;
+        const uint32_t sector = fatStart_ + cur / perSector;
+        if (!cached_ || sector != cachedSector_) {
+            cached_ = false;
+            if (ReadSectors(session_, sector, 1, buffer_) != 1)
+                return false;
+            cached_ = true;
+            cachedSector_ = sector;
+        }
+        const uint32_t i = cur % perSector;
+        next = fat32 ? Le32(buffer_, i * 4) : Le16(buffer_, i * 2);
+        return true;
+    }
+
+private:
+    ScanSession& session_;
+    uint32_t fatStart_;
+    uint8_t buffer_[512];
+    uint32_t cachedSector_ = 0;
+    bool cached_ = false;
+};
+
+bool EndsChain(FsTypeCode fs, uint32_t next)
+{
+    if (fs == kFsFat32)
+        return next < 2 || next >= 0x0FFFFFFFu;
+    return next < 2 || next == 0xFFFFu;
+}
+
+bool IsFat(FsTypeCode fs)
+{
+    return fs == kFsFat16 || fs == kFsFat32;
+}
+
+} // namespace
+
+void FollowDirectoryChain(ScanSession& session, uint32_t firstCluster)
+{
+    std::vector<uint32_t>& chain = session.Fat.ClusterChain;
+    chain.clear();
+    const FsTypeCode fs = session.Volume.FsType;
+    if (!IsFat(fs))
+        return;
+    chain.push_back(firstCluster);
+    const uint32_t fatStart = session.Volume.FirstFatStart;
+    if (fatStart == 0)
+        return;
+    FatReader fat(session, fatStart);
+    uint32_t cur = firstCluster;
+    while (chain.size() < 100) {
+        uint32_t next = 0;
+        if (!fat.Next(cur, next) || EndsChain(fs, next))
+            break;
+        chain.push_back(next);
+        cur = next;
+    }
+}
+
+void FollowChain(ScanSession& session, uint32_t firstCluster, uint32_t n, int fatCopy)
+{
+    std::vector<uint32_t>& chain = session.Fat.ClusterChain;
+    chain.clear();
+    const FsTypeCode fs = session.Volume.FsType;
+    if (!IsFat(fs))
+        return;
+    chain.push_back(firstCluster);
+    const uint32_t fatStart = fatCopy == 2 ? session.Volume.SecondFatStart : session.Volume.FirstFatStart;
+    if (fatStart == 0)
+        return;
+    FatReader fat(session, fatStart);
+    const uint64_t limit = static_cast<uint64_t>(n) + 1;
+    uint32_t cur = firstCluster;
+    while (session.Recovery.stopRequested.load() == 0 && session.Recovery.skipRequested.load() == 0) {
+        uint32_t next = 0;
+        if (!fat.Next(cur, next) || EndsChain(fs, next))
+            break;
+        chain.push_back(next);
+        if (chain.size() >= limit)
+            break;
+        cur = next;
+    }
+}
+
+} // namespace vesker

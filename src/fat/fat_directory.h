@@ -1,0 +1,37 @@
+// FAT directory entries: decoding one directory sector into the FAT entry lists, long names,
+// the name filter, and the two add operations shared by the mounts and snapshot loading.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "model/tree_item.h"
+
+namespace vesker {
+
+struct ScanSession;
+class DialogSurface;
+
+// Appends a folder unless one with the same first cluster is listed already (then nothing at
+// all happens). Returns 1 when added.
+int AddFatFolder(ScanSession& session, const std::string& name, uint32_t firstCluster, uint32_t parentCluster,
+                 uint16_t writeDate, uint16_t accessDate, TreeItem treeItem, uint32_t deleted);
+
+// Appends a file with FileNumber = FatFileCount; the caller increments FatFileCount afterwards.
+void AddFatFile(ScanSession& session, const std::string& name, uint32_t firstCluster, uint32_t parentCluster,
+                uint16_t writeDate, uint16_t accessDate, uint32_t size, uint32_t deleted);
+
+// The long name whose slots stand right before slot (0..15) in the same 512-byte sector.
+// False when there is none.
+bool AssembleLongName(const uint8_t* sector, int slot, std::string& name);
+
+// Rejects control bytes 1..31, the characters " \ / ? * < > | and every byte from 0x80.
+bool IsAcceptableName(const std::string& name);
+
+// Decodes the entries of one 512-byte directory sector from startSlot on into the lists, with
+// parentCluster as their folder. endFlag is set to 1 at the end-of-directory entry. Shows the
+// sector number and, per entry added, the counts, the progress and the name (label set 2).
+void ParseDirectorySector(ScanSession& session, DialogSurface& surface, const uint8_t* sector,
+                          uint32_t parentCluster, int& endFlag, uint32_t sectorNumber, uint32_t inheritedDeleted,
+                          int startSlot);
+
+} // namespace vesker

@@ -1,0 +1,518 @@
+#include "gui/wizard_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QToolButton>
+#include <QTreeView>
+
+#include "app/control_ids.h"
+#include "app/wizard_dialog.h"
+#include "gui/about_dialog.h"
+#include "gui/controls/dialog_page.h"
+#include "gui/message_dialogs.h"
+#include "gui/theme_icons.h"
+
+namespace vesker::gui {
+
+namespace {
+
+const char kTextProperty[] = "veskerText";
+
+QString Latin1(const std::string& s)
+{
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+std::string ToLatin1(const QString& s)
+{
+    return s.toLatin1().toStdString();
+}
+
+// The quick-help texts are laid out for a fixed-width label with spaces; shown here with the
+// label's own wrapping, one paragraph per line of the text.
+QString QuickHelpDisplay(const QString& text)
+{
+    QStringList lines;
+    for (const QString& line : QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n'))) {
+        const QString clean = line.simplified();
+        if (!clean.isEmpty() || !lines.isEmpty())
+            lines << clean;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+WizardKey KeyOf(const QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_F1: return WizardKey::F1;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return WizardKey::Tab;
+    case Qt::Key_Escape: return WizardKey::Escape;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return WizardKey::Enter;
+    case Qt::Key_F2: return WizardKey::F2;
+    case Qt::Key_Menu: return WizardKey::ContextMenu;
+    default: return WizardKey::Other;
+    }
+}
+
+} // namespace
+
+QtWizardWindow::QtWizardWindow(QWidget* parent) : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("Ostrand Vesker for FAT and NTFS"));
+    setWindowIcon(ApplicationIcon());
+    Build();
+    BuildMenus();
+    qApp->installEventFilter(this);
+}
+
+QtWizardWindow::~QtWizardWindow()
+{
+    qApp->removeEventFilter(this);
+}
+
+template <class W>
+W* QtWizardWindow::Add(int id, W* widget, const QRect& geometry)
+{
+    widget->setObjectName(QString::number(id));
+    widget->setGeometry(geometry);
+    controls_[id] = widget;
+    return widget;
+}
+
+void QtWizardWindow::Build()
+{
+    page_ = new DialogPage(this);
+    page_->setObjectName(QStringLiteral("102"));
+    setCentralWidget(page_);
+
+    // Below everything that is drawn over it: the file list, which before the explorer is the
+    // white panel of the information rows.
+    list_ = Add(kIdFileList, new FileListWidget(page_), DialogPage::RightPaneRect());
+    connect(list_, &FileListWidget::rowClicked, this, [this] {
+        if (dlg_)
+            dlg_->OnListClick();
+    });
+    connect(list_, &FileListWidget::rowDoubleClicked, this, [this] {
+        if (dlg_)
+            dlg_->OnListDoubleClick();
+    });
+
+    auto group = [this](int id, const QRect& r) {
+        auto* g = Add(id, new QGroupBox(page_), r);
+        g->setFlat(false);
+        return g;
+    };
+    group(kIdScanTypeGroup, {246, 280, 500, 96});
+    group(kIdAdvanceGroup, {246, 280, 500, 96});
+
+    // The information panel.
+    const int captions[] = {kIdInfoCaption1, kIdInfoCaption2, kIdInfoCaption3, kIdInfoCaption4, kIdInfoCaption5};
+    const int values[] = {kIdInfoValue1, kIdInfoValue2, kIdInfoValue3, kIdInfoValue4, kIdInfoValue5};
+    for (int row = 0; row < 5; ++row) {
+        const int y = 130 + 24 * row;
+        auto* caption = Add(captions[row], new QLabel(page_), {252, y, 176, 22});
+        caption->setStyleSheet(QStringLiteral("color: #44505e;"));
+        auto* value = Add(values[row], new QLabel(page_), {430, y, 314, 22});
+        value->setStyleSheet(QStringLiteral("color: #16324f; font-weight: bold;"));
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    auto* status = Add(kIdStatusLine, new QLabel(page_), {252, 252, 492, 22});
+    status->setStyleSheet(QStringLiteral("color: #2b6a8f; font-style: italic;"));
+
+    // Scan type, at the drive step.
+    auto* scanCaption = Add(kIdScanTypeCaption, new QLabel(QStringLiteral("Scan Type"), page_), {262, 288, 200, 20});
+    scanCaption->setStyleSheet(QStringLiteral("font-weight: bold; color: #1d466f;"));
+    Add(kIdStandardScanRadio, new QRadioButton(QStringLiteral("Standard Scan"), page_), {280, 314, 240, 24});
+    Add(kIdAdvanceScanRadio, new QRadioButton(QStringLiteral("Advance Scan"), page_), {280, 342, 240, 24});
+
+    // The Advance Scan range.
+    Add(kIdFsCaption, new QLabel(QStringLiteral("Select File System"), page_), {262, 296, 128, 24});
+    auto* combo = Add(kIdFsCombo, new QComboBox(page_), {394, 294, 150, 26});
+    combo->addItems({QStringLiteral("FAT16"), QStringLiteral("FAT32"), QStringLiteral("NTFS")});
+    Add(kIdStartCaption, new QLabel(QStringLiteral("Start Sector"), page_), {262, 334, 128, 24});
+    Add(kIdEndCaption, new QLabel(QStringLiteral("End Sector"), page_), {556, 334, 72, 24});
+    auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
+    auto* start = Add(kIdStartSector, new QLineEdit(page_), {394, 332, 150, 26});
+    auto* end = Add(kIdEndSector, new QLineEdit(page_), {630, 332, 106, 26});
+    for (QLineEdit* e : {start, end})
+        e->setValidator(digits);
+
+    // The two help balloons.
+    for (int id : {kIdScanTypeHelp, kIdScanControlHelp}) {
+        auto* b = Add(id, new QToolButton(page_), {712, 288, 26, 26});
+        b->setIcon(ThemeIcon("help-browser", QStyle::SP_MessageBoxQuestion));
+        b->setIconSize(QSize(20, 20));
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+    }
+
+    auto* search = Add(kIdSearchPartitions, new QPushButton(QStringLiteral("Search Partitions"), page_), {252, 384, 180, 30});
+    search->setIcon(ThemeIcon("system-search", QStyle::SP_FileDialogContentsView));
+    auto* progress = Add(kIdProgress, new QProgressBar(page_), {442, 388, 302, 24});
+    progress->setRange(0, 100);
+    progress->setValue(0);
+    progress->setTextVisible(true);
+    progress->setFormat(QStringLiteral("%p%"));
+    progress->setAlignment(Qt::AlignCenter);
+
+    const QRect help = DialogPage::QuickHelpRect();
+    auto* quick = Add(kIdQuickHelp, new QLabel(page_), help.adjusted(44, 8, -10, -8));
+    quick->setWordWrap(true);
+    quick->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    quick->setStyleSheet(QStringLiteral("color: #4a4326;"));
+
+    auto button = [this](int id, const char* text, const char* icon, QStyle::StandardPixmap fallback, const QRect& r) {
+        auto* b = Add(id, new QPushButton(QString::fromLatin1(text), page_), r);
+        b->setIcon(ThemeIcon(icon, fallback));
+        b->setIconSize(QSize(20, 20));
+        b->setAutoDefault(false);
+        return b;
+    };
+    auto* back = button(kIdBack, "&Back", "go-previous", QStyle::SP_ArrowBack, {556, 496, 96, 34});
+    auto* next = button(kIdNext, "&Next", "go-next", QStyle::SP_ArrowForward, {658, 496, 96, 34});
+    next->setLayoutDirection(Qt::RightToLeft); // the arrow after the word
+    auto* stop = button(kIdStop, "&Stop", "process-stop", QStyle::SP_BrowserStop, {658, 452, 96, 34});
+    (void)back;
+    (void)stop;
+
+    for (int id : kInitiallyHiddenControls)
+        if (QWidget* w = Control(id))
+            w->setVisible(false);
+
+    // Buttons and radios report their clicks by number; the combo its user's choice.
+    for (int id : {kIdNext, kIdBack, kIdSearchPartitions, kIdStop, kIdAdvanceScanRadio, kIdStandardScanRadio}) {
+        auto* b = static_cast<QAbstractButton*>(Control(id));
+        connect(b, &QAbstractButton::clicked, this, [this, id] { Command(id); });
+    }
+    connect(combo, &QComboBox::activated, this, [this] { Command(kIdFsCombo); });
+}
+
+void QtWizardWindow::BuildMenus()
+{
+    // The command menus come with the command set; the window's own About entry stands in for
+    // the system menu's.
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    QAction* about = help->addAction(QStringLiteral("&About Ostrand Vesker for FAT and NTFS..."));
+    connect(about, &QAction::triggered, this, [this] { CAboutDlg(this).exec(); });
+    setFixedSize(DialogPage::kWidth, DialogPage::kHeight + menuBar()->sizeHint().height());
+}
+
+void QtWizardWindow::Attach(CRecoveryWizardDlg* dlg)
+{
+    dlg_ = dlg;
+}
+
+void QtWizardWindow::Command(int id)
+{
+    if (dlg_)
+        dlg_->OnCommand(id);
+}
+
+QWidget* QtWizardWindow::Control(int id) const
+{
+    auto it = controls_.find(id);
+    return it == controls_.end() ? nullptr : it->second;
+}
+
+void QtWizardWindow::RegisterAction(int id, QAction* action)
+{
+    actions_[id] = action;
+}
+
+void QtWizardWindow::ShowControl(int id, bool visible)
+{
+    if (QWidget* w = Control(id))
+        w->setVisible(visible);
+    else if (auto a = actions_.find(id); a != actions_.end() && a->second)
+        a->second->setVisible(visible);
+    else
+        unbound_[id].visible = visible;
+}
+
+void QtWizardWindow::EnableControl(int id, bool enabled)
+{
+    if (QWidget* w = Control(id))
+        w->setEnabled(enabled);
+    else if (auto a = actions_.find(id); a != actions_.end() && a->second)
+        a->second->setEnabled(enabled);
+    else
+        unbound_[id].enabled = enabled;
+}
+
+bool QtWizardWindow::ControlShown(int id) const
+{
+    if (QWidget* w = Control(id))
+        return !w->isHidden();
+    if (auto a = actions_.find(id); a != actions_.end() && a->second)
+        return a->second->isVisible();
+    auto u = unbound_.find(id);
+    return u == unbound_.end() || u->second.visible;
+}
+
+bool QtWizardWindow::ControlEnabled(int id) const
+{
+    if (QWidget* w = Control(id))
+        return w->isEnabledTo(page_);
+    if (auto a = actions_.find(id); a != actions_.end() && a->second)
+        return a->second->isEnabled();
+    auto u = unbound_.find(id);
+    return u == unbound_.end() || u->second.enabled;
+}
+
+void QtWizardWindow::SetControlText(int id, const std::string& text)
+{
+    QWidget* w = Control(id);
+    if (!w) {
+        unbound_[id].text = text;
+        return;
+    }
+    const QString t = Latin1(text);
+    w->setProperty(kTextProperty, t);
+    if (id == kIdQuickHelp)
+        static_cast<QLabel*>(w)->setText(QuickHelpDisplay(t));
+    else if (auto* label = qobject_cast<QLabel*>(w))
+        label->setText(t);
+    else if (auto* edit = qobject_cast<QLineEdit*>(w))
+        edit->setText(t);
+    else if (auto* button = qobject_cast<QAbstractButton*>(w))
+        button->setText(t);
+    else if (auto* box = qobject_cast<QGroupBox*>(w))
+        box->setTitle(t);
+}
+
+std::string QtWizardWindow::ControlText(int id) const
+{
+    QWidget* w = Control(id);
+    if (!w) {
+        auto u = unbound_.find(id);
+        return u == unbound_.end() ? std::string() : u->second.text;
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        return ToLatin1(edit->text());
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+        return ToLatin1(combo->currentText());
+    const QVariant stored = w->property(kTextProperty);
+    if (stored.isValid())
+        return ToLatin1(stored.toString());
+    if (auto* label = qobject_cast<QLabel*>(w))
+        return ToLatin1(label->text());
+    if (auto* button = qobject_cast<QAbstractButton*>(w))
+        return ToLatin1(button->text());
+    return {};
+}
+
+void QtWizardWindow::SetComboSelection(int id, int index)
+{
+    if (auto* combo = qobject_cast<QComboBox*>(Control(id)))
+        combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+    else
+        unbound_[id].combo = index;
+}
+
+int QtWizardWindow::ComboSelection(int id) const
+{
+    if (auto* combo = qobject_cast<QComboBox*>(Control(id)))
+        return combo->currentIndex();
+    auto u = unbound_.find(id);
+    return u == unbound_.end() ? -1 : u->second.combo;
+}
+
+void QtWizardWindow::SetProgress(int position)
+{
+    static_cast<QProgressBar*>(Control(kIdProgress))->setValue(std::clamp(position, 0, 100));
+}
+
+void QtWizardWindow::SetControlHint(int id, const std::string& text)
+{
+    QWidget* w = Control(id);
+    if (!w)
+        return;
+    const QString t = Latin1(text);
+    w->setToolTip(t.startsWith(QLatin1Char('<')) ? ResolveIconSources(t) : t);
+}
+
+void QtWizardWindow::SetControlCheck(int id, bool checked)
+{
+    if (auto* b = qobject_cast<QAbstractButton*>(Control(id))) {
+        // An exclusive radio cannot be cleared directly; its partner's check clears it.
+        const bool exclusive = b->autoExclusive();
+        if (!checked && exclusive)
+            b->setAutoExclusive(false);
+        b->setChecked(checked);
+        b->setAutoExclusive(exclusive);
+    } else {
+        unbound_[id].checked = checked;
+    }
+}
+
+bool QtWizardWindow::ControlChecked(int id) const
+{
+    if (auto* b = qobject_cast<QAbstractButton*>(Control(id)))
+        return b->isChecked();
+    auto u = unbound_.find(id);
+    return u != unbound_.end() && u->second.checked;
+}
+
+void QtWizardWindow::FocusControl(int id)
+{
+    if (id == kIdFileList)
+        list_->ActiveView()->setFocus();
+    else if (QWidget* w = Control(id))
+        w->setFocus();
+}
+
+void QtWizardWindow::CreateTree(TreeRole role)
+{
+    DestroyTree(role);
+    auto* tree = new WizardTreeWidget(role, page_);
+    tree->setObjectName(QStringLiteral("tree%1").arg(static_cast<int>(role)));
+    tree->setGeometry(TreeRect());
+    tree->onLeftPress = [this](TreeRole r, const TreeHit& hit) {
+        if (dlg_)
+            dlg_->OnTreeLButtonDown(r, hit);
+    };
+    tree->show();
+    tree->raise();
+    trees_[static_cast<size_t>(role)] = tree;
+}
+
+void QtWizardWindow::DestroyTree(TreeRole role)
+{
+    QPointer<WizardTreeWidget>& slot = trees_[static_cast<size_t>(role)];
+    if (slot) {
+        // Deleted once control returns to the event loop: the press that led here may still be
+        // running inside it.
+        slot->hide();
+        slot->onLeftPress = nullptr;
+        slot->deleteLater();
+    }
+    slot = nullptr;
+}
+
+WizardTreeWidget* QtWizardWindow::Tree(TreeRole role) const
+{
+    return trees_[static_cast<size_t>(role)];
+}
+
+void QtWizardWindow::InsertTreeItem(TreeRole role, TreeItem handle, TreeItem parent, const std::string& text, int image,
+                                    int selectedImage)
+{
+    if (WizardTreeWidget* t = Tree(role))
+        t->Insert(handle, parent, Latin1(text), image, selectedImage);
+}
+
+void QtWizardWindow::DeleteTreeItem(TreeRole role, TreeItem item)
+{
+    if (WizardTreeWidget* t = Tree(role))
+        t->Remove(item);
+}
+
+void QtWizardWindow::ExpandTreeItem(TreeRole role, TreeItem item)
+{
+    if (WizardTreeWidget* t = Tree(role))
+        if (QTreeWidgetItem* i = t->Item(item))
+            i->setExpanded(true);
+}
+
+void QtWizardWindow::SelectTreeItem(TreeRole role, TreeItem item)
+{
+    WizardTreeWidget* t = Tree(role);
+    if (!t)
+        return;
+    if (QTreeWidgetItem* i = t->Item(item))
+        t->setCurrentItem(i);
+    else
+        t->clearSelection();
+}
+
+TreeItem QtWizardWindow::SelectedTreeItem(TreeRole role) const
+{
+    WizardTreeWidget* t = Tree(role);
+    if (!t)
+        return 0;
+    const auto selected = t->selectedItems();
+    return selected.isEmpty() ? 0 : t->Handle(selected.first());
+}
+
+TreeItem QtWizardWindow::TreeItemParent(TreeRole role, TreeItem item) const
+{
+    WizardTreeWidget* t = Tree(role);
+    QTreeWidgetItem* i = t ? t->Item(item) : nullptr;
+    return i ? t->Handle(i->parent()) : 0;
+}
+
+std::string QtWizardWindow::TreeItemText(TreeRole role, TreeItem item) const
+{
+    WizardTreeWidget* t = Tree(role);
+    QTreeWidgetItem* i = t ? t->Item(item) : nullptr;
+    return i ? ToLatin1(i->text(0)) : std::string();
+}
+
+void QtWizardWindow::FocusTree(TreeRole role)
+{
+    if (WizardTreeWidget* t = Tree(role))
+        t->setFocus();
+}
+
+int QtWizardWindow::ShowMessage(const std::string& text, int kind)
+{
+    if (closing_)
+        return 2;
+    CMessageDlg dlg(text, kind, isVisible() ? this : nullptr);
+    return dlg.Run();
+}
+
+int QtWizardWindow::AskYesNo(const std::string& text, int kind)
+{
+    if (closing_)
+        return 2;
+    CConfirmDlg dlg(text, kind, isVisible() ? this : nullptr);
+    return dlg.Run();
+}
+
+bool QtWizardWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !dlg_ || !watched->isWidgetType())
+        return false;
+    auto* w = static_cast<QWidget*>(watched);
+    // Keys reach the focus widget first (the window itself when nothing has the focus);
+    // their propagation to parents is not looked at again.
+    QWidget* focus = QApplication::focusWidget();
+    if (w->window() != this || (focus ? w != focus : w != this))
+        return false;
+    const WizardKey key = KeyOf(static_cast<QKeyEvent*>(event));
+    if (key == WizardKey::Other)
+        return false;
+    return dlg_->PreTranslateMessage(key);
+}
+
+void QtWizardWindow::closeEvent(QCloseEvent* event)
+{
+    if (closing_) {
+        event->accept();
+        return;
+    }
+    if (dlg_ && !dlg_->OnClose()) {
+        event->ignore();
+        return;
+    }
+    closing_ = true;
+    if (dlg_)
+        dlg_->RequestStop();
+    event->accept();
+}
+
+} // namespace vesker::gui

@@ -1,0 +1,107 @@
+// The main window: dialog 102's controls at their places, mapped by control number, the four
+// trees created on demand, the file list, and the program's message dialogs. It keeps each
+// control's visibility, enabled state and text exactly as the wizard sets them, and forwards
+// clicks, tree presses, list clicks and keys to the main dialog's handlers. Everything here runs
+// on the GUI thread; QtDialogSurface brings calls from workers over.
+#pragma once
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <atomic>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/dialog_surface.h"
+#include "gui/file_list_widget.h"
+#include "gui/wizard_tree_widget.h"
+
+class QAction;
+
+namespace vesker {
+class CRecoveryWizardDlg;
+}
+
+namespace vesker::gui {
+
+class DialogPage;
+
+class QtWizardWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit QtWizardWindow(QWidget* parent = nullptr);
+    ~QtWizardWindow() override;
+
+    // The handlers that the window's events go to; nullptr detaches.
+    void Attach(CRecoveryWizardDlg* dlg);
+    // Set once the window has agreed to close: questions from a job are then answered No.
+    bool Closing() const { return closing_.load(); }
+
+    // Controls by number; menu commands that are registered as actions count as controls too.
+    QWidget* Control(int id) const;
+    void RegisterAction(int id, QAction* action);
+    void ShowControl(int id, bool visible);
+    void EnableControl(int id, bool enabled);
+    void SetControlText(int id, const std::string& text);
+    std::string ControlText(int id) const;
+    void SetComboSelection(int id, int index);
+    int ComboSelection(int id) const;
+    void SetProgress(int position);
+    void SetControlHint(int id, const std::string& text);
+    void SetControlCheck(int id, bool checked);
+    bool ControlChecked(int id) const;
+    void FocusControl(int id);
+    // Whether the wizard has the control shown (whether or not the window itself is).
+    bool ControlShown(int id) const;
+    bool ControlEnabled(int id) const;
+
+    void CreateTree(TreeRole role);
+    void DestroyTree(TreeRole role);
+    WizardTreeWidget* Tree(TreeRole role) const;
+    void InsertTreeItem(TreeRole role, TreeItem handle, TreeItem parent, const std::string& text, int image,
+                        int selectedImage);
+    void DeleteTreeItem(TreeRole role, TreeItem item);
+    void ExpandTreeItem(TreeRole role, TreeItem item);
+    void SelectTreeItem(TreeRole role, TreeItem item);
+    TreeItem SelectedTreeItem(TreeRole role) const;
+    TreeItem TreeItemParent(TreeRole role, TreeItem item) const;
+    std::string TreeItemText(TreeRole role, TreeItem item) const;
+    void FocusTree(TreeRole role);
+
+    FileListWidget* List() const { return list_; }
+
+    int ShowMessage(const std::string& text, int kind);
+    int AskYesNo(const std::string& text, int kind);
+
+    // Where a tree stands in the left pane (client pixels of the dialog).
+    static QRect TreeRect() { return {5, 98, 223, 320}; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct Unbound {
+        bool visible = true;
+        bool enabled = true;
+        bool checked = false;
+        int combo = -1;
+        std::string text;
+    };
+    void Build();
+    void BuildMenus();
+    template <class W>
+    W* Add(int id, W* widget, const QRect& geometry);
+    void Command(int id);
+
+    DialogPage* page_ = nullptr;
+    FileListWidget* list_ = nullptr;
+    std::map<int, QWidget*> controls_;
+    std::map<int, QPointer<QAction>> actions_;
+    std::map<int, Unbound> unbound_;
+    std::array<QPointer<WizardTreeWidget>, 4> trees_{};
+    CRecoveryWizardDlg* dlg_ = nullptr;
+    std::atomic<bool> closing_{false};
+};
+
+} // namespace vesker::gui

@@ -1,0 +1,82 @@
+// The copy loop both writers use: clusters from the disk into an output file, a chunk rule for
+// bad spots, Skip and Stop polled before every read, progress for the Saving dialog.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "recovery/file_extract.h"
+
+namespace vesker {
+
+struct ScanSession;
+class DialogSurface;
+
+// A host file being written, with a buffer in front so that small chunk writes stay cheap.
+class OutputFile {
+public:
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();
+    void Attach(int fd) { fd_ = fd; }
+    bool IsOpen() const { return fd_ >= 0; }
+    // False once any write failed (the file is then incomplete).
+    bool Write(const void* data, size_t len);
+    bool Close();
+    bool Failed() const { return failed_; }
+
+private:
+    bool Flush();
+    int fd_ = -1;
+    bool failed_ = false;
+    std::vector<char> buffer_;
+};
+
+// Creates the output for a request (by name inside DestinationFd, or by full path) and, on
+// failure, asks "Error creating file : " path ".  Continue Recovery ? "; No sets Stop.
+bool CreateRequestOutput(ScanSession& session, DialogSurface& surface, const FileExtractRequest& request,
+                         const std::string& name, const std::string& path, OutputFile& out);
+
+// Asks whether to go on after a failed write; No sets Stop.
+void AskAfterWriteFailure(ScanSession& session, DialogSurface& surface, const std::string& path);
+
+class DataCopier {
+public:
+    // view is the Saving dialog in Recover mode, null in OpenTemp mode.
+    DataCopier(ScanSession& session, SavingView* view, uint64_t size, OutputFile& out);
+
+    // Copies the clusters cluster, cluster + 1, … (count of them, numbers wrapping at 2^32)
+    // until the size is reached. False once the copy is over: size reached, Skip or Stop seen,
+    // or a write failed.
+    bool CopyClusters(uint32_t cluster, uint64_t count);
+    // A run with no clusters on disk: its bytes are zeros.
+    bool CopyZeros(uint64_t clusters);
+
+    uint64_t Written() const { return written_; }
+    uint32_t Unreadable() const { return unreadable_; }
+    bool CutShort() const { return cutShort_; }
+    bool WriteFailed() const { return writeFailed_; }
+
+private:
+    bool FlagSet();
+    void ShowProgress();
+    bool Emit(const char* data, uint64_t len);
+    bool CopyByChunks(uint32_t cluster, uint64_t clusters);
+
+    ScanSession& session_;
+    SavingView* view_;
+    uint64_t size_;
+    OutputFile& out_;
+    uint32_t spc_;
+    uint32_t chunk_;
+    uint64_t clusterBytes_;
+    uint64_t written_ = 0;
+    uint32_t unreadable_ = 0;
+    bool cutShort_ = false;
+    bool writeFailed_ = false;
+    int lastProgress_ = -1;
+    std::vector<char> buffer_;
+};
+
+} // namespace vesker

@@ -1,0 +1,34 @@
+// The data attribute of an NTFS file record and its run list, as file extraction reads them.
+//
+// Record rules (a 1024-byte file record, fixups applied): the attribute walk starts at the
+// 16-bit offset at 0x14 and never leaves the record; the unnamed 0x80 attribute is the data,
+// a named 0x80 stream is stepped over. Run list: header byte (low nibble = length-field bytes,
+// high nibble = offset-field bytes), unsigned length, unsigned first offset, signed later
+// offsets relative to the previous run. A run with no offset field holds no clusters (sparse)
+// and reads as zeros; fields longer than 4 bytes contribute their low 32 bits; a run whose
+// fields would reach past the record ends the list.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace vesker {
+
+constexpr uint32_t kFileRecordBytes = 1024;
+
+enum UnnamedDataKind { kDataNotFound = 0, kDataResident = 1, kDataNonResident = 2 };
+
+struct ClusterRun {
+    uint32_t Cluster = 0; // first cluster (LCN)
+    uint32_t Count = 0;   // clusters
+    bool Sparse = false;  // no clusters on disk: zeros
+};
+
+// Finds the unnamed data attribute of a record; attributeOffset is set when found.
+int FindUnnamedData(const uint8_t* record, uint32_t* attributeOffset);
+
+// Decodes the run list of the non-resident attribute at attributeOffset into runs (emptied
+// first). 0 only when the run list starts at or beyond the end of the record.
+int DecodeRunList(uint32_t recordLength, const uint8_t* record, uint32_t attributeOffset,
+                  std::vector<ClusterRun>& runs);
+
+} // namespace vesker

@@ -1,0 +1,65 @@
+// What the two file writers share: the request a caller hands them, what they report back,
+// and the Saving dialog's controls that they update in Recover mode.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace vesker {
+
+enum class ExtractMode : int { OpenTemp = 0, Recover = 1 };
+
+struct FileExtractRequest {
+    std::string DestinationFolder; // shown in labels and messages
+    std::string FileName;          // the entry's name as read from the disk
+    ExtractMode Mode = ExtractMode::Recover;
+    uint32_t Deleted = 0;
+    // FAT
+    uint32_t FirstCluster = 0;
+    uint32_t FatSize = 0;
+    uint32_t FileNumber = 0;
+    // NTFS
+    uint32_t RecordSector = 0;
+    uint64_t NtfsSize = 0;
+    // When not negative: DestinationFolder opened without following links; the output file is
+    // made inside it by name, so nothing from the disk can redirect the write.
+    int DestinationFd = -1;
+};
+
+enum class ExtractOutcome {
+    NotStarted, // stop already set, empty NTFS file, no usable data
+    Refused,    // a recovery policy refused the file
+    Written,    // the output file exists with the bytes copied (possibly cut short)
+    Failed,     // the output file could not be created or written
+};
+
+// What a writer did with one file, for the run's summary.
+struct ExtractReport {
+    ExtractOutcome Outcome = ExtractOutcome::NotStarted;
+    std::string OutputPath;     // host path of the file written (or attempted)
+    std::string OutputName;     // its last component, after a Rename
+    uint64_t BytesWritten = 0;
+    uint32_t UnreadableSectors = 0; // sectors written as zeros
+    bool CutShort = false;      // ended by Skip File or Stop Saving
+};
+
+// The Saving dialog's controls that the writers update while they work.
+class SavingView {
+public:
+    virtual ~SavingView() = default;
+    virtual void SetSavingText(int controlId, const std::string& text) = 0;
+    virtual void SetSavingProgress(int position) = 0;
+    // The run is over (its finished flag is set): the dialog may close.
+    virtual void SavingFinished() {}
+};
+
+constexpr int kSavingPathLabel = 1069;
+constexpr int kSavingNameLabel = 1012;
+constexpr int kSavingTotalLabel = 1070;
+constexpr int kSavingProgressBar = 1008;
+constexpr int kSavingStopButton = 1;
+constexpr int kSavingSkipButton = 1049;
+
+// Sectors per read while copying clusters: 1 below 8 sectors per cluster, 8 at 8, 16 above.
+uint32_t ChunkSectors(uint32_t sectorsPerCluster);
+
+} // namespace vesker

@@ -1,0 +1,46 @@
+#include "recovery/recover_commands.h"
+
+#include "app/dialog_surface.h"
+#include "app/messages.h"
+#include "app/scan_session.h"
+#include "recovery/recovery_run.h"
+
+namespace vesker {
+
+const char* const kNothingSelectedText = "Please select the file(s) or folder(s) to recover.";
+const char* const kNothingToRecoverText = "There are no files to recover.";
+
+void OnRecoverCommand(ScanSession& session, DialogSurface& surface, RecoveryWindow& window, RecoverScope scope)
+{
+    if (session.MenuState != 3)
+        return; // greyed: the toolbar button does nothing either
+    RecoveryPlan plan;
+    if (scope == RecoverScope::Selected) {
+        const RecoverySelection selection = SelectionFromListRows(session, surface);
+        if (selection.Files.empty() && selection.Folders.empty()) {
+            ShowMessage(session, surface, kMessageInfo, kNothingSelectedText);
+            return;
+        }
+        plan = PlanRecoverSelection(session, selection);
+    } else {
+        plan = PlanRecoverAll(session);
+    }
+    if (plan.Files.empty()) {
+        ShowMessage(session, surface, kMessageInfo, kNothingToRecoverText);
+        return;
+    }
+    const std::string destination = window.ChooseRecoveryFolder();
+    if (destination.empty())
+        return;
+    const std::string refusal = CheckDestinationForSession(session, destination);
+    if (!refusal.empty()) {
+        ShowMessage(session, surface, kMessageError, refusal);
+        return;
+    }
+    RecoverySummary summary;
+    window.RunSavingDialog(
+        [&](SavingView& view) { summary = RunRecovery(session, surface, &view, destination, plan); });
+    ShowMessage(session, surface, summary.Error.empty() ? kMessageInfo : kMessageError, RecoverySummaryText(summary));
+}
+
+} // namespace vesker

@@ -1,0 +1,89 @@
+// A recovery run: which files of the mounted volume go out (everything, or the selected rows
+// with the whole contents of selected folders), the folders recreated for them under the
+// destination, one writer call per file, and the counts that end the run.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "recovery/file_extract.h"
+
+namespace vesker {
+
+struct ScanSession;
+class DialogSurface;
+
+enum class RecoverySource { FatFile, NtfsFile, SweepFile };
+
+// A folder to recreate; node 0 is the volume's root, which is the destination itself.
+struct RecoveryFolderNode {
+    int Parent = -1;
+    std::string Name;       // as in the volume
+    std::string VolumePath; // from the root, joined with "/", empty for the root
+};
+
+struct RecoveryFileItem {
+    int Folder = 0;
+    RecoverySource Source = RecoverySource::FatFile;
+    size_t Index = 0; // in its list
+};
+
+struct RecoveryPlan {
+    std::vector<RecoveryFolderNode> Folders;
+    std::vector<RecoveryFileItem> Files;
+};
+
+// Indexes into the mounted family's folder list and file list (the sweep's file list after an
+// advanced NTFS scan).
+struct RecoverySelection {
+    std::vector<size_t> Folders;
+    std::vector<size_t> Files;
+};
+
+// Every file of the mounted volume that the explorer can reach from the root, each folder's
+// files before its subfolders, in list order.
+RecoveryPlan PlanRecoverAll(const ScanSession& session);
+// The chosen files and, recursively, the contents of the chosen folders, each under the
+// folders that hold it in the volume; a file chosen twice is written once.
+RecoveryPlan PlanRecoverSelection(const ScanSession& session, const RecoverySelection& selection);
+
+// The entries behind the selected rows of the file list (folder rows by their tree item, file
+// rows by their ID column, the name deciding between equal IDs).
+RecoverySelection SelectionFromListRows(const ScanSession& session, DialogSurface& surface);
+
+struct RecoveredFile {
+    std::string VolumePath;
+    std::string Output; // empty when nothing was made
+    uint64_t Size = 0;
+    uint64_t BytesWritten = 0;
+    ExtractOutcome Outcome = ExtractOutcome::NotStarted;
+    uint32_t UnreadableSectors = 0;
+    bool CutShort = false;
+};
+
+struct RecoverySummary {
+    uint32_t Written = 0;        // output files made (cut-short ones included)
+    uint32_t Refused = 0;        // by the filters, the deleted-file or the duplicate setting
+    uint32_t Failed = 0;         // could not be created or written, or had no readable data
+    uint32_t Empty = 0;          // empty NTFS files, for which no file is made
+    uint32_t CutShort = 0;       // ended early by Skip File or Stop Saving
+    uint32_t WithUnreadable = 0; // written with unreadable sectors as zeros
+    uint32_t NotReached = 0;     // left after Stop
+    bool Stopped = false;
+    std::string Error;           // set when the run could not start (destination refused)
+    std::vector<RecoveredFile> Files;
+};
+
+// Empty when destination may receive files from the open drive, else the message to show.
+std::string CheckDestinationForSession(const ScanSession& session, const std::string& destination);
+
+// Runs the plan into destination (which must exist) on the calling thread: clears Stop and
+// Skip, hands each file to the writer of the volume's family in Recover mode, stops calling
+// writers once Stop is set, and finally sets the finished flag and tells the view.
+RecoverySummary RunRecovery(ScanSession& session, DialogSurface& surface, SavingView* view,
+                            const std::string& destination, const RecoveryPlan& plan);
+
+// The message that ends a run.
+std::string RecoverySummaryText(const RecoverySummary& summary);
+
+} // namespace vesker

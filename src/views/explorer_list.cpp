@@ -1,0 +1,204 @@
+// The explorer list. A fill reaches the folder's entries through the lists' parent-key indexes,
+// so it costs the size of the folder, not of the volume; rows keep list order, folders first.
+#include "views/explorer_list.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/scan_session.h"
+#include "model/tree_building.h"
+
+namespace vesker {
+namespace {
+
+std::string FolderType(uint32_t deleted)
+{
+    return deleted != 0 ? "Deleted Folder" : "Folder";
+}
+
+std::string FileType(DialogSurface& surface, const std::string& name, uint32_t deleted)
+{
+    std::string type = surface.FileTypeName(name);
+    return deleted == 1 ? "Deleted " + type : type;
+}
+
+ListRow Row(RowIcon icon, const std::string& name, std::string type, std::string size, std::string first,
+            std::string second, std::string id)
+{
+    ListRow row;
+    row.icon = icon;
+    row.texts.reserve(6);
+    row.texts.push_back(name);
+    row.texts.push_back(std::move(type));
+    row.texts.push_back(std::move(size));
+    row.texts.push_back(std::move(first));
+    row.texts.push_back(std::move(second));
+    row.texts.push_back(std::move(id));
+    return row;
+}
+
+bool EndsWithFolder(const std::string& type)
+{
+    static const std::string kFolder = "Folder";
+    return type.size() >= kFolder.size() && type.compare(type.size() - kFolder.size(), kFolder.size(), kFolder) == 0;
+}
+
+// The ID column read as a decimal number, as the list shows it; 0 when it is not one.
+TreeItem ParseItem(const std::string& text)
+{
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+    if (end == text.c_str() || v > 0xFFFFFFFFull)
+        return 0;
+    return static_cast<TreeItem>(v);
+}
+
+bool IsNtfs(const ScanSession& session)
+{
+    return session.Volume.FsType == kFsNtfs;
+}
+
+} // namespace
+
+std::string FormatFatDate(uint16_t date)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02u-%02u-%04u ", static_cast<unsigned>(date & 0x1F),
+                  static_cast<unsigned>((date >> 5) & 0x0F), static_cast<unsigned>((date >> 9) + 1980));
+    return buf;
+}
+
+std::string FormatFileTime(uint64_t time)
+{
+    // 100-ns intervals since 1601-01-01 UTC; the calendar is the proleptic Gregorian one.
+    const uint64_t seconds = time / 10000000ull;
+    const int64_t days = static_cast<int64_t>(seconds / 86400);
+    const unsigned secOfDay = static_cast<unsigned>(seconds % 86400);
+    int64_t z = days - 134774 + 719468; // days from 1601-01-01 to 1970-01-01, then to 0000-03-01
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int64_t day = doy - (153 * mp + 2) / 5 + 1;
+    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%lld-%lld-%lld %u:%u:%u", static_cast<long long>(day),
+                  static_cast<long long>(month), static_cast<long long>(year), secOfDay / 3600,
+                  (secOfDay / 60) % 60, secOfDay % 60);
+    return buf;
+}
+
+void FillFatList(ScanSession& session, DialogSurface& surface, uint32_t key)
+{
+    session.ListStale = 0;
+    surface.ClearList();
+    FatLists& f = session.Fat;
+    const auto& folders =
+        f.FolderParents.Children(f.FatFolderList, key, [](const FatFolderEntry& e) { return e.ParentCluster; });
+    for (uint32_t i : folders) {
+        const FatFolderEntry& e = f.FatFolderList[i];
+        surface.AppendListRow(Row(RowIcon::Folder, e.Name, FolderType(e.Deleted), "0", FormatFatDate(e.WriteDate),
+                                  FormatFatDate(e.AccessDate), std::to_string(e.TreeItem)));
+    }
+    const auto& files =
+        f.FileParents.Children(f.FatFileList, key, [](const FatFileEntry& e) { return e.ParentCluster; });
+    for (uint32_t i : files) {
+        const FatFileEntry& e = f.FatFileList[i];
+        if (!PassesFileFilters(session, e.Name))
+            continue;
+        surface.AppendListRow(Row(RowIcon::File, e.Name, FileType(surface, e.Name, e.Deleted), std::to_string(e.Size),
+                                  FormatFatDate(e.WriteDate), FormatFatDate(e.AccessDate),
+                                  std::to_string(e.FileNumber)));
+    }
+}
+
+void FillNtfsList(ScanSession& session, DialogSurface& surface, uint32_t key)
+{
+    session.ListStale = 0;
+    surface.ClearList();
+    NtfsLists& n = session.Ntfs;
+    const auto& folders =
+        n.FolderParents.Children(n.NtfsFolderList, key, [](const NtfsFolderEntry& e) { return e.ParentNumber; });
+    for (uint32_t i : folders) {
+        const NtfsFolderEntry& e = n.NtfsFolderList[i];
+        surface.AppendListRow(Row(RowIcon::Folder, e.Name, FolderType(e.Deleted), "0", FormatFileTime(e.Created),
+                                  FormatFileTime(e.Modified), std::to_string(e.TreeItem)));
+    }
+    if (session.ScanType == 2) {
+        SweepResults& sw = session.Sweep;
+        const uint32_t low = session.Volume.ClusterBase;
+        const uint32_t high = session.Volume.VolumeEnd;
+        const auto& files =
+            sw.SweepFileParents.Children(sw.SweepFiles, key, [](const SweepFileEntry& e) { return e.ParentNumber; });
+        for (uint32_t i : files) {
+            const SweepFileEntry& e = sw.SweepFiles[i];
+            if (!(low < e.RecordSector && e.RecordSector <= high))
+                continue;
+            if (!PassesFileFilters(session, e.Name))
+                continue;
+            surface.AppendListRow(Row(RowIcon::File, e.Name, FileType(surface, e.Name, e.Deleted),
+                                      std::to_string(e.Size), FormatFileTime(e.Created), FormatFileTime(e.Modified),
+                                      std::to_string(e.RecordSector)));
+        }
+        return;
+    }
+    const auto& files =
+        n.FileParents.Children(n.NtfsFileList, key, [](const NtfsFileEntry& e) { return e.ParentNumber; });
+    for (uint32_t i : files) {
+        const NtfsFileEntry& e = n.NtfsFileList[i];
+        if (!PassesFileFilters(session, e.Name))
+            continue;
+        surface.AppendListRow(Row(RowIcon::File, e.Name, FileType(surface, e.Name, e.Deleted), std::to_string(e.Size),
+                                  FormatFileTime(e.Created), FormatFileTime(e.Modified),
+                                  std::to_string(e.DataRecordSector)));
+    }
+}
+
+void OpenSelectedEntry(ScanSession& session, DialogSurface& surface)
+{
+    session.Recovery.stopRequested = 0;
+    session.Recovery.skipRequested = 0;
+    TreeItem item = 0;
+    if (session.TreeHasFocus == 1) {
+        item = surface.SelectedTreeItem(TreeRole::Folder);
+        if (item == 0)
+            return;
+    } else {
+        const int row = surface.ListSelectionMark();
+        if (row < 0)
+            return;
+        if (!EndsWithFolder(surface.ListRowText(row, 1))) {
+            OpenFileRow(session, surface, row);
+            return;
+        }
+        item = ParseItem(surface.ListRowText(row, 5));
+    }
+
+    const TreeItem root = session.TreeRootItems[static_cast<size_t>(TreeRole::Folder)];
+    if (IsNtfs(session)) {
+        NtfsLists& n = session.Ntfs;
+        const long i = n.FolderItems.Find(n.NtfsFolderList, item, root);
+        FillNtfsList(session, surface, i < 0 ? kNtfsRootKey : n.NtfsFolderList[static_cast<size_t>(i)].RecordNumber);
+    } else {
+        FatLists& f = session.Fat;
+        const long i = f.FolderItems.Find(f.FatFolderList, item, root);
+        FillFatList(session, surface, i < 0 ? kFatRootKey : f.FatFolderList[static_cast<size_t>(i)].FirstCluster);
+    }
+
+    surface.FocusTree(TreeRole::Folder);
+    surface.SelectTreeItem(TreeRole::Folder, item);
+    session.TreeHasFocus = 1;
+    // Open every ancestor up to the root item; the walk also ends at an item without a parent.
+    TreeItem cur = item;
+    while (cur != root && cur != 0) {
+        const TreeItem parent = surface.TreeItemParent(TreeRole::Folder, cur);
+        if (parent == 0)
+            break;
+        surface.ExpandTreeItem(TreeRole::Folder, parent);
+        cur = parent;
+    }
+}
+
+} // namespace vesker

@@ -1,0 +1,372 @@
+// Volume parameters from the boot sector of a FAT16, FAT32 or NTFS volume.
+//
+// Structures read: the FAT boot sector (BPB: sectors per cluster at 13, reserved sectors at 14,
+// root entries at 17, 16-bit FAT size at 22, 32-bit FAT size at 36, root cluster at 44), the
+// first bytes of FAT copy 2 (media mark 0xF8), the NTFS boot sector (MFT and mirror clusters at
+// 48 and 56, index-buffer code at 68) and the "FILE" tag of an MFT record. A boot sector counts
+// only with 0x55 0xAA at 510/511. Damaged input: a failed read leaves a zeroed buffer, so it
+// fails every test; FAT32 falls back to its copy at +6, NTFS to the volume's last sector.
+// Values read are not range-checked beyond that; sector sums wrap at 2^32 on purpose.
+//
+// The estimate reads the range sector by sector looking for two directory first sectors ("."
+// then ".."); their first clusters and positions give the cluster size and data-area start.
+#include "volume/volume_params.h"
+
+#include <cstring>
+#include <vector>
+
+#include "app/dialog_surface.h"
+#include "app/control_ids.h"
+#include "app/job_frame.h"
+#include "app/scan_session.h"
+#include "disk/sector_reader.h"
+#include "volume/le_bytes.h"
+
+namespace vesker {
+namespace {
+
+constexpr uint32_t kSectorBytes = 512;
+
+using Sector = uint8_t[kSectorBytes];
+
+int ReadOne(ScanSession& session, uint32_t lba, uint8_t* buffer)
+{
+    if (ReadSectors(session, lba, 1, buffer) == 1)
+        return 1;
+    std::memset(buffer, 0, kSectorBytes);
+    return 0;
+}
+
+bool HasBootSignature(const uint8_t* s)
+{
+    return s[510] == 0x55 && s[511] == 0xAA;
+}
+
+bool HasFatMark(const uint8_t* s)
+{
+    return s[0] == 0xF8;
+}
+
+bool IsPowerOfTwoUpTo128(uint32_t v)
+{
+    return v == 1 || v == 2 || v == 4 || v == 8 || v == 16 || v == 32 || v == 64 || v == 128;
+}
+
+bool IsMftRecord(const uint8_t* s)
+{
+    return std::memcmp(s, "FILE", 4) == 0;
+}
+
+void FatTail(ScanSession& session)
+{
+    VolumeParams& v = session.Volume;
+    v.FirstFatStart = session.RangeStart + v.ReservedSectors;
+    v.SecondFatStart = v.FirstFatStart + v.SectorsPerFat;
+    v.ClusterBase = session.RangeStart + v.ReservedSectors + 2 * v.SectorsPerFat + v.RootDirSectors -
+                    2 * v.SectorsPerCluster;
+}
+
+int ComputeFat32(ScanSession& session)
+{
+    VolumeParams& v = session.Volume;
+    const uint32_t start = session.RangeStart;
+    Sector boot;
+    ReadOne(session, start, boot);
+    if (!HasBootSignature(boot)) {
+        ReadOne(session, start + 6, boot);
+        if (!HasBootSignature(boot))
+            return 0;
+    }
+    uint32_t reserved = Le16(boot, 14);
+    uint32_t fatSize = Le32(boot, 36);
+    uint32_t spc = boot[13];
+    v.RootDirStart = Le32(boot, 44);
+
+    Sector fat;
+    ReadOne(session, start + reserved + fatSize, fat);
+    if (!HasFatMark(fat)) {
+        // The primary may carry a signature over wrong numbers: the copy decides, unchecked.
+        ReadOne(session, start + 6, boot);
+        reserved = Le16(boot, 14);
+        fatSize = Le32(boot, 36);
+        spc = boot[13];
+        v.RootDirStart = Le32(boot, 44);
+        ReadOne(session, start + reserved + fatSize, fat);
+        if (!HasFatMark(fat))
+            return 0;
+    }
+    v.SectorsPerFat = fatSize;
+    v.SectorsPerCluster = spc;
+    v.RootDirSectors = 0;
+    v.ReservedSectors = reserved;
+    FatTail(session);
+    return 1;
+}
+
+int ComputeFat16(ScanSession& session)
+{
+    VolumeParams& v = session.Volume;
+    const uint32_t start = session.RangeStart;
+    Sector boot;
+    ReadOne(session, start, boot);
+    if (!HasBootSignature(boot))
+        return 0;
+    const uint32_t reserved = Le16(boot, 14);
+    const uint32_t fatSize = Le16(boot, 22);
+    const uint32_t spc = boot[13];
+    const uint32_t rootEntries = Le16(boot, 17);
+    Sector fat;
+    ReadOne(session, start + reserved + fatSize, fat);
+    if (!HasFatMark(fat))
+        return 0;
+    v.SectorsPerFat = fatSize;
+    v.SectorsPerCluster = spc;
+    v.RootDirSectors = rootEntries / 16;
+    v.ReservedSectors = reserved;
+    v.RootDirStart = start + reserved + 2 * fatSize;
+    FatTail(session);
+    return 1;
+}
+
+int ComputeNtfs(ScanSession& session)
+{
+    VolumeParams& v = session.Volume;
+    const uint32_t start = session.RangeStart;
+    const uint32_t end = session.RangeEnd;
+
+    // Two copies: the volume's first sector and its last one. "current" is the copy in use;
+    // last holds the boot sector read most recently, whichever copy it was.
+    bool currentIsStart = true;
+    Sector last;
+    ReadOne(session, start, last);
+    if (!HasBootSignature(last)) {
+        currentIsStart = false;
+        ReadOne(session, end, last);
+        if (!HasBootSignature(last))
+            return 0;
+    }
+    auto readCopy = [&](bool ofStart) { ReadOne(session, ofStart ? start : end, last); };
+
+    uint32_t spc = last[13];
+    if (!IsPowerOfTwoUpTo128(spc)) {
+        currentIsStart = !currentIsStart;
+        readCopy(currentIsStart);
+        spc = last[13];
+        if (!IsPowerOfTwoUpTo128(spc))
+            return 0;
+    }
+
+    Sector record;
+    uint32_t m = Le32(last, 48) * spc + start;
+    ReadOne(session, m, record);
+    if (IsMftRecord(record)) {
+        v.MftStart = static_cast<int32_t>(m);
+    } else {
+        currentIsStart = !currentIsStart;
+        readCopy(currentIsStart);
+        m = Le32(last, 48) * spc + start;
+        ReadOne(session, m, record);
+        v.MftStart = IsMftRecord(record) ? static_cast<int32_t>(m) : 0;
+    }
+
+    uint32_t r = Le32(last, 56) * spc + start;
+    ReadOne(session, r, record);
+    if (IsMftRecord(record)) {
+        v.MftMirrorStart = static_cast<int32_t>(r);
+    } else {
+        readCopy(!currentIsStart);
+        r = Le32(last, 56) * spc + start;
+        ReadOne(session, r, record);
+        v.MftMirrorStart = IsMftRecord(record) ? static_cast<int32_t>(r) : 0;
+    }
+
+    if (v.MftStart == 0 && v.MftMirrorStart == 0)
+        return 0;
+
+    const uint32_t code = Le32(last, 68);
+    v.IndexBufferSectors = code == 0xF4 ? 8 : static_cast<int32_t>(code * spc);
+    v.SectorsPerCluster = spc;
+    v.ClusterBase = start;
+    v.NtfsFlag = 2;
+    return 1;
+}
+
+// "." in slot 0 and ".." in slot 1, each padded with spaces to eleven bytes.
+bool IsDirectoryFirstSector(const uint8_t* s)
+{
+    if (s[0] != '.')
+        return false;
+    for (int i = 1; i <= 10; ++i)
+        if (s[i] != ' ')
+            return false;
+    if (s[32] != '.' || s[33] != '.')
+        return false;
+    for (int i = 34; i <= 42; ++i)
+        if (s[i] != ' ')
+            return false;
+    return true;
+}
+
+uint32_t DotCluster(const uint8_t* s, bool fat32)
+{
+    if (fat32)
+        return (static_cast<uint32_t>(Le16(s, 20)) << 16) | Le16(s, 26);
+    return Le16(s, 26);
+}
+
+// Reads the range in large transfers instead of one call per sector. The buffer is cleared
+// before each transfer, so a sector that the reader could not recover reads as zeros (never as
+// a directory); when the whole transfer fails its sectors are read one by one.
+class RangeReader {
+public:
+    RangeReader(ScanSession& session, uint32_t first, uint32_t count)
+        : session_(session), first_(first), count_(count), buffer_(kChunk * kSectorBytes)
+    {
+    }
+
+    // Sector first + k, or nullptr when it cannot be read.
+    const uint8_t* Sector(uint32_t k)
+    {
+        if (!loaded_ || k < chunkStart_ || k - chunkStart_ >= chunkLen_)
+            Load(k);
+        const uint32_t i = k - chunkStart_;
+        return ok_[i] ? buffer_.data() + static_cast<size_t>(i) * kSectorBytes : nullptr;
+    }
+
+private:
+    static constexpr uint32_t kChunk = 256;
+
+    void Load(uint32_t k)
+    {
+        loaded_ = true;
+        chunkStart_ = k;
+        chunkLen_ = count_ - k < kChunk ? count_ - k : kChunk;
+        const uint32_t lba = first_ + k;
+        std::memset(buffer_.data(), 0, static_cast<size_t>(chunkLen_) * kSectorBytes);
+        // A transfer that would run past sector 2^32 - 1 is read sector by sector (numbers wrap).
+        const bool wraps = static_cast<uint32_t>(lba + chunkLen_) < lba;
+        if (!wraps && ReadSectors(session_, lba, chunkLen_, buffer_.data()) == 1) {
+            ok_.assign(chunkLen_, true);
+            return;
+        }
+        ok_.assign(chunkLen_, false);
+        for (uint32_t i = 0; i < chunkLen_; ++i)
+            ok_[i] = ReadOne(session_, lba + i, buffer_.data() + static_cast<size_t>(i) * kSectorBytes) == 1;
+    }
+
+    ScanSession& session_;
+    uint32_t first_;
+    uint32_t count_;
+    std::vector<uint8_t> buffer_;
+    std::vector<bool> ok_;
+    uint32_t chunkStart_ = 0;
+    uint32_t chunkLen_ = 0;
+    bool loaded_ = false;
+};
+
+} // namespace
+
+int ComputeVolumeParams(ScanSession& session)
+{
+    session.Volume.FsType = session.SelectedFsType;
+    switch (session.SelectedFsType) {
+    case kFsFat32:
+        return ComputeFat32(session);
+    case kFsFat16:
+        return ComputeFat16(session);
+    case kFsNtfs:
+        return ComputeNtfs(session);
+    default:
+        return 1;
+    }
+}
+
+int EstimateFatParams(ScanSession& session, DialogSurface& surface)
+{
+    const FsTypeCode fs = session.SelectedFsType;
+    if (fs != kFsFat16 && fs != kFsFat32)
+        return 0;
+    const bool fat32 = fs == kFsFat32;
+    VolumeParams& v = session.Volume;
+    const uint32_t start = session.RangeStart;
+    const uint32_t length = session.RangeLength;
+
+    surface.ShowControl(kIdProgress, true);
+    ShowAndEnable(surface, kIdStop, true);
+
+    // Reserved sectors: the FAT begins with F8 FF.
+    const uint32_t probeFirst = fat32 ? 30 : 0;
+    const uint32_t probeLast = fat32 ? 59 : 9;
+    uint32_t reserved = 0;
+    Sector probe;
+    for (uint32_t d = probeFirst; d <= probeLast; ++d) {
+        ReadOne(session, start + d, probe);
+        if (probe[0] == 0xF8 && probe[1] == 0xFF) {
+            reserved = d;
+            break;
+        }
+    }
+    if (reserved == 0)
+        reserved = fat32 ? 32 : 1;
+    v.ReservedSectors = reserved;
+    if (fat32) {
+        v.RootDirStart = 2;
+        v.RootDirSectors = 0;
+    } else {
+        v.RootDirSectors = 32;
+    }
+
+    const uint32_t endMark = fat32 ? 0xFFFFFFFFu : 0xFFFFu;
+    bool haveFirst = false;
+    uint32_t firstSector = 0;
+    uint32_t c1 = 0;
+    uint32_t counter = 0;
+    RangeReader reader(session, start, length);
+    for (uint32_t k = 0; k < length; ++k) {
+        if (session.StopRequested.load() == 1)
+            break;
+        const uint32_t s = start + k;
+        const uint8_t* sector = reader.Sector(k);
+        bool counted = true;
+        if (sector && IsDirectoryFirstSector(sector)) {
+            const uint32_t c = DotCluster(sector, fat32);
+            if (!haveFirst) {
+                firstSector = s;
+                c1 = c;
+                haveFirst = c >= 2 && c < endMark;
+            } else {
+                const uint32_t c2 = c;
+                const uint32_t step = c2 - c1;
+                const uint32_t d = s - firstSector;
+                bool fits = c2 != c1 && c2 != endMark && d % step == 0 && c2 < s && c2 < firstSector;
+                const uint32_t spc = fits ? d / step : 0;
+                fits = fits && IsPowerOfTwoUpTo128(spc) && firstSector - spc * c1 == s - spc * c2;
+                if (fits) {
+                    v.ClusterBase = firstSector - spc * c1;
+                    v.SectorsPerCluster = spc;
+                    const uint32_t dataStart = firstSector - spc * (c1 - 2);
+                    if (fat32) {
+                        v.SectorsPerFat = (dataStart - start - reserved) / 2;
+                    } else {
+                        v.SectorsPerFat = (dataStart - start - reserved - 32) / 2;
+                        v.RootDirStart = start + reserved + 2 * v.SectorsPerFat;
+                    }
+                    v.FirstFatStart = start + reserved;
+                    v.SecondFatStart = v.FirstFatStart + v.SectorsPerFat;
+                    surface.ShowControl(kIdProgress, false);
+                    return 1;
+                }
+                counted = false;
+            }
+        }
+        if (counted && ++counter == 500) {
+            counter = 0;
+            surface.SetProgress(CappedPercent(k, length));
+        }
+    }
+    ShowAndEnable(surface, kIdStop, false);
+    surface.ShowControl(kIdProgress, false);
+    return 0;
+}
+
+} // namespace vesker

@@ -1,0 +1,254 @@
+#include <QComboBox>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QTreeView>
+
+#include "app/quick_help.h"
+#include "app/screens.h"
+#include "gui/controls/dialog_page.h"
+#include "gui/gui_harness.h"
+#include "support/fixtures.h"
+
+namespace vesker {
+namespace {
+
+using test::GuiWizard;
+
+QString Q(const char* s)
+{
+    return QString::fromLatin1(s);
+}
+
+TEST(WizardWindow, ControlsStandWhereTheDialogPutsThem)
+{
+    test::ImageGuard guard(test::FixturePath("pt_basic.img"));
+    GuiWizard w({guard.path()});
+    gui::WizardTreeWidget* devices = w.window.Tree(TreeRole::Device);
+    ASSERT_TRUE(devices);
+    EXPECT_EQ(devices->geometry(), QRect(QPoint(5, 98), QPoint(227, 417))); // right 228, bottom 418 exclusive
+    EXPECT_EQ(devices->parentWidget(), w.window.centralWidget());
+    EXPECT_EQ(w.Texts(TreeRole::Device), (QStringList{"My Computer", "Storage Device0"}));
+    EXPECT_TRUE(w.Find(TreeRole::Device, Q("My Computer"))->isExpanded());
+    EXPECT_FALSE(w.Find(TreeRole::Device, Q("Storage Device0"))->icon(0).isNull());
+    for (int id : {1000, 1001, 1002, 1003, 1004, 1007, 1008, 1009, 1010, 1011, 1012, 1013, 1014, 1015, 1016, 1017,
+                   1018, 1019, 1020, 1058, 1059, 1060, 1061, 1062, 1063, 1064, 1065, 1097, 1098, 1100, 1101}) {
+        QWidget* c = w.window.Control(id);
+        ASSERT_TRUE(c) << id;
+        EXPECT_EQ(c->objectName(), QString::number(id));
+        EXPECT_TRUE(w.window.centralWidget()->rect().contains(c->geometry())) << id;
+    }
+    EXPECT_EQ(w.window.windowTitle(), Q("Ostrand Vesker for FAT and NTFS"));
+    // The drive step as OnInitDialog leaves it.
+    EXPECT_TRUE(w.window.Control(1001)->isVisible());
+    EXPECT_TRUE(qobject_cast<QRadioButton*>(w.window.Control(1002))->isChecked());
+    for (int id : {1003, 1004, 1008, 1009, 1010, 1016, 1017, 1098})
+        EXPECT_FALSE(w.window.Control(id)->isVisible()) << id;
+    EXPECT_EQ(w.Text(1018), "Model                  ");
+    EXPECT_EQ(w.Text(1100), QuickHelpText(QuickHelp::DriveStep));
+    // The label shows the text laid out by itself: no carriage returns, no runs of spaces.
+    const QString shown = qobject_cast<QLabel*>(w.window.Control(1100))->text();
+    EXPECT_FALSE(shown.contains(QLatin1Char('\r')));
+    EXPECT_TRUE(shown.startsWith(Q("1. Select the disk to scan from left pane.")));
+    auto* details = w.window.List()->Details();
+    EXPECT_EQ(w.window.List()->Model()->headerData(0, Qt::Horizontal).toString(),
+              QString(44, QLatin1Char(' ')) + Q("Details"));
+    EXPECT_EQ(details->header()->sectionSize(0), 500);
+    // Hints and the two balloons.
+    EXPECT_EQ(w.window.Control(1003)->toolTip(), Q("Go to next step"));
+    EXPECT_EQ(w.window.Control(1009)->toolTip(), Q("Click here to make a quick search of lost partitions"));
+    const QString balloon = w.window.Control(1097)->toolTip();
+    EXPECT_TRUE(Qt::mightBeRichText(balloon));
+    EXPECT_TRUE(balloon.contains(Q("SCAN TYPE")));
+    EXPECT_TRUE(balloon.contains(Q("data:image/png;base64,")));
+    EXPECT_TRUE(w.window.Control(1098)->toolTip().contains(Q("Scan Control")));
+}
+
+TEST(WizardWindow, DriveNextPartitionsAndBack)
+{
+    test::ImageGuard guard(test::FixturePath("pt_basic.img"));
+    GuiWizard w({guard.path()});
+
+    // A press left of the icon (the indent) is not a selection.
+    w.ClickItem(TreeRole::Device, Q("Storage Device0"), true);
+    EXPECT_FALSE(w.window.Control(1003)->isVisible());
+    w.ClickItem(TreeRole::Device, Q("Storage Device0"));
+    EXPECT_TRUE(w.window.Control(1003)->isVisible());
+    EXPECT_EQ(w.Text(1019), "Image pt_basic.img");
+    EXPECT_EQ(w.Text(1059), std::to_string(w.session.Drives[0].totalSectors / 2048) + " MB ( Approx )");
+
+    w.ClickButton(1003);
+    ASSERT_TRUE(w.window.Tree(TreeRole::Partition));
+    EXPECT_TRUE(w.window.Tree(TreeRole::Partition)->isVisible());
+    EXPECT_FALSE(w.window.Tree(TreeRole::Device)->isVisible());
+    EXPECT_FALSE(w.window.Tree(TreeRole::Device)->isEnabled());
+    EXPECT_EQ(w.Texts(TreeRole::Partition), (QStringList{"Storage Device 0", "Partition 1 - FAT16", "Partition 2 - FAT32",
+                                                         "Partition 3 - NTFS", "Partition 4 - FAT16"}));
+    for (int id : {1001, 1002, 1007, 1101, 1097, 1003, 1010, 1011, 1012, 1016})
+        EXPECT_FALSE(w.window.Control(id)->isVisible()) << id;
+    for (int id : {1009, 1004})
+        EXPECT_TRUE(w.window.Control(id)->isVisible() && w.window.Control(id)->isEnabled()) << id;
+    EXPECT_EQ(w.Text(1018), "Partition Type  ");
+    EXPECT_FALSE(w.window.Control(1064)->isVisible());
+    EXPECT_EQ(w.Text(1100), QuickHelpText(QuickHelp::PartitionStep));
+
+    w.ClickItem(TreeRole::Partition, Q("Partition 2 - FAT32"));
+    EXPECT_TRUE(w.window.Control(1003)->isVisible());
+    EXPECT_EQ(w.Text(1019), "FAT32");
+    EXPECT_EQ(w.Text(1059), "10240");
+    EXPECT_EQ(w.Text(1061), "79871");
+    EXPECT_EQ(w.Text(1063), "34 MB ( Aprox )");
+    EXPECT_EQ(w.window.Tree(TreeRole::Partition)->currentItem()->text(0), Q("Partition 2 - FAT32"));
+
+    w.ClickButton(1004);
+    EXPECT_EQ(w.session.WizardStep, 0);
+    EXPECT_TRUE(w.window.Tree(TreeRole::Device)->isVisible());
+    EXPECT_TRUE(w.window.Tree(TreeRole::Device)->isEnabled());
+    EXPECT_FALSE(w.window.Tree(TreeRole::Partition)->isVisible());
+    for (int id : {1001, 1002, 1007, 1101, 1097})
+        EXPECT_TRUE(w.window.Control(id)->isVisible()) << id;
+    for (int id : {1000, 1003, 1004, 1009})
+        EXPECT_FALSE(w.window.Control(id)->isVisible()) << id;
+    EXPECT_EQ(w.Text(1018), "Model                  ");
+    EXPECT_EQ(w.Text(1100), QuickHelpText(QuickHelp::DriveStep));
+
+    // Next again builds a new partition tree.
+    w.ClickItem(TreeRole::Device, Q("Storage Device0"));
+    QPointer<gui::WizardTreeWidget> first = w.window.Tree(TreeRole::Partition);
+    w.ClickButton(1003);
+    QTest::qWait(0);
+    ASSERT_TRUE(w.window.Tree(TreeRole::Partition));
+    EXPECT_NE(w.window.Tree(TreeRole::Partition), first.data());
+    EXPECT_EQ(w.Texts(TreeRole::Partition).size(), 5);
+}
+
+TEST(WizardWindow, AdvanceRangeErrorShowsTheMessageAndHidesNext)
+{
+    test::ImageGuard guard(test::FixturePath("pt_basic.img"));
+    GuiWizard w({guard.path()});
+    w.ClickButton(1001);
+    EXPECT_EQ(w.session.ScanType, 2);
+    w.ClickItem(TreeRole::Device, Q("Storage Device0"));
+    w.ClickButton(1003);
+    for (int id : {1010, 1011, 1012, 1013, 1014, 1015, 1016, 1098, 1003})
+        EXPECT_TRUE(w.window.Control(id)->isVisible()) << id;
+    EXPECT_EQ(w.Text(1011), "2048");
+    EXPECT_EQ(w.Text(1012), "10240");
+    EXPECT_EQ(qobject_cast<QComboBox*>(w.window.Control(1010))->currentText(), Q("FAT16"));
+
+    auto* start = qobject_cast<QLineEdit*>(w.window.Control(1011));
+    auto* end = qobject_cast<QLineEdit*>(w.window.Control(1012));
+    start->clear();
+    QTest::keyClicks(start, Q("1x00")); // the edit takes digits only
+    end->clear();
+    QTest::keyClicks(end, Q("100"));
+    EXPECT_EQ(start->text(), Q("100"));
+
+    QString seenText;
+    bool hadIcon = false;
+    test::OnNextModal([&](QDialog* d) {
+        seenText = d->findChild<QLabel*>(Q("1068"))->text();
+        hadIcon = !d->findChild<QLabel*>(Q("1094"))->pixmap().isNull();
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    w.ClickButton(1003);
+    EXPECT_EQ(seenText, Q("      End sector should be bigger than start sector"));
+    EXPECT_TRUE(hadIcon);
+    EXPECT_EQ(w.session.MessageKind, 2);
+    EXPECT_FALSE(w.window.Control(1003)->isVisible());
+    EXPECT_EQ(w.session.WizardStep, 1);
+
+    // An empty start field.
+    start->clear();
+    test::OnNextModal([&](QDialog* d) {
+        seenText = d->findChild<QLabel*>(Q("1068"))->text();
+        QTest::mouseClick(d->findChild<QAbstractButton*>(Q("1")), Qt::LeftButton);
+    });
+    w.ClickItem(TreeRole::Partition, Q("Partition 1 - FAT16"));
+    start->clear();
+    w.ClickButton(1003);
+    EXPECT_EQ(seenText, Q("      Start sector value is not valid, It should be a positive number"));
+    EXPECT_FALSE(w.window.Control(1003)->isVisible());
+}
+
+TEST(WizardWindow, EscapeNeverClosesTheWindow)
+{
+    test::ImageGuard guard(test::FixturePath("pt_basic.img"));
+    GuiWizard w({guard.path()});
+    QTest::keyClick(&w.window, Qt::Key_Escape);
+    w.ClickItem(TreeRole::Device, Q("Storage Device0"));
+    QTest::keyClick(w.window.Tree(TreeRole::Device), Qt::Key_Escape);
+    w.ClickButton(1003);
+    auto* start = w.window.Control(1011);
+    start->setFocus();
+    QTest::keyClick(start, Qt::Key_Escape);
+    QTest::qWait(20);
+    EXPECT_TRUE(w.window.isVisible());
+    EXPECT_EQ(w.session.WizardStep, 1);
+}
+
+TEST(WizardWindow, TabAtTheExplorerMovesBetweenListAndFolderTree)
+{
+    test::ImageGuard guard(test::FixturePath("pt_basic.img"));
+    GuiWizard w({guard.path()});
+    // The explorer as a mount leaves it.
+    w.session.WizardStep = 2;
+    w.session.ScanType = 2;
+    CWizardTreeCtrl(w.session, w.surface, TreeRole::Folder).Create();
+    w.session.WizardStep = 3;
+    w.surface.ShowTree(TreeRole::Folder, true);
+    w.surface.EnableTree(TreeRole::Folder, true);
+    w.surface.ShowControl(1000, true);
+    w.surface.SetListColumns(ResultColumns(true));
+    w.surface.AppendListRow({{"a.txt", "Text", "1", "", "", "7"}});
+    QTest::qWait(0);
+    QWidget* list = w.window.List()->Details();
+    list->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }));
+    QTest::keyClick(list, Qt::Key_Tab);
+    EXPECT_EQ(w.session.TreeHasFocus, 1);
+    EXPECT_TRUE(w.window.Tree(TreeRole::Folder)->hasFocus());
+    QTest::keyClick(w.window.Tree(TreeRole::Folder), Qt::Key_Tab);
+    EXPECT_EQ(w.session.TreeHasFocus, 0);
+    EXPECT_TRUE(list->hasFocus());
+    // The root item lists the root: a click on it is handed to the explorer with the tree's focus.
+    w.ClickItem(TreeRole::Folder, Q("Root"));
+    EXPECT_EQ(w.session.TreeHasFocus, 1);
+    EXPECT_EQ(w.window.List()->RowCount(), 0);
+}
+
+TEST(WizardWindow, CloseBoxAsks)
+{
+    test::ImageGuard guard(test::FixturePath("pt_basic.img"));
+    GuiWizard w({guard.path()});
+    QString question;
+    test::OnNextModal([&](QDialog* d) {
+        question = d->findChild<QLabel*>(Q("1068"))->text();
+        QTest::mouseClick(d->findChild<QAbstractButton*>(Q("2")), Qt::LeftButton);
+    });
+    w.window.close();
+    EXPECT_EQ(question, Q("Do you really want to exit ?"));
+    EXPECT_TRUE(w.window.isVisible());
+    EXPECT_FALSE(w.window.Closing());
+    test::OnNextModal([](QDialog* d) { QTest::keyClick(d, Qt::Key_Return); });
+    w.window.close();
+    EXPECT_FALSE(w.window.isVisible());
+    EXPECT_TRUE(w.window.Closing());
+    EXPECT_EQ(w.session.StopRequested.load(), 1);
+}
+
+TEST(WizardWindow, ProgressBarPrintsItsPercentage)
+{
+    test::ImageGuard guard(test::FixturePath("pt_basic.img"));
+    GuiWizard w({guard.path()});
+    w.surface.SetProgress(42);
+    auto* bar = qobject_cast<QProgressBar*>(w.window.Control(1008));
+    EXPECT_EQ(bar->text(), Q("42%"));
+    w.surface.SetProgress(0);
+    EXPECT_EQ(bar->text(), Q("0%"));
+}
+
+} // namespace
+} // namespace vesker

@@ -1,0 +1,164 @@
+#include "recovery/extract_ntfs.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "app/scan_session.h"
+#include "ntfs/record_builder.h"
+#include "saving_recorder.h"
+#include "support/fault_source.h"
+#include "support/fixtures.h"
+#include "support/recording_surface.h"
+#include "temp_folder.h"
+
+namespace vesker {
+namespace {
+
+constexpr uint32_t kRecordSector = 0x1080;
+
+// A volume of numbered sectors (cluster = sector, base 0) with one file record at kRecordSector.
+struct NtfsImage {
+    ScanSession session;
+    test::RecordingSurface surface;
+    test::FaultSource* source = nullptr;
+    std::string image;
+
+    explicit NtfsImage(const std::string& record, uint32_t sectors = 0x1100)
+    {
+        image.assign(static_cast<size_t>(sectors) * 512, '\0');
+        for (uint32_t s = 0; s < sectors; ++s)
+            for (uint32_t k = 0; k < 512; k += 4)
+                std::memcpy(&image[static_cast<size_t>(s) * 512 + k], &s, 4);
+        image.replace(static_cast<size_t>(kRecordSector) * 512, record.size(), record);
+        auto src = std::make_unique<test::FaultSource>(image);
+        source = src.get();
+        session.DriveHandle = std::move(src);
+        session.Volume.FsType = 300;
+        session.Volume.SectorsPerCluster = 1;
+        session.Volume.ClusterBase = 0;
+    }
+    std::string Sectors(uint32_t first, uint32_t count) const
+    {
+        return image.substr(static_cast<size_t>(first) * 512, static_cast<size_t>(count) * 512);
+    }
+    FileExtractRequest Request(const std::string& folder, uint64_t size) const
+    {
+        FileExtractRequest r;
+        r.DestinationFolder = folder;
+        r.FileName = "file.bin";
+        r.RecordSector = kRecordSector;
+        r.NtfsSize = size;
+        return r;
+    }
+};
+
+// A record whose unnamed data attribute begins at 0x98: a 0x60-byte attribute sits before it.
+std::string ResidentAt98(const std::vector<uint8_t>& value)
+{
+    test::RecordBuilder b;
+    b.Resident(0x10, std::vector<uint8_t>(0x48, 0x11));
+    EXPECT_EQ(b.NextAttribute(), 0x98u);
+    b.Resident(0x80, value);
+    if (b.NextAttribute() + 8 <= 1024)
+        b.End();
+    return b.Protect().String();
+}
+
+std::vector<uint8_t> Pattern(size_t n)
+{
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = static_cast<uint8_t>('A' + i % 23);
+    return v;
+}
+
+TEST(ExtractNtfsFile, ResidentDataUpToItsLimitAndNotOneByteMore)
+{
+    const std::vector<uint8_t> value = Pattern(847);
+    NtfsImage img(ResidentAt98(value));
+    test::TempFolder dir;
+    test::SavingRecorder view;
+    ExtractReport report;
+    ASSERT_EQ(ExtractNtfsFile(img.session, img.surface, &view, img.Request(dir.path(), 847), &report), 1);
+    EXPECT_EQ(test::ReadWholeFile(dir / "file.bin"), std::string(value.begin(), value.end()))
+        << "the sector tail at 1022 comes back through the fixups";
+    EXPECT_EQ(report.Outcome, ExtractOutcome::Written);
+    EXPECT_EQ(view.texts[kSavingPathLabel].back(), dir / "file.bin") << "the NTFS writer shows the full path";
+    EXPECT_EQ(img.session.Recovery.filesSaved.load(), 1u);
+
+    std::filesystem::remove(dir / "file.bin");
+    EXPECT_EQ(ExtractNtfsFile(img.session, img.surface, &view, img.Request(dir.path(), 848), &report), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "file.bin"));
+}
+
+TEST(ExtractNtfsFile, NamedStreamBeforeTheUnnamedOneIsPassedOver)
+{
+    test::RecordBuilder b;
+    b.Resident(0x80, std::vector<uint8_t>(40, 'N'), "Zone");
+    b.Resident(0x80, Pattern(100));
+    NtfsImage img(b.End().Protect().String());
+    test::TempFolder dir;
+    ASSERT_EQ(ExtractNtfsFile(img.session, img.surface, nullptr, img.Request(dir.path(), 100)), 1);
+    const std::vector<uint8_t> want = Pattern(100);
+    EXPECT_EQ(test::ReadWholeFile(dir / "file.bin"), std::string(want.begin(), want.end()));
+}
+
+TEST(ExtractNtfsFile, EmptyFileAndMissingDataMakeNoFile)
+{
+    test::RecordBuilder b;
+    b.FileName(5, 1, "x");
+    NtfsImage img(b.End().Protect().String());
+    test::TempFolder dir;
+    EXPECT_EQ(ExtractNtfsFile(img.session, img.surface, nullptr, img.Request(dir.path(), 0)), 0);
+    EXPECT_EQ(ExtractNtfsFile(img.session, img.surface, nullptr, img.Request(dir.path(), 10)), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(ExtractNtfsFile, TwoRunsTheSecondBeforeTheFirst)
+{
+    test::RecordBuilder b;
+    b.NonResidentData(6 * 512, {0x21, 0x04, 0x00, 0x10, 0x11, 0x02, 0xFE});
+    NtfsImage img(b.End().Protect().String());
+    test::TempFolder dir;
+    test::SavingRecorder view;
+    ExtractReport report;
+    ASSERT_EQ(ExtractNtfsFile(img.session, img.surface, &view, img.Request(dir.path() + "/", 6 * 512), &report), 1);
+    EXPECT_EQ(test::ReadWholeFile(dir / "file.bin"), img.Sectors(0x1000, 4) + img.Sectors(0xFFE, 2));
+    EXPECT_EQ(report.BytesWritten, 6u * 512);
+    EXPECT_EQ(report.OutputPath, dir / "file.bin") << "one separator between folder and name";
+}
+
+TEST(ExtractNtfsFile, UnreadableSectorsBecomeZerosAndAreCounted)
+{
+    test::RecordBuilder b;
+    b.NonResidentData(4 * 512 - 100, {0x21, 0x04, 0x00, 0x10});
+    NtfsImage img(b.End().Protect().String());
+    img.source->FailSector(0x1002);
+    test::TempFolder dir;
+    ExtractReport report;
+    ASSERT_EQ(ExtractNtfsFile(img.session, img.surface, nullptr, img.Request(dir.path(), 4 * 512 - 100), &report), 1);
+    std::string want = img.Sectors(0x1000, 4).substr(0, 4 * 512 - 100);
+    std::memset(&want[2 * 512], 0, 512);
+    EXPECT_EQ(test::ReadWholeFile(dir / "file.bin"), want);
+    EXPECT_EQ(report.UnreadableSectors, 1u);
+}
+
+TEST(ExtractNtfsFile, CreationFailureAsksAndNoStopsTheRun)
+{
+    test::RecordBuilder b;
+    b.NonResidentData(512, {0x11, 0x01, 0x20});
+    NtfsImage img(b.End().Protect().String());
+    img.surface.QueueAnswer(2); // No
+    const std::string missing = "/nonexistent-vesker-folder";
+    ExtractReport report;
+    EXPECT_EQ(ExtractNtfsFile(img.session, img.surface, nullptr, img.Request(missing, 512), &report), 1);
+    EXPECT_EQ(report.Outcome, ExtractOutcome::Failed);
+    ASSERT_FALSE(img.surface.Messages().empty());
+    EXPECT_EQ(img.surface.Messages().back().text,
+              "Error creating file : /nonexistent-vesker-folder/file.bin.  Continue Recovery ? ");
+    EXPECT_EQ(img.surface.Messages().back().kind, kMessageError);
+    EXPECT_EQ(img.session.Recovery.stopRequested.load(), 1);
+}
+
+} // namespace
+} // namespace vesker

@@ -1,0 +1,30 @@
+// A Saving dialog double: keeps every label text and progress position, and can press Skip
+// File or Stop Saving when the progress of a file first passes a chosen value.
+#pragma once
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "recovery/file_extract.h"
+
+namespace vesker::test {
+
+class SavingRecorder : public SavingView {
+public:
+    void SetSavingText(int id, const std::string& text) override { texts[id].push_back(text); }
+    void SetSavingProgress(int position) override
+    {
+        progress.push_back(position);
+        if (onProgress)
+            onProgress(position);
+    }
+    void SavingFinished() override { ++finished; }
+
+    std::map<int, std::vector<std::string>> texts;
+    std::vector<int> progress;
+    std::function<void(int)> onProgress;
+    int finished = 0;
+};
+
+} // namespace vesker::test

@@ -1,0 +1,133 @@
+// A snapshot of a real mount, loaded later over the drive that is current then: the entries
+// come back as mounted, and what the loaded entries name is read from the current drive.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "app/scan_session.h"
+#include "disk/sector_reader.h"
+#include "disk/sector_source.h"
+#include "ntfs/mount_surface.h"
+#include "ntfs/ntfs_manifest.h"
+#include "ntfs/ntfs_mount.h"
+#include "ntfs/ntfs_record.h"
+#include "snapshot/snapshot_file.h"
+#include "snapshot_test_data.h"
+#include "support/fault_source.h"
+#include "support/fixtures.h"
+
+namespace vesker {
+namespace {
+
+void NtfsVolumeFromBootSector(ScanSession& session, uint32_t start)
+{
+    std::array<uint8_t, 512> boot{};
+    ASSERT_EQ(ReadSectors(session, start, 1, boot.data()), 1);
+    const uint32_t spc = boot[13];
+    session.Volume.FsType = 300;
+    session.Volume.SectorsPerCluster = spc;
+    session.Volume.ClusterBase = start;
+    session.Volume.MftStart = static_cast<int32_t>(start + Le32(boot.data() + 48) * spc);
+}
+
+// The standard NTFS mount of a fixture, saved as a snapshot.
+struct SavedMount {
+    test::ImageGuard guard;
+    test::NtfsManifest manifest;
+    ScanSession session;
+    test::MountSurface surface;
+    test::TempDir dir;
+    std::string snapshot;
+
+    explicit SavedMount(const std::string& name)
+        : guard(test::FixturePath(name + ".img")),
+          manifest(test::ReadNtfsManifest(test::FixturePath(name + ".manifest")))
+    {
+        int err = 0;
+        session.DriveHandle = OpenFileSource(guard.path(), &err);
+        EXPECT_TRUE(session.DriveHandle) << guard.path() << " errno " << err;
+        session.ScanType = 1;
+        session.SelectedFsType = 300;
+        session.RangeStart = manifest.start;
+        session.RangeLength = manifest.sectors;
+        NtfsVolumeFromBootSector(session, manifest.start);
+        test::MakeFolderTree(session, surface);
+        EXPECT_EQ(MountNtfsStandard(session, surface), 1);
+        snapshot = dir.File("mounted.QSVX");
+        EXPECT_EQ(SaveSnapshot(session, surface, dir.File("mounted")), 1);
+    }
+};
+
+TEST(SnapshotOfAMount, LoadsOverTheSameDriveAsMountedAndReadsItAtTheStoredSectors)
+{
+    SavedMount m("ntfs_std");
+    ASSERT_GT(m.session.Ntfs.NtfsFileCount, 0u);
+    ASSERT_GT(m.session.MftRunList.RunCount(), 0u);
+
+    // Days later: the program starts again, the same drive is selected, the snapshot loaded.
+    ScanSession later;
+    test::MountSurface surface;
+    int err = 0;
+    later.DriveHandle = OpenFileSource(m.guard.path(), &err);
+    ASSERT_TRUE(later.DriveHandle);
+    later.WizardStep = 1;
+    later.ScanType = 1;
+    surface.CreateTree(TreeRole::Partition);
+    ASSERT_EQ(LoadSnapshot(later, surface, m.snapshot), 1);
+    EXPECT_TRUE(surface.Messages().empty());
+
+    // The MFT runs were rebuilt from the current drive.
+    EXPECT_EQ(later.MftRunList.RunStart, m.session.MftRunList.RunStart);
+    EXPECT_EQ(later.MftRunList.RunLength, m.session.MftRunList.RunLength);
+
+    ASSERT_EQ(later.Ntfs.NtfsFolderCount, m.session.Ntfs.NtfsFolderCount);
+    ASSERT_EQ(later.Ntfs.NtfsFileCount, m.session.Ntfs.NtfsFileCount);
+    EXPECT_EQ(surface.TreeTexts(TreeRole::Folder), m.surface.TreeTexts(TreeRole::Folder));
+    size_t checked = 0;
+    for (size_t i = 0; i < later.Ntfs.NtfsFileList.size(); ++i) {
+        const NtfsFileEntry& f = later.Ntfs.NtfsFileList[i];
+        const NtfsFileEntry& g = m.session.Ntfs.NtfsFileList[i];
+        EXPECT_EQ(f.Name, g.Name);
+        EXPECT_EQ(f.DataRecordSector, g.DataRecordSector);
+        EXPECT_EQ(f.Size, g.Size);
+        // A listed file's record, read from the current drive at the stored sector, still
+        // gives the stored size: what recovery reads to find the data.
+        const test::NtfsManifestEntry* e = nullptr;
+        for (const auto& x : m.manifest.entries)
+            if (x.kind == "file" && !x.deleted && x.record == f.RecordNumber)
+                e = &x;
+        if (!e)
+            continue;
+        std::array<uint8_t, 1024> rec{};
+        ASSERT_EQ(ReadSectors(later, f.DataRecordSector, 2, rec.data()), 1);
+        ApplyFixups(rec.data(), rec.size());
+        uint64_t size = 0;
+        ASSERT_EQ(FindDataSize(rec, size), 1) << f.Name;
+        EXPECT_EQ(size, f.Size) << f.Name;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0u);
+}
+
+TEST(SnapshotOfAMount, LoadedWithAnotherDiskSelectedReadsThatDisk)
+{
+    SavedMount m("ntfs_std");
+    const uint32_t mftStart = static_cast<uint32_t>(m.session.Volume.MftStart);
+
+    // Another disk, blank, is the current drive: the load reads it where the snapshot says.
+    ScanSession later;
+    test::MountSurface surface;
+    auto other = std::make_unique<test::FaultSource>(std::string(size_t(mftStart + 64) * 512, '\0'));
+    test::FaultSource* disk = other.get();
+    later.DriveHandle = std::move(other);
+    later.WizardStep = 1;
+    later.ScanType = 1;
+    ASSERT_EQ(LoadSnapshot(later, surface, m.snapshot), 1);
+    ASSERT_FALSE(disk->Reads().empty());
+    EXPECT_EQ(disk->Reads()[0].offset, uint64_t(mftStart + 10) * 512);
+    EXPECT_EQ(later.MftRunList.RunCount(), 0u); // nothing there: no runs, the lists still load
+    EXPECT_EQ(later.Ntfs.NtfsFileCount, m.session.Ntfs.NtfsFileCount);
+}
+
+} // namespace
+} // namespace vesker
