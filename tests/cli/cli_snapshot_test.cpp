@@ -28,11 +28,11 @@ std::map<std::string, nlohmann::json> Entries(const nlohmann::json& doc)
     return out;
 }
 
-class CliSnapshot : public ::testing::TestWithParam<test::FatImage> {};
+class CliSnapshot : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(CliSnapshot, SavedScanLoadsWithTheSameEntries)
 {
-    test::ImageGuard guard(test::FixturePath(GetParam().file));
+    test::ImageGuard guard(test::FixturePath(GetParam()));
     test::TempDir dir;
     const auto scanned = RunCli("--json scan " + guard.path() + " --partition 1 --save-snapshot " + dir.File("s"));
     ASSERT_EQ(scanned.status, 0);
@@ -43,7 +43,8 @@ TEST_P(CliSnapshot, SavedScanLoadsWithTheSameEntries)
     auto b = nlohmann::json::parse(loaded.out);
     // The root directory's start is not part of a snapshot; the loaded volume keeps the
     // session's own (0 in a fresh run).
-    EXPECT_EQ(b["volume"]["root_dir_start"], 0);
+    if (a["volume"].contains("root_dir_start"))
+        EXPECT_EQ(b["volume"]["root_dir_start"], 0);
     a["volume"].erase("root_dir_start");
     b["volume"].erase("root_dir_start");
     EXPECT_EQ(b["volume"], a["volume"]);
@@ -53,8 +54,11 @@ TEST_P(CliSnapshot, SavedScanLoadsWithTheSameEntries)
     EXPECT_EQ(Entries(b), Entries(a));
 }
 
-INSTANTIATE_TEST_SUITE_P(Images, CliSnapshot, ::testing::Values(test::kFat16S4, test::kFat32S1),
-                         [](const auto& info) { return test::ImageName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Images, CliSnapshot, ::testing::Values("fat16_s4.img", "fat32_s1.img", "ntfs_std.img"),
+                         [](const auto& info) {
+                             const std::string n = info.param;
+                             return n.substr(0, n.find('.'));
+                         });
 
 TEST(CliSnapshotErrors, BadFileOrBadUsage)
 {
