@@ -1,6 +1,5 @@
-// The explorer's hooks into other units: the file filters' test of a file name, and opening a
-// file row (extraction to the temporary folder), which replaces the first version here when it
-// is built.
+// The explorer's hooks. Opening a file (extraction to the temporary folder) replaces its first
+// version when it is built; the file filters' test is the File Filters table's own.
 #include "app/scan_session.h"
 #include "tools/file_filters.h"
 #include "views/explorer_list.h"
