@@ -15,7 +15,11 @@ enum MessageKindCode { kMessageInfo = 1, kMessageError = 2, kMessageQuestion = 3
 struct ListColumn {
     std::string title;
     int width = 0;
+    bool rightAligned = false;
 };
+
+// View modes of the file list: small icons, list, details (columns).
+enum ListViewMode { kListSmallIcons = 0, kListList = 1, kListDetails = 2 };
 
 // Icon of a list row: the folder icon, or the icon the desktop gives a file of that name.
 enum class RowIcon { Folder, File };
@@ -37,6 +41,13 @@ public:
     virtual void SetComboSelection(int id, int index) = 0;
     virtual int ComboSelection(int id) = 0;
     virtual void SetProgress(int position) = 0; // bar 1008, 0..100
+    // The hint shown when the pointer rests on a control: plain text, or Qt rich text (the help
+    // balloons), where an image source "icon:NAME" names a desktop theme icon.
+    virtual void SetControlHint(int /*id*/, const std::string& /*text*/) {}
+    // Radio buttons and check boxes.
+    virtual void SetControlCheck(int /*id*/, bool /*checked*/) {}
+    virtual bool ControlChecked(int /*id*/) { return false; }
+    virtual void FocusControl(int /*id*/) {}
 
     // Trees. CreateTree destroys the previous tree of the role; parent 0 inserts at the top level.
     virtual void CreateTree(TreeRole role) = 0;
@@ -56,6 +67,9 @@ public:
 
     // The file list, control 1000.
     virtual void SetListColumns(const std::vector<ListColumn>& columns) = 0;
+    virtual void SetListViewMode(ListViewMode /*mode*/) {}
+    // Full-row selection and grid lines in the details view.
+    virtual void SetListGridLines(bool /*on*/) {}
     virtual void ClearList() = 0;
     virtual void AppendListRow(const ListRow& row) = 0;
     virtual int ListRowCount() = 0;

@@ -48,6 +48,32 @@ void MemorySurface::SetProgress(int position)
     progress_.push_back(position);
 }
 
+void MemorySurface::SetControlHint(int id, const std::string& text)
+{
+    Lock l(mu_);
+    controls_[id].hint = text;
+}
+void MemorySurface::SetControlCheck(int id, bool checked)
+{
+    Lock l(mu_);
+    controls_[id].checked = checked;
+}
+bool MemorySurface::ControlChecked(int id)
+{
+    Lock l(mu_);
+    return controls_[id].checked;
+}
+void MemorySurface::FocusControl(int id)
+{
+    Lock l(mu_);
+    focusedControl_ = id;
+}
+int MemorySurface::FocusedControl()
+{
+    Lock l(mu_);
+    return focusedControl_;
+}
+
 void MemorySurface::CreateTree(TreeRole role)
 {
     Lock l(mu_);
@@ -154,12 +180,33 @@ void MemorySurface::FocusTree(TreeRole role)
 {
     Lock l(mu_);
     focused_ = role;
+    focusedControl_ = -1;
 }
 
 void MemorySurface::SetListColumns(const std::vector<ListColumn>& columns)
 {
     Lock l(mu_);
     columns_ = columns;
+}
+void MemorySurface::SetListViewMode(ListViewMode mode)
+{
+    Lock l(mu_);
+    viewMode_ = mode;
+}
+void MemorySurface::SetListGridLines(bool on)
+{
+    Lock l(mu_);
+    gridLines_ = on;
+}
+ListViewMode MemorySurface::ViewMode()
+{
+    Lock l(mu_);
+    return viewMode_;
+}
+bool MemorySurface::GridLines()
+{
+    Lock l(mu_);
+    return gridLines_;
 }
 void MemorySurface::ClearList()
 {

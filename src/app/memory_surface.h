@@ -17,6 +17,8 @@ struct ControlState {
     bool enabled = true;
     std::string text;
     int comboSelection = -1;
+    bool checked = false;
+    std::string hint;
 };
 
 struct RecordedItem {
@@ -55,6 +57,10 @@ public:
     void SetComboSelection(int id, int index) override;
     int ComboSelection(int id) override;
     void SetProgress(int position) override;
+    void SetControlHint(int id, const std::string& text) override;
+    void SetControlCheck(int id, bool checked) override;
+    bool ControlChecked(int id) override;
+    void FocusControl(int id) override;
 
     void CreateTree(TreeRole role) override;
     void DestroyTree(TreeRole role) override;
@@ -72,6 +78,8 @@ public:
     void FocusTree(TreeRole role) override;
 
     void SetListColumns(const std::vector<ListColumn>& columns) override;
+    void SetListViewMode(ListViewMode mode) override;
+    void SetListGridLines(bool on) override;
     void ClearList() override;
     void AppendListRow(const ListRow& row) override;
     int ListRowCount() override;
@@ -93,6 +101,10 @@ public:
     std::vector<ListRow> Rows();
     void SelectListRows(const std::vector<int>& rows, int mark);
     TreeRole FocusedTree() const { return focused_; }
+    // The control last given the focus with FocusControl; -1 when a tree has it.
+    int FocusedControl();
+    ListViewMode ViewMode();
+    bool GridLines();
 
 private:
     RecordedItem* Find(TreeRole role, TreeItem item);
@@ -108,6 +120,9 @@ private:
     int selectionMark_ = -1;
     TreeItem nextHandle_ = 1;
     TreeRole focused_ = TreeRole::Device;
+    int focusedControl_ = -1;
+    ListViewMode viewMode_ = kListDetails;
+    bool gridLines_ = false;
 };
 
 } // namespace vesker

@@ -7,15 +7,25 @@ namespace vesker {
 
 int ShowMessage(ScanSession& session, DialogSurface& surface, int kind, const std::string& text)
 {
-    session.MessageText = text;
     session.MessageKind = kind;
-    return surface.ShowMessage(session.MessageText, session.MessageKind);
+    return ShowMessage(session, surface, text);
 }
 
 int AskYesNo(ScanSession& session, DialogSurface& surface, int kind, const std::string& text)
 {
-    session.MessageText = text;
     session.MessageKind = kind;
+    return AskYesNo(session, surface, text);
+}
+
+int ShowMessage(ScanSession& session, DialogSurface& surface, const std::string& text)
+{
+    session.MessageText = text;
+    return surface.ShowMessage(session.MessageText, session.MessageKind);
+}
+
+int AskYesNo(ScanSession& session, DialogSurface& surface, const std::string& text)
+{
+    session.MessageText = text;
     return surface.AskYesNo(session.MessageText, session.MessageKind);
 }
 

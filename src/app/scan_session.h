@@ -12,6 +12,7 @@
 #include "disk/sector_source.h"
 #include "model/fat_entries.h"
 #include "model/ntfs_entries.h"
+#include "ntfs/ntfs_runs.h"
 #include "scan/sweep_lists.h"
 #include "tools/recovery_settings.h"
 #include "volume/partition_entry.h"
@@ -55,6 +56,11 @@ struct ScanSession {
     int MessageKind = 0;
     std::string AppDirectory;
 
+    // Root item of each wizard tree (indexed by TreeRole), fixed when the tree is created; 0 for none.
+    std::array<TreeItem, 4> TreeRootItems{};
+    // Menu availability level 0..3 (drive list, partitions, found file systems, explorer).
+    int MenuState = 0;
+
     int TreeHasFocus = 0;
     int RenameInProgress = 0;
     int ListStale = 0;
@@ -62,6 +68,8 @@ struct ScanSession {
 
     FatLists Fat;
     NtfsLists Ntfs;
+    // Runs of the MFT of the volume last mounted by the standard NTFS scan.
+    RunList MftRunList;
     SweepResults Sweep;
 };
 

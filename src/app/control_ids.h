@@ -1,0 +1,47 @@
+// Control numbers of the main dialog (resource 102). The window maps each to a widget; the
+// wizard, the jobs and the engines name controls only by these numbers.
+#pragma once
+
+namespace vesker {
+
+enum ControlId : int {
+    kIdFileList = 1000,
+    kIdAdvanceScanRadio = 1001,
+    kIdStandardScanRadio = 1002,
+    kIdNext = 1003,
+    kIdBack = 1004,
+    kIdScanTypeGroup = 1007,
+    kIdProgress = 1008,
+    kIdSearchPartitions = 1009,
+    kIdFsCombo = 1010,
+    kIdStartSector = 1011,
+    kIdEndSector = 1012,
+    kIdFsCaption = 1013,
+    kIdStartCaption = 1014,
+    kIdEndCaption = 1015,
+    kIdAdvanceGroup = 1016,
+    kIdStop = 1017,
+    kIdInfoCaption1 = 1018,
+    kIdInfoValue1 = 1019,
+    kIdStatusLine = 1020,
+    kIdInfoCaption2 = 1058,
+    kIdInfoValue2 = 1059,
+    kIdInfoCaption3 = 1060,
+    kIdInfoValue3 = 1061,
+    kIdInfoCaption4 = 1062,
+    kIdInfoValue4 = 1063,
+    kIdInfoCaption5 = 1064,
+    kIdInfoValue5 = 1065,
+    kIdScanTypeHelp = 1097,
+    kIdScanControlHelp = 1098,
+    kIdQuickHelp = 1100,
+    kIdScanTypeCaption = 1101,
+};
+
+// Controls that the dialog resource starts hidden; every other control starts visible.
+constexpr int kInitiallyHiddenControls[] = {kIdScanControlHelp};
+
+// The file-system combo 1010 lists FAT16, FAT32 and NTFS in this order.
+constexpr int kFsComboItems = 3;
+
+} // namespace vesker

@@ -1,0 +1,17 @@
+// What a click on a tree selects: a drive, a partition, the whole drive, a found file system.
+#pragma once
+#include <cstdint>
+
+#include "model/tree_item.h"
+
+namespace vesker {
+
+struct ScanSession;
+class DialogSurface;
+
+void SelectDrive(ScanSession& session, DialogSurface& surface, uint16_t index);
+void SelectPartition(ScanSession& session, DialogSurface& surface, int row);
+void SelectWholeDisk(ScanSession& session, DialogSurface& surface);
+void SelectFoundFileSystem(ScanSession& session, DialogSurface& surface, TreeItem key);
+
+} // namespace vesker

@@ -1,0 +1,368 @@
+#include "app/wizard_dialog.h"
+
+#include <filesystem>
+
+#include "app/control_ids.h"
+#include "app/dialog_surface.h"
+#include "app/jobs.h"
+#include "app/menu_state.h"
+#include "app/messages.h"
+#include "app/quick_help.h"
+#include "app/scan_session.h"
+#include "app/screens.h"
+#include "app/selection.h"
+#include "disk/drive_enum.h"
+#include "disk/sector_reader.h"
+#include "model/tree_building.h"
+#include "volume/partition_table.h"
+
+namespace vesker {
+
+namespace {
+
+void HideDisable(DialogSurface& s, int id)
+{
+    s.EnableControl(id, false);
+    s.ShowControl(id, false);
+}
+
+} // namespace
+
+bool ParseSectorNumber(const std::string& text, uint32_t* value)
+{
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    if (i == text.size())
+        return false;
+    uint64_t v = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + static_cast<uint64_t>(c - '0');
+        if (v > UINT32_MAX)
+            return false;
+    }
+    *value = static_cast<uint32_t>(v);
+    return true;
+}
+
+CRecoveryWizardDlg::CRecoveryWizardDlg(ScanSession& session, DialogSurface& surface,
+                                       std::vector<std::string> imagePaths)
+    : session_(session), surface_(surface), imagePaths_(std::move(imagePaths))
+{
+}
+
+CRecoveryWizardDlg::~CRecoveryWizardDlg()
+{
+    session_.StopRequested = 1;
+    runner_.Wait();
+}
+
+void CRecoveryWizardDlg::SetDriveSources(std::string sysBlockDir, std::string devDir)
+{
+    sysBlockDir_ = std::move(sysBlockDir);
+    devDir_ = std::move(devDir);
+}
+
+bool CRecoveryWizardDlg::OnInitDialog()
+{
+    ScanSession& s = session_;
+    DialogSurface& ui = surface_;
+
+    std::error_code ec;
+    s.AppDirectory = std::filesystem::current_path(ec).string();
+    if (s.AppDirectory.empty() || s.AppDirectory.back() != '/')
+        s.AppDirectory += '/';
+
+    // The drive list.
+    s.AccessMode = DiskAccessMode::RawDevice;
+    if (!ui.TreeExists(TreeRole::Device)) {
+        s.WizardStep = -1;
+        CWizardTreeCtrl(s, ui, TreeRole::Device).Create();
+    }
+    s.WizardStep = 0;
+    EnumerateDrivesFrom(s, ui, s.TreeRootItems[static_cast<int>(TreeRole::Device)], imagePaths_, sysBlockDir_,
+                        devDir_);
+
+    SetMenuState(s, ui, 0);
+
+    ui.ShowControl(kIdSearchPartitions, false);
+    ShowAdvanceControls(ui, false);
+
+    SetInfoLabels(s, ui, 0);
+
+    ui.SetControlHint(kIdScanTypeHelp, ScanTypeBalloon());
+    ui.SetControlHint(kIdScanControlHelp, ScanControlBalloon());
+    SetQuickHelp(ui, QuickHelp::DriveStep);
+
+    ui.SetControlHint(kIdNext, kHintNext);
+    ui.SetControlHint(kIdStop, kHintStop);
+    ui.SetControlHint(kIdBack, kHintBack);
+    ui.SetControlHint(kIdSearchPartitions, kHintSearchPartitions);
+    ui.SetControlCheck(kIdAdvanceScanRadio, false);
+    ui.SetControlCheck(kIdStandardScanRadio, true);
+    s.ScanType = 1;
+    ui.ShowControl(kIdProgress, false);
+    HideDisable(ui, kIdBack);
+    HideDisable(ui, kIdNext);
+    HideDisable(ui, kIdStop);
+
+    s.Settings.SectorsPerRead = s.AccessMode == DiskAccessMode::LegacyBios ? 8 : 60;
+    s.Settings.BadSectorRetries = 3;
+    s.Settings.DuplicatePolicy = kDuplicateRename;
+    s.Settings.DeletedPolicy = kIncludeDeleted;
+    return true;
+}
+
+void CRecoveryWizardDlg::OnNext()
+{
+    surface_.SetListGridLines(true);
+    surface_.SetListViewMode(kListDetails);
+    session_.FileFilterList.clear();
+    HideDisable(surface_, kIdNext);
+
+    switch (session_.WizardStep) {
+    case 0:
+        NextFromDriveStep();
+        break;
+    case 1:
+        if (session_.ScanType == 1) {
+            SetQuickHelp(surface_, QuickHelp::StandardScanStarts);
+            StartStandardScan(session_, surface_, runner_);
+        } else if (session_.ScanType == 2) {
+            NextAdvanceScan();
+        }
+        break;
+    case 2:
+        StartFoundFsMount(session_, surface_, runner_);
+        break;
+    default:
+        break;
+    }
+}
+
+void CRecoveryWizardDlg::NextFromDriveStep()
+{
+    ScanSession& s = session_;
+    OpenCurrentDrive(s);
+    const TreeItem root = CWizardTreeCtrl(s, surface_, TreeRole::Partition).Create();
+    s.WizardStep = 1;
+
+    ReadPartitionTables(s, surface_, root);
+
+    SwitchPane(s, surface_, 1, kPaneEnter);
+    SetMenuState(s, surface_, 1);
+    SetInfoLabels(s, surface_, 1);
+    SetQuickHelp(surface_, QuickHelp::PartitionStep);
+
+    if (s.PartitionCount == 0) {
+        ShowMessage(s, surface_, kMessageError,
+                    " No partitions found, going to make a quick search for missing partitions");
+        StartLostPartitionSearch(s, surface_, runner_);
+    }
+}
+
+void CRecoveryWizardDlg::NextAdvanceScan()
+{
+    ScanSession& s = session_;
+    s.SelectedFsType = static_cast<FsTypeCode>(surface_.ComboSelection(kIdFsCombo) * 100 + 100);
+
+    uint32_t value = 0;
+    if (!ParseSectorNumber(surface_.ControlText(kIdStartSector), &value)) {
+        ShowMessage(s, surface_, kMessageError, "      Start sector value is not valid, It should be a positive number");
+        return;
+    }
+    s.RangeStart = value;
+    if (!ParseSectorNumber(surface_.ControlText(kIdEndSector), &value)) {
+        ShowMessage(s, surface_, kMessageError, "      End sector value is not valid, It should be a positive number");
+        return;
+    }
+    s.RangeEnd = value;
+    if (s.RangeEnd > s.RangeStart) {
+        s.RangeLength = s.RangeEnd - s.RangeStart;
+        SetMenuState(s, surface_, 0);
+        SetQuickHelp(surface_, QuickHelp::AdvancedScanStarts);
+        StartAdvancedSweep(s, surface_, runner_);
+    } else {
+        ShowMessage(s, surface_, kMessageError, "      End sector should be bigger than start sector");
+    }
+}
+
+void CRecoveryWizardDlg::OnBack()
+{
+    ScanSession& s = session_;
+    surface_.SetListViewMode(kListDetails);
+    s.ListStale = 1;
+    HideDisable(surface_, kIdNext);
+    surface_.ClearList();
+    surface_.ShowControl(kIdFileList, false);
+
+    if (s.WizardStep == 1) {
+        CloseCurrentDrive(s);
+        SwitchPane(s, surface_, 1, kPaneLeave);
+        // The step goes back before the menus are set, so that Settings is offered on the
+        // drive list.
+        s.WizardStep = 0;
+        SetMenuState(s, surface_, 0);
+        SetInfoLabels(s, surface_, 0);
+        SetQuickHelp(surface_, QuickHelp::DriveStep);
+    } else if (s.WizardStep == 3 && s.ScanType == 1) {
+        SwitchPane(s, surface_, 2, kPaneLeave);
+        s.WizardStep = 1;
+        EmptyFatLists(s);
+        EmptyNtfsLists(s);
+        SetMenuState(s, surface_, 1);
+        SetInfoLabels(s, surface_, 1);
+        SetQuickHelp(surface_, QuickHelp::PartitionStep);
+    } else if (s.WizardStep == 3 && s.ScanType == 2) {
+        SwitchPane(s, surface_, 5, kPaneLeave);
+        SetInfoLabels(s, surface_, 4);
+        s.WizardStep = 2;
+        EmptyFatLists(s);
+        EmptyNtfsLists(s);
+        SetMenuState(s, surface_, 2);
+        SetQuickHelp(surface_, QuickHelp::FoundFsStep);
+    } else if (s.WizardStep == 2 && s.ScanType == 2) {
+        s.WizardStep = 1;
+        s.Sweep = SweepResults{};
+        surface_.DestroyTree(TreeRole::FoundFs);
+        s.TreeRootItems[static_cast<int>(TreeRole::FoundFs)] = 0;
+        SwitchPane(s, surface_, 8, kPaneLeave);
+        SetMenuState(s, surface_, 1);
+        SetInfoLabels(s, surface_, 1);
+        SetQuickHelp(surface_, QuickHelp::PartitionStep);
+    }
+}
+
+void CRecoveryWizardDlg::OnCommand(int id)
+{
+    switch (id) {
+    case kIdNext:
+        OnNext();
+        break;
+    case kIdBack:
+        OnBack();
+        break;
+    case kIdAdvanceScanRadio:
+        session_.ScanType = 2;
+        break;
+    case kIdStandardScanRadio:
+        session_.ScanType = 1;
+        break;
+    case kIdSearchPartitions:
+        StartLostPartitionSearch(session_, surface_, runner_);
+        break;
+    case kIdStop:
+        OnStop(session_, surface_);
+        break;
+    default: // the file-system combo is read at Next
+        break;
+    }
+}
+
+void CRecoveryWizardDlg::OnTreeLButtonDown(TreeRole role, const TreeHit& hit)
+{
+    CWizardTreeCtrl(session_, surface_, role).OnLButtonDown(hit, *this);
+}
+
+bool CRecoveryWizardDlg::PreTranslateMessage(WizardKey key)
+{
+    ScanSession& s = session_;
+    const bool editing = s.RenameInProgress == 1;
+    switch (key) {
+    case WizardKey::F1:
+        OnHelpContents();
+        return true;
+    case WizardKey::Tab:
+        if (editing || s.WizardStep != 3)
+            return false;
+        if (s.TreeHasFocus) {
+            surface_.FocusControl(kIdFileList);
+            s.TreeHasFocus = 0;
+        } else {
+            surface_.FocusTree(TreeRole::Folder);
+            s.TreeHasFocus = 1;
+        }
+        return true;
+    case WizardKey::Escape:
+        return true;
+    case WizardKey::Enter:
+        if (editing)
+            return false;
+        s.OpenWithRequested = 0;
+        if (s.WizardStep == 3)
+            OpenSelectedEntry();
+        return true;
+    case WizardKey::ContextMenu:
+        OnContextMenuKey();
+        return true;
+    case WizardKey::F2:
+        if (s.WizardStep == 3 && s.TreeHasFocus == 0 && !editing && surface_.ListSelectionMark() >= 0) {
+            OnStartRename();
+            return true;
+        }
+        return false;
+    case WizardKey::Other:
+        break;
+    }
+    return false;
+}
+
+bool CRecoveryWizardDlg::OnClose()
+{
+    return AskYesNo(session_, surface_, kMessageQuestion, "Do you really want to exit ?") != 2;
+}
+
+void CRecoveryWizardDlg::RequestStop()
+{
+    session_.StopRequested = 1;
+}
+
+void CRecoveryWizardDlg::EndDialog()
+{
+    runner_.Wait();
+    EmptyFatLists(session_);
+    EmptyNtfsLists(session_);
+}
+
+void CRecoveryWizardDlg::OnListClick()
+{
+    session_.TreeHasFocus = 0;
+}
+
+void CRecoveryWizardDlg::OnListDoubleClick()
+{
+    session_.OpenWithRequested = 0;
+    session_.TreeHasFocus = 0;
+    if (session_.WizardStep == 3)
+        OpenSelectedEntry();
+}
+
+void CRecoveryWizardDlg::SelectDrive(uint16_t index)
+{
+    vesker::SelectDrive(session_, surface_, index);
+}
+
+void CRecoveryWizardDlg::SelectPartition(int row)
+{
+    vesker::SelectPartition(session_, surface_, row);
+}
+
+void CRecoveryWizardDlg::SelectWholeDisk()
+{
+    vesker::SelectWholeDisk(session_, surface_);
+}
+
+void CRecoveryWizardDlg::SelectFoundFileSystem(TreeItem key)
+{
+    vesker::SelectFoundFileSystem(session_, surface_, key);
+}
+
+void CRecoveryWizardDlg::OpenSelectedEntry()
+{
+    // The explorer list's navigation comes with the explorer view.
+}
+
+} // namespace vesker

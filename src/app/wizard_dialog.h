@@ -1,0 +1,85 @@
+// The main dialog's logic: the wizard's steps, the Next and Back transitions, the checks on the
+// Advance Scan range, the keyboard table and the clicks of the trees. It reaches the window
+// only through the DialogSurface; the window forwards its events here.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/job_runner.h"
+#include "model/tree_item.h"
+#include "views/wizard_tree.h"
+
+namespace vesker {
+
+struct ScanSession;
+class DialogSurface;
+
+// Keys the dialog looks at before the window's own key navigation.
+enum class WizardKey { F1, Tab, Escape, Enter, F2, ContextMenu, Other };
+
+// Reads an unsigned 32-bit decimal number; leading spaces are skipped. False for an empty
+// text, a sign, any other character, or a value above 4294967295.
+bool ParseSectorNumber(const std::string& text, uint32_t* value);
+
+class CRecoveryWizardDlg : public TreeClickTarget {
+public:
+    CRecoveryWizardDlg(ScanSession& session, DialogSurface& surface, std::vector<std::string> imagePaths = {});
+    ~CRecoveryWizardDlg() override;
+    CRecoveryWizardDlg(const CRecoveryWizardDlg&) = delete;
+    CRecoveryWizardDlg& operator=(const CRecoveryWizardDlg&) = delete;
+
+    // Where the machine's disks are looked up (sysfs block folder and device folder); tests
+    // point these elsewhere so that only the images given are listed.
+    void SetDriveSources(std::string sysBlockDir, std::string devDir);
+
+    bool OnInitDialog();
+    void OnNext();
+    void OnBack();
+    // A click (or selection change) on a control of the dialog, by its number.
+    void OnCommand(int id);
+    void OnTreeLButtonDown(TreeRole role, const TreeHit& hit);
+    // True when the key was used and must not reach the window's own handling.
+    bool PreTranslateMessage(WizardKey key);
+    // The close box: true when the window may close.
+    bool OnClose();
+    // Once the window no longer takes input: stops a running job and waits for it. The window
+    // must keep serving the job's calls on the surface meanwhile (see JobRunning).
+    void RequestStop();
+    bool JobRunning() const { return runner_.Running(); }
+    // After the job has ended: frees what the run held.
+    void EndDialog();
+
+    // The file list's clicks.
+    void OnListClick();
+    void OnListDoubleClick();
+
+    // Tree selections.
+    void SelectDrive(uint16_t index) override;
+    void SelectPartition(int row) override;
+    void SelectWholeDisk() override;
+    void SelectFoundFileSystem(TreeItem key) override;
+    void OpenSelectedEntry() override;
+
+    // Commands reached from the keyboard table; their bodies come with the command set.
+    virtual void OnHelpContents() {}
+    virtual void OnContextMenuKey() {}
+    virtual void OnStartRename() {}
+
+    ScanSession& Session() { return session_; }
+    DialogSurface& Surface() { return surface_; }
+    JobRunner& Runner() { return runner_; }
+
+private:
+    void NextFromDriveStep();
+    void NextAdvanceScan();
+
+    ScanSession& session_;
+    DialogSurface& surface_;
+    std::vector<std::string> imagePaths_;
+    std::string sysBlockDir_ = "/sys/block";
+    std::string devDir_ = "/dev";
+    JobRunner runner_;
+};
+
+} // namespace vesker

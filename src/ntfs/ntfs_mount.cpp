@@ -1,0 +1,284 @@
+// Slot n of the MFT's runs (two sectors each, counted whether valid or not) is record n, which
+// matches the numbering parent references use. Records without "FILE", without a Win32, DOS or
+// combined name, or that cannot be read are passed over silently. Records named by a resident
+// attribute list are read only for the files that have one. Missing parents are found through
+// the record-number index, so the lost-folder pass is linear in the number of entries.
+#include "ntfs/ntfs_mount.h"
+
+#include <array>
+#include <cstring>
+
+#include "app/dialog_surface.h"
+#include "app/scan_session.h"
+#include "app/screens.h"
+#include "disk/sector_reader.h"
+#include "model/tree_building.h"
+#include "ntfs/ntfs_record.h"
+#include "ntfs/ntfs_runs.h"
+
+namespace vesker {
+
+namespace {
+
+constexpr int kFileList = 1000;
+constexpr int kProgressBar = 1008;
+constexpr int kStopButton = 1017;
+constexpr int kFirstCaption = 1018;
+constexpr int kFoldersFound = 1019;
+constexpr int kStatusLine = 1020;
+constexpr int kFilesFound = 1059;
+constexpr int kCurrentSector = 1061;
+constexpr int kLastEntry = 1063;
+
+constexpr uint8_t kDirectoryInUse = 3;
+constexpr uint8_t kDirectoryNotInUse = 2;
+constexpr uint8_t kFileNotInUse = 0;
+
+// Sets the bar only when the shown percentage changes; the bar shows at most 99 while a job runs.
+class Progress {
+public:
+    explicit Progress(DialogSurface& surface) : surface_(surface) {}
+    void Show(uint64_t done, uint64_t total)
+    {
+        uint64_t percent = total == 0 ? 0 : done / total;
+        if (percent > 99)
+            percent = 99;
+        if (static_cast<int>(percent) != shown_) {
+            shown_ = static_cast<int>(percent);
+            surface_.SetProgress(shown_);
+        }
+    }
+
+private:
+    DialogSurface& surface_;
+    int shown_ = -1;
+};
+
+// The records of one file, fetched by number: the first of its set is the record in hand, the
+// others are read through the MFT's runs.
+class RecordFetcher {
+public:
+    RecordFetcher(ScanSession& session, const uint8_t* inHand) : session_(session), inHand_(inHand) {}
+    void SetInHandSector(uint32_t sector) { inHandSector_ = sector; }
+    // The record at position k of the set, or null when the runs do not reach its number.
+    const uint8_t* Fetch(const FileRecordSet& set, size_t k, uint32_t& sector)
+    {
+        if (k == 0) {
+            sector = inHandSector_;
+            return inHand_;
+        }
+        auto located = MftRecordSector(session_.MftRunList, set.Numbers[k]);
+        if (!located)
+            return nullptr;
+        sector = *located;
+        ReadMftRecord(session_, sector, other_.data());
+        return other_.data();
+    }
+
+private:
+    ScanSession& session_;
+    const uint8_t* inHand_;
+    uint32_t inHandSector_ = 0;
+    std::array<uint8_t, kMftRecordSize> other_{};
+};
+
+bool FindAnyName(RecordBytes record, FileNameInfo& name)
+{
+    for (uint8_t ns : {kNamespaceWin32, kNamespaceWin32AndDos, kNamespaceDos})
+        if (FindFileName(record, ns, name))
+            return true;
+    return false;
+}
+
+bool Stopped(const ScanSession& session) { return session.StopRequested.load() != 0; }
+
+} // namespace
+
+void AddNtfsFolder(ScanSession& session, const std::string& name, uint32_t recordNumber, uint32_t parentNumber,
+                   uint64_t created, uint64_t modified, TreeItem treeItem, uint32_t deleted)
+{
+    NtfsLists& lists = session.Ntfs;
+    NtfsFolderEntry entry;
+    entry.Name = name;
+    entry.RecordNumber = recordNumber;
+    entry.ParentNumber = parentNumber;
+    entry.Created = created;
+    entry.Modified = modified;
+    entry.TreeItem = treeItem;
+    entry.Deleted = deleted;
+    lists.FolderByRecord[recordNumber].push_back(lists.NtfsFolderList.size());
+    lists.NtfsFolderList.push_back(std::move(entry));
+    ++lists.NtfsFolderCount;
+}
+
+void AddNtfsFile(ScanSession& session, uint32_t dataRecordSector, const std::string& name, uint32_t recordNumber,
+                 uint32_t parentNumber, uint64_t created, uint64_t modified, uint32_t deleted, uint64_t size)
+{
+    NtfsFileEntry entry;
+    entry.Name = name;
+    entry.RecordNumber = recordNumber;
+    entry.ParentNumber = parentNumber;
+    entry.Created = created;
+    entry.Modified = modified;
+    entry.Size = size;
+    entry.Deleted = deleted;
+    entry.DataRecordSector = dataRecordSector;
+    session.Ntfs.NtfsFileList.push_back(std::move(entry));
+}
+
+uint32_t AddLostFolders(ScanSession& session, DialogSurface& surface, uint32_t counter)
+{
+    surface.SetControlText(kStatusLine, "Searching For Lost Data");
+    NtfsLists& lists = session.Ntfs;
+    // Whoever filled the list, the index answers for every folder in it.
+    IndexNtfsFolders(session);
+    Progress progress(surface);
+
+    auto giveLostFolder = [&](uint32_t parent) {
+        if (lists.FolderByRecord.count(parent))
+            return;
+        AddNtfsFolder(session, "Dir" + std::to_string(counter), parent, kNtfsRootKey, 0, 0, 0, 0);
+        ++counter;
+    };
+
+    // Lost folders are appended to the list being walked and met later; their parent is the root.
+    uint64_t k = 0;
+    for (size_t i = 0; i < lists.NtfsFolderList.size(); ++i) {
+        if (Stopped(session))
+            break;
+        progress.Show(k, lists.NtfsFolderCount);
+        const uint32_t parent = lists.NtfsFolderList[i].ParentNumber;
+        if (parent == kNtfsRootKey)
+            continue;
+        k += 100;
+        giveLostFolder(parent);
+    }
+
+    if (session.ScanType == 1) {
+        k = 0;
+        for (size_t i = 0; i < lists.NtfsFileList.size(); ++i) {
+            if (Stopped(session))
+                break;
+            progress.Show(k, lists.NtfsFileCount);
+            const uint32_t parent = lists.NtfsFileList[i].ParentNumber;
+            if (parent == kNtfsRootKey)
+                continue;
+            k += 100;
+            giveLostFolder(parent);
+        }
+    }
+    session.StopRequested = 0;
+    return counter;
+}
+
+int MountNtfsStandard(ScanSession& session, DialogSurface& surface, TreeItem rootItem)
+{
+    EmptyNtfsLists(session);
+    session.StopRequested = 0;
+    const VolumeParams& volume = session.Volume;
+    BuildMftRunList(session, volume.ClusterBase, volume.MftStart, volume.SectorsPerCluster);
+    const RunList& runs = session.MftRunList;
+
+    surface.ShowControl(kFirstCaption, true);
+    surface.ShowControl(kFoldersFound, true);
+    surface.EnableControl(kStopButton, true);
+    surface.ShowControl(kStopButton, true);
+    surface.SetProgress(0);
+    surface.ShowControl(kProgressBar, true);
+
+    NtfsLists& lists = session.Ntfs;
+    const uint64_t total = runs.TotalSectors();
+    uint64_t sectorsRead = 0;
+    uint32_t n = 0;
+    Progress progress(surface);
+    std::array<uint8_t, kMftRecordSize> record{};
+    const RecordBytes inHand(record);
+    FileRecordSet set;
+    FileNameInfo name;
+    RecordFetcher fetcher(session, record.data());
+
+    for (size_t r = 0; r < runs.RunCount() && !Stopped(session); ++r) {
+        const uint32_t start = runs.RunStart[r];
+        const uint32_t length = runs.RunLength[r];
+        for (uint64_t i = 0; i < length; i += 2) {
+            if (Stopped(session))
+                break;
+            sectorsRead += 2;
+            const uint32_t sector = start + static_cast<uint32_t>(i);
+            surface.SetControlText(kCurrentSector, std::to_string(sector));
+            std::memset(record.data(), 0, record.size());
+            if (!ReadSectors(session, sector, 2, record.data()) || !IsFileRecord(inHand)) {
+                ++n;
+                continue;
+            }
+            ApplyFixups(record.data(), record.size());
+            set.Clear();
+            set.Add(n);
+            CollectListedRecords(inHand, set);
+            const uint8_t flags = record[0x16];
+            const bool folder = flags == kDirectoryInUse || flags == kDirectoryNotInUse;
+
+            fetcher.SetInHandSector(sector);
+            bool named = false;
+            for (size_t k = 0; k < set.Count && !named; ++k) {
+                uint32_t at = 0;
+                if (const uint8_t* rec = fetcher.Fetch(set, k, at))
+                    named = FindAnyName(RecordBytes(rec, kMftRecordSize), name);
+            }
+            if (!named || (folder && name.Name == ".")) {
+                ++n;
+                continue;
+            }
+
+            if (folder) {
+                AddNtfsFolder(session, name.Name, n, name.ParentNumber, name.Created, name.Modified, 0,
+                              flags == kDirectoryNotInUse ? 1 : 0);
+                surface.SetControlText(kFoldersFound, std::to_string(lists.NtfsFolderCount));
+            } else {
+                uint64_t size = 0;
+                uint32_t dataSector = sector;
+                bool sized = false;
+                for (size_t k = 0; k < set.Count && !sized; ++k) {
+                    uint32_t at = 0;
+                    const uint8_t* rec = fetcher.Fetch(set, k, at);
+                    if (!rec)
+                        continue;
+                    dataSector = at;
+                    sized = FindDataSize(RecordBytes(rec, kMftRecordSize), size);
+                }
+                if (!sized)
+                    size = 0;
+                AddNtfsFile(session, dataSector, name.Name, n, name.ParentNumber, name.Created, name.Modified,
+                            flags == kFileNotInUse ? 1 : 0, size);
+                ++lists.NtfsFileCount;
+                surface.SetControlText(kFilesFound, std::to_string(lists.NtfsFileCount));
+            }
+            surface.SetControlText(kLastEntry, name.Name);
+            ++n;
+            progress.Show(100 * sectorsRead, total);
+            surface.SetControlText(kStatusLine,
+                                   "Reading Sector " + std::to_string(sectorsRead) + " Of " + std::to_string(total));
+        }
+    }
+
+    session.StopRequested = 0;
+    SwitchPane(session, surface, 2, kPaneEnter);
+    surface.ShowTree(TreeRole::Folder, true);
+    surface.SetProgress(0);
+
+    AddLostFolders(session, surface, 0);
+
+    surface.SetProgress(0);
+    surface.EnableControl(kStopButton, false);
+    surface.ShowControl(kStopButton, false);
+    surface.SetControlText(kStatusLine, "Creating Directory Tree");
+    BuildNtfsTree(session, surface, rootItem, rootItem, kNtfsRootKey);
+    surface.EnableTree(TreeRole::Folder, true);
+    SetInfoLabels(session, surface, -1);
+    surface.ShowControl(kFileList, true);
+    surface.SetProgress(0);
+    surface.ShowControl(kProgressBar, false);
+    return runs.RunCount() > 0 ? 1 : 0;
+}
+
+} // namespace vesker

@@ -1,0 +1,181 @@
+#include "ntfs/ntfs_record.h"
+
+namespace vesker {
+
+namespace {
+
+size_t RecordLimit(RecordBytes record)
+{
+    return record.size() < kMftRecordSize ? record.size() : kMftRecordSize;
+}
+
+// Offset 0x09: the attribute's name length in characters.
+uint8_t NameLength(const uint8_t* r, size_t attr) { return r[attr + 0x09]; }
+
+} // namespace
+
+void ApplyFixups(uint8_t* buffer, size_t size)
+{
+    if (buffer == nullptr || size < 8)
+        return;
+    const size_t u = Le16(buffer + 0x04);
+    const size_t n = Le16(buffer + 0x06);
+    for (size_t k = 1; k < n; ++k) {
+        const size_t entry = u + 2 * k;
+        if (!(entry + 1 < 84) || !(512 * k <= size) || entry + 1 >= size)
+            return;
+        buffer[512 * k - 2] = buffer[entry];
+        buffer[512 * k - 1] = buffer[entry + 1];
+    }
+}
+
+int FindFileName(RecordBytes record, uint8_t nameSpace, FileNameInfo& out)
+{
+    const size_t limit = RecordLimit(record);
+    const uint8_t* r = record.data();
+    int found = 0;
+    WalkAttributes(record, [&](size_t attr) {
+        if (Le32(r + attr) != kAttrFileName || !Fits(limit, attr, 0x16) || NameLength(r, attr) != 0)
+            return true;
+        const size_t value = attr + Le16(r + attr + 0x14);
+        if (value > kMftRecordSize - 1 || !Fits(limit, value, 0x42) || r[value + 0x41] != nameSpace)
+            return true;
+        const size_t chars = r[value + 0x40];
+        if (!Fits(limit, value + 0x42, 2 * chars))
+            return true;
+        out.Name.clear();
+        for (size_t i = 0; i < chars; ++i) {
+            const uint8_t low = r[value + 0x42 + 2 * i];
+            if (low == 0)
+                break; // names are held as zero-terminated 8-bit strings
+            out.Name.push_back(static_cast<char>(low));
+        }
+        out.ParentNumber = Le32(r + value);
+        out.Created = Le64(r + value + 0x08);
+        out.Modified = Le64(r + value + 0x18);
+        found = 1;
+        return false;
+    });
+    return found;
+}
+
+int FindDataSize(RecordBytes record, uint64_t& size)
+{
+    const size_t limit = RecordLimit(record);
+    const uint8_t* r = record.data();
+    int found = 0;
+    WalkAttributes(record, [&](size_t attr) {
+        if (Le32(r + attr) != kAttrData || !Fits(limit, attr, 0x0A) || NameLength(r, attr) != 0)
+            return true;
+        if (r[attr + 0x08] == 1) {
+            if (!Fits(limit, attr + 0x30, 8))
+                return true;
+            size = Le64(r + attr + 0x30);
+        } else {
+            if (!Fits(limit, attr + 0x10, 4))
+                return true;
+            size = Le32(r + attr + 0x10);
+        }
+        found = 1;
+        return false;
+    });
+    return found;
+}
+
+uint32_t FindIndexAttribute(RecordBytes record, uint32_t type)
+{
+    const size_t limit = RecordLimit(record);
+    const uint8_t* r = record.data();
+    const size_t nameAt = type == kAttrIndexAllocation ? 0x40 : 0x18;
+    static constexpr char kName[4] = {'$', 'I', '3', '0'};
+    uint32_t offset = 0;
+    WalkAttributes(record, [&](size_t attr) {
+        if (Le32(r + attr) != type || !Fits(limit, attr, 0x0A) || NameLength(r, attr) != 4)
+            return true;
+        if (!Fits(limit, attr + nameAt, 8))
+            return true;
+        for (size_t i = 0; i < 4; ++i)
+            if (r[attr + nameAt + 2 * i] != static_cast<uint8_t>(kName[i]))
+                return true;
+        offset = static_cast<uint32_t>(attr);
+        return false;
+    });
+    return offset;
+}
+
+uint32_t DirectoryNumberFromIndexRoot(RecordBytes record)
+{
+    const size_t limit = RecordLimit(record);
+    const uint8_t* r = record.data();
+    const size_t root = FindIndexAttribute(record, kAttrIndexRoot);
+    if (root == 0)
+        return 0;
+    // The first index entry sits at a fixed 64 bytes into the attribute: value at 32, node
+    // header at 48, entries 16 bytes after it; its key is a file-name value.
+    const size_t entry = root + 64;
+    if (!(entry + 64 < kMftRecordSize - 1) || !Fits(limit, root + 144, 1))
+        return 0;
+    if (r[root + 144] == 0)
+        return 0;
+    const uint32_t parent = Le32(r + root + 80);
+    return parent == 0xFFFFFFFF ? 0 : parent;
+}
+
+int32_t FirstIndexCluster(RecordBytes record)
+{
+    const size_t limit = RecordLimit(record);
+    const uint8_t* r = record.data();
+    const size_t alloc = FindIndexAttribute(record, kAttrIndexAllocation);
+    if (alloc == 0 || !Fits(limit, alloc + 0x20, 2))
+        return 0;
+    const size_t runs = alloc + Le16(r + alloc + 0x20);
+    if (!(runs < kMftRecordSize) || !Fits(limit, runs, 1))
+        return 0;
+    const uint8_t header = r[runs];
+    const size_t lengthBytes = header & 0x0F;
+    const size_t offsetBytes = header >> 4;
+    if (header == 0 || offsetBytes < 1 || offsetBytes > 4)
+        return 0;
+    const size_t field = runs + 1 + lengthBytes;
+    if (!Fits(limit, field, offsetBytes))
+        return 0;
+    uint32_t value = 0;
+    for (size_t i = 0; i < offsetBytes; ++i)
+        value |= static_cast<uint32_t>(r[field + i]) << (8 * i);
+    if (offsetBytes < 4 && (r[field + offsetBytes - 1] & 0x80))
+        value |= ~0u << (8 * offsetBytes);
+    return static_cast<int32_t>(value);
+}
+
+void CollectListedRecords(RecordBytes record, FileRecordSet& set)
+{
+    const size_t limit = RecordLimit(record);
+    const uint8_t* r = record.data();
+    WalkAttributes(record, [&](size_t attr) {
+        if (Le32(r + attr) != kAttrAttributeList || !Fits(limit, attr, 0x16) || r[attr + 0x08] == 1)
+            return true;
+        const size_t valueOffset = Le16(r + attr + 0x14);
+        const size_t value = attr + valueOffset;
+        if (valueOffset == 0 || value >= kMftRecordSize - 1)
+            return false;
+        // The entries end with the list's value: what follows it is the next attribute's header.
+        size_t end = value + Le32(r + attr + 0x10);
+        if (end > limit)
+            end = limit;
+        size_t pos = value;
+        while (Fits(end, pos, 6)) {
+            const uint32_t type = Le32(r + pos);
+            const size_t length = Le16(r + pos + 4);
+            if (type == 0 || type == kAttrEnd || length == 0 || length > kMftRecordSize - 1)
+                break;
+            if (!Fits(end, pos, length) || !Fits(end, pos, 0x14))
+                break;
+            if (!set.Add(Le32(r + pos + 0x10)))
+                break;
+            pos += length;
+        }
+        return false;
+    });
+}
+
+} // namespace vesker

@@ -1,0 +1,133 @@
+// MFT file records and the lookups the engine makes inside one record.
+//
+// A file record is always handled as 1,024 bytes (two sectors) beginning with "FILE", whatever
+// record size the boot sector declares. Every lookup walks the record's attributes from the
+// offset at 0x14 and never leaves those 1,024 bytes: the walk ends at a type of 0 or
+// 0xFFFFFFFF, at a length of 0 or above 1,024, or when the next attribute would start at or
+// beyond byte 1,023. Every field read inside an attribute is checked against the record first;
+// an attribute whose field would lie outside is passed over, so a damaged record yields
+// "not found", never a read outside the buffer.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+
+namespace vesker {
+
+constexpr size_t kMftRecordSize = 1024;
+
+constexpr uint32_t kAttrStandardInformation = 0x10;
+constexpr uint32_t kAttrAttributeList = 0x20;
+constexpr uint32_t kAttrFileName = 0x30;
+constexpr uint32_t kAttrData = 0x80;
+constexpr uint32_t kAttrIndexRoot = 0x90;
+constexpr uint32_t kAttrIndexAllocation = 0xA0;
+constexpr uint32_t kAttrEnd = 0xFFFFFFFF;
+
+// File-name namespaces (byte 0x41 of a file-name value).
+constexpr uint8_t kNamespacePosix = 0;
+constexpr uint8_t kNamespaceWin32 = 1;
+constexpr uint8_t kNamespaceDos = 2;
+constexpr uint8_t kNamespaceWin32AndDos = 3;
+
+using RecordBytes = std::span<const uint8_t>;
+
+// Little-endian reads at pos; the caller has checked that the bytes lie inside the buffer.
+inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t Le32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+inline uint64_t Le64(const uint8_t* p) { return Le32(p) | (static_cast<uint64_t>(Le32(p + 4)) << 32); }
+
+// True when the bytes [pos, pos + len) lie inside a buffer of the given size.
+inline bool Fits(size_t size, size_t pos, size_t len) { return pos <= size && len <= size - pos; }
+
+// True when the buffer begins with the characters "FILE".
+inline bool IsFileRecord(RecordBytes record)
+{
+    return record.size() >= 4 && std::memcmp(record.data(), "FILE", 4) == 0;
+}
+
+// Applies the update-sequence fixups in place to a record (size 1,024) or an index block (size =
+// its allocated size). Entry k of the array (k >= 1) goes over the last two bytes of sector
+// k - 1, while the entry lies wholly below byte 84 and the sector wholly inside the buffer. The
+// sequence number is not compared with the sector tails, so a torn record is taken as it is.
+void ApplyFixups(uint8_t* buffer, size_t size);
+
+// Calls visit(offset) for each attribute of the record in order, with at least the type and the
+// length (8 bytes) at offset inside the record; visit returns false to end the walk.
+template <typename Visit>
+void WalkAttributes(RecordBytes record, Visit&& visit)
+{
+    const size_t limit = record.size() < kMftRecordSize ? record.size() : kMftRecordSize;
+    if (limit < 0x16)
+        return;
+    const uint8_t* r = record.data();
+    size_t pos = Le16(r + 0x14);
+    while (Fits(limit, pos, 8)) {
+        const uint32_t type = Le32(r + pos);
+        const uint32_t length = Le32(r + pos + 4);
+        if (type == kAttrEnd || type == 0 || length == 0 || length > kMftRecordSize)
+            return;
+        if (pos + length >= kMftRecordSize - 1)
+            return;
+        if (!visit(pos))
+            return;
+        pos += length;
+    }
+}
+
+struct FileNameInfo {
+    std::string Name;        // low byte of each UTF-16 unit, up to the first zero byte
+    uint32_t ParentNumber = 0; // low 32 bits of the parent's file reference
+    uint64_t Created = 0;    // value offset 0x08
+    uint64_t Modified = 0;   // value offset 0x18
+};
+
+// The first unnamed file-name attribute whose namespace byte equals nameSpace. 1 when found (out
+// filled; its Name buffer is reused between calls), else 0.
+int FindFileName(RecordBytes record, uint8_t nameSpace, FileNameInfo& out);
+
+// The size of the first unnamed $DATA attribute: the 64-bit real size when non-resident, the
+// 32-bit value length when resident. 1 when found, else 0.
+int FindDataSize(RecordBytes record, uint64_t& size);
+
+// Offset in the record of the first attribute of the given type named "$I30" (name at 0x40 for
+// the index allocation, at 0x18 otherwise; low bytes compared), or 0.
+uint32_t FindIndexAttribute(RecordBytes record, uint32_t type);
+
+// The directory's own record number, read as the parent reference of the first entry of its
+// $I30 index root; 0 when there is no such entry or the reference is 0xFFFFFFFF.
+uint32_t DirectoryNumberFromIndexRoot(RecordBytes record);
+
+// The first-run cluster offset of the $I30 index allocation's run list as a signed number (an
+// offset field of 1 to 4 bytes), or 0.
+int32_t FirstIndexCluster(RecordBytes record);
+
+// The MFT record numbers that make up one file: its own first, then those of its resident
+// attribute list, in list order, duplicates kept. At most 50; more are dropped.
+struct FileRecordSet {
+    static constexpr size_t kMaxNumbers = 50;
+    std::array<uint32_t, kMaxNumbers> Numbers{};
+    size_t Count = 0;
+    void Clear() { Count = 0; }
+    bool Add(uint32_t number)
+    {
+        if (Count >= kMaxNumbers)
+            return false;
+        Numbers[Count++] = number;
+        return true;
+    }
+};
+
+// Appends the record numbers of the record's first resident attribute list to set (a
+// non-resident list is passed over). An entry of type 0 or 0xFFFFFFFF, of length 0 or above
+// 1,023, or reaching beyond the record ends the list.
+void CollectListedRecords(RecordBytes record, FileRecordSet& set);
+
+} // namespace vesker

@@ -1,0 +1,261 @@
+// The MFT's run list comes from record 0: the run list of its first $DATA attribute, or, when
+// record 0 has an attribute list, the $DATA run lists of the records that list names, in list
+// order. A record that lacks "FILE" ends the build with what was decoded; a listed record that
+// the runs decoded so far do not reach is skipped. A non-resident attribute list is read as one
+// stream of entries across its runs, never more than an attribute list can hold.
+#include "ntfs/ntfs_runs.h"
+
+#include <array>
+#include <cstring>
+
+#include "app/scan_session.h"
+#include "disk/sector_reader.h"
+#include "ntfs/ntfs_record.h"
+
+namespace vesker {
+
+namespace {
+
+constexpr size_t kRunGrowth = 1024;
+constexpr size_t kMaxListedDataRecords = 96;
+constexpr size_t kMaxAttributeListRuns = 300;
+// An attribute list never exceeds 256 KiB; a longer stream is damage.
+constexpr size_t kMaxAttributeListBytes = 256 * 1024;
+// Offset of the run list in an unnamed non-resident attribute.
+constexpr size_t kUnnamedRunListOffset = 64;
+
+uint32_t LowBytes(const uint8_t* p, size_t count)
+{
+    uint32_t v = 0;
+    for (size_t i = 0; i < count && i < 4; ++i)
+        v |= static_cast<uint32_t>(p[i]) << (8 * i);
+    return v;
+}
+
+// A signed little-endian field taken modulo 2^32: 1 to 4 bytes are sign-extended exactly, a
+// longer field contributes its low 32 bits.
+uint32_t SignedLowBytes(const uint8_t* p, size_t count)
+{
+    uint32_t v = LowBytes(p, count);
+    if (count < 4 && (p[count - 1] & 0x80))
+        v |= ~0u << (8 * count);
+    return v;
+}
+
+// Offset of the first attribute of the given type, if any.
+std::optional<size_t> FirstAttribute(RecordBytes record, uint32_t type)
+{
+    std::optional<size_t> found;
+    WalkAttributes(record, [&](size_t attr) {
+        if (Le32(record.data() + attr) != type)
+            return true;
+        found = attr;
+        return false;
+    });
+    return found;
+}
+
+// Appends the runs of the record's first $DATA attribute (run list at its offset 64).
+void AppendDataRuns(RecordBytes record, uint32_t clusterBase, uint32_t sectorsPerCluster, RunList& out)
+{
+    if (auto data = FirstAttribute(record, kAttrData))
+        ReadRunList(record, *data + kUnnamedRunListOffset, record.size(), clusterBase, sectorsPerCluster, out);
+}
+
+struct ListedRecords {
+    std::array<uint32_t, kMaxListedDataRecords> Numbers{};
+    size_t Count = 0;
+};
+
+// Entries of a resident attribute list: from 24 bytes into the attribute to its end or to an
+// entry of length 0.
+void CollectResidentDataRecords(RecordBytes record, size_t attr, ListedRecords& listed)
+{
+    const uint8_t* r = record.data();
+    size_t end = attr + Le32(r + attr + 4);
+    if (end > record.size())
+        end = record.size();
+    size_t pos = attr + 24;
+    while (listed.Count < listed.Numbers.size() && Fits(end, pos, 6)) {
+        const size_t length = Le16(r + pos + 4);
+        if (length == 0 || !Fits(end, pos, 0x14))
+            return;
+        if (Le32(r + pos) == kAttrData)
+            listed.Numbers[listed.Count++] = Le32(r + pos + 0x10);
+        pos += length;
+    }
+}
+
+// Entries of a non-resident attribute list: its sectors, in run order, as one stream.
+void CollectStreamedDataRecords(ScanSession& session, RecordBytes record, size_t attr, uint32_t clusterBase,
+                                uint32_t sectorsPerCluster, ListedRecords& listed)
+{
+    const uint8_t* r = record.data();
+    if (!Fits(record.size(), attr, 0x22))
+        return;
+    RunList runs;
+    const size_t attrEnd = attr + Le32(r + attr + 4);
+    ReadRunList(record, attr + Le16(r + attr + 0x20), attrEnd, clusterBase, sectorsPerCluster, runs,
+                kMaxAttributeListRuns);
+
+    std::vector<uint8_t> stream;
+    size_t run = 0;
+    uint32_t inRun = 0;
+    // Reads sectors until the stream holds `need` bytes; false at the end of the runs.
+    auto fill = [&](size_t need) {
+        while (stream.size() < need) {
+            while (run < runs.RunCount() && inRun >= runs.RunLength[run]) {
+                ++run;
+                inRun = 0;
+            }
+            if (run >= runs.RunCount() || stream.size() >= kMaxAttributeListBytes)
+                return false;
+            const size_t at = stream.size();
+            stream.resize(at + 512, 0);
+            ReadSectors(session, runs.RunStart[run] + inRun, 1, stream.data() + at); // a failed read stays zero
+            ++inRun;
+        }
+        return true;
+    };
+    size_t pos = 0;
+    while (listed.Count < listed.Numbers.size() && fill(pos + 6)) {
+        const size_t length = Le16(stream.data() + pos + 4);
+        if (length == 0 || !fill(pos + 0x14))
+            return;
+        if (Le32(stream.data() + pos) == kAttrData)
+            listed.Numbers[listed.Count++] = Le32(stream.data() + pos + 0x10);
+        pos += length;
+    }
+}
+
+} // namespace
+
+void RunList::Append(uint32_t start, uint32_t length)
+{
+    if (RunStart.size() == RunStart.capacity()) {
+        RunStart.reserve(RunStart.capacity() + kRunGrowth);
+        RunLength.reserve(RunLength.capacity() + kRunGrowth);
+    }
+    RunStart.push_back(start);
+    RunLength.push_back(length);
+}
+
+uint64_t RunList::TotalSectors() const
+{
+    uint64_t total = 0;
+    for (uint32_t length : RunLength)
+        total += length;
+    return total;
+}
+
+size_t ReadRunList(std::span<const uint8_t> bytes, size_t position, size_t end, uint32_t clusterBase,
+                   uint32_t sectorsPerCluster, RunList& target, size_t maxRuns)
+{
+    const size_t limit = end < bytes.size() ? end : bytes.size();
+    const uint8_t* b = bytes.data();
+    size_t pos = position;
+    size_t added = 0;
+    uint32_t current = 0;
+    while (added < maxRuns && pos < limit) {
+        const uint8_t header = b[pos];
+        if (header == 0)
+            break;
+        const size_t lengthBytes = header & 0x0F;
+        const size_t offsetBytes = header >> 4;
+        if (lengthBytes > 8 || offsetBytes > 8 || !Fits(bytes.size(), pos + 1, lengthBytes + offsetBytes))
+            break;
+        const uint32_t length = LowBytes(b + pos + 1, lengthBytes) * sectorsPerCluster;
+        if (offsetBytes == 0) {
+            target.Append(0, length);
+        } else {
+            const uint8_t* field = b + pos + 1 + lengthBytes;
+            if (added == 0)
+                current = LowBytes(field, offsetBytes);
+            else
+                current += SignedLowBytes(field, offsetBytes);
+            target.Append(clusterBase + sectorsPerCluster * current, length);
+        }
+        ++added;
+        pos += 1 + lengthBytes + offsetBytes;
+    }
+    return added;
+}
+
+std::optional<uint32_t> MftRecordSector(const RunList& runs, uint32_t recordNumber)
+{
+    const uint64_t target = 2ull * recordNumber;
+    uint64_t before = 0;
+    for (size_t i = 0; i < runs.RunCount(); ++i) {
+        const uint64_t length = runs.RunLength[i];
+        if (target < before + length)
+            return runs.RunStart[i] + static_cast<uint32_t>(target - before);
+        before += length;
+    }
+    return std::nullopt;
+}
+
+int ReadMftRecord(ScanSession& session, uint32_t sector, uint8_t* record)
+{
+    std::memset(record, 0, kMftRecordSize);
+    const int ok = ReadSectors(session, sector, 2, record);
+    ApplyFixups(record, kMftRecordSize);
+    return ok;
+}
+
+void BuildMftRunList(ScanSession& session, uint32_t clusterBase, int32_t mftStart, uint32_t sectorsPerCluster)
+{
+    BuildMftRunList(session, clusterBase, mftStart, sectorsPerCluster, session.MftRunList);
+}
+
+void BuildMftRunList(ScanSession& session, uint32_t clusterBase, int32_t mftStart, uint32_t sectorsPerCluster,
+                     RunList& out)
+{
+    out.Clear();
+    const uint32_t mft = static_cast<uint32_t>(mftStart);
+    std::array<uint8_t, kMftRecordSize> record{};
+    const RecordBytes bytes(record);
+
+    // The root directory's record must be where the boot sector puts the MFT.
+    std::memset(record.data(), 0, record.size());
+    ReadSectors(session, mft + 10, 2, record.data());
+    if (!IsFileRecord(bytes))
+        return;
+
+    ReadMftRecord(session, mft, record.data());
+    if (!IsFileRecord(bytes))
+        return;
+    AppendDataRuns(bytes, clusterBase, sectorsPerCluster, out);
+
+    ListedRecords listed;
+    if (auto list = FirstAttribute(bytes, kAttrAttributeList)) {
+        if (Fits(record.size(), *list, 0x16) && Le16(record.data() + *list + 0x14) == 24)
+            CollectResidentDataRecords(bytes, *list, listed);
+        else
+            CollectStreamedDataRecords(session, bytes, *list, clusterBase, sectorsPerCluster, listed);
+    }
+    if (listed.Count == 0)
+        return;
+
+    // Each extent's run list starts afresh, so its first run is absolute. The first listed
+    // record is expected in the MFT's first stretch; later ones are found through the runs
+    // decoded so far.
+    for (size_t i = 0; i < listed.Count; ++i) {
+        uint32_t sector;
+        if (i == 0) {
+            sector = mft + 2 * listed.Numbers[0];
+        } else {
+            auto located = MftRecordSector(out, listed.Numbers[i]);
+            if (!located)
+                continue;
+            sector = *located;
+        }
+        ReadMftRecord(session, sector, record.data());
+        if (!IsFileRecord(bytes))
+            return;
+        if (i == 0)
+            out.Clear();
+        AppendDataRuns(bytes, clusterBase, sectorsPerCluster, out);
+    }
+}
+
+} // namespace vesker

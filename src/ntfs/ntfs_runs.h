@@ -1,0 +1,62 @@
+// Run lists of non-resident attributes, and the MFT's own run list built from record 0.
+//
+// A run list is a sequence of runs, each a header byte (low nibble: bytes of the length field,
+// high nibble: bytes of the offset field) followed by the two fields. Lengths are unsigned; the
+// first run's offset is an absolute cluster, every later offset a signed step from the cluster
+// of the last non-sparse run; an offset field of 0 bytes marks a sparse run (start sector 0,
+// current cluster unchanged). Decoding ends at a zero header, at the caller's end, at a field
+// that would leave the buffer, or at a field wider than 8 bytes. Sector arithmetic is 32-bit.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace vesker {
+
+struct ScanSession;
+
+// Runs in file order as absolute sectors: RunStart is 0 for a sparse run; RunLength is
+// clusters x sectors per cluster.
+struct RunList {
+    std::vector<uint32_t> RunStart;
+    std::vector<uint32_t> RunLength;
+
+    size_t RunCount() const { return RunStart.size(); }
+    void Clear()
+    {
+        RunStart.clear();
+        RunLength.clear();
+    }
+    // Grows in steps of 1,024 runs so that a heavily fragmented MFT needs few reallocations.
+    void Append(uint32_t start, uint32_t length);
+    uint64_t TotalSectors() const;
+};
+
+constexpr size_t kNoRunLimit = std::numeric_limits<size_t>::max();
+
+// Decodes the run list at bytes[position] and appends its runs to target, at most maxRuns of
+// them. end bounds the list (the end of the attribute); pass bytes.size() when there is none.
+// Returns the number of runs appended.
+size_t ReadRunList(std::span<const uint8_t> bytes, size_t position, size_t end, uint32_t clusterBase,
+                   uint32_t sectorsPerCluster, RunList& target, size_t maxRuns = kNoRunLimit);
+
+// Sector of the first sector of MFT record recordNumber, which lies 2 x recordNumber sectors
+// into the data the runs describe; none when the runs do not reach it.
+std::optional<uint32_t> MftRecordSector(const RunList& runs, uint32_t recordNumber);
+
+// Reads a record by sector the way every caller does: the 1,024-byte buffer is cleared, two
+// sectors are read into it and the fixups applied. A failed read leaves it cleared. Returns the
+// read's result (1/0).
+int ReadMftRecord(ScanSession& session, uint32_t sector, uint8_t* record);
+
+// Builds the runs of the MFT's unnamed $DATA attribute from record 0 at mftStart, following its
+// attribute list to the extent records when it has one. Empty when record 5 or record 0 does
+// not begin with "FILE". The first overload fills session.MftRunList.
+void BuildMftRunList(ScanSession& session, uint32_t clusterBase, int32_t mftStart, uint32_t sectorsPerCluster);
+void BuildMftRunList(ScanSession& session, uint32_t clusterBase, int32_t mftStart, uint32_t sectorsPerCluster,
+                     RunList& out);
+
+} // namespace vesker

@@ -1,0 +1,87 @@
+// Recovery snapshots: the explorer state (range, volume parameters, the mounted family's entry
+// lists) written to a .QSVX file and read back later without scanning the disk again.
+//
+// The codec works on byte buffers only, so it can be tested and fuzzed without a disk or a
+// window; SaveSnapshot and LoadSnapshot add the file and the messages around it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/fat_entries.h"
+#include "model/ntfs_entries.h"
+#include "volume/volume_params.h"
+
+namespace vesker {
+
+struct ScanSession;
+class DialogSurface;
+
+inline constexpr char kSnapshotTag[] = "qsv4.02";
+inline constexpr char kSnapshotVersion[] = "1.0";
+inline constexpr char kSnapshotExtension[] = ".QSVX";
+
+inline constexpr size_t kSnapshotHeaderSize = 78;
+// Bytes of each record after its 16-bit length, the name left out.
+inline constexpr size_t kFatFolderFixed = 15;
+inline constexpr size_t kFatFileFixed = 21;
+inline constexpr size_t kNtfsFolderFixed = 27;
+inline constexpr size_t kNtfsFileFixed = 37;
+// The mounts never make longer names (long FAT names and NTFS file names stop at 255).
+inline constexpr size_t kSnapshotMaxName = 255;
+
+inline constexpr char kSnapshotOpenFailed[] = "Unable to open the file";
+inline constexpr char kSnapshotBadTag[] = "    Invalid version of the file found : ";
+inline constexpr char kSnapshotBadVersion[] =
+    "              version of file does not match with current version 1.0";
+inline constexpr char kSnapshotDamaged[] = "The snapshot file is damaged and was not loaded: ";
+inline constexpr char kSnapshotWriteFailed[] = "Unable to write the file";
+inline constexpr char kSnapshotNameTooLong[] =
+    "The snapshot was not saved: a name is longer than 255 characters";
+
+// Everything a load replaces, decoded and checked, not yet in the session.
+struct SnapshotContents {
+    FsTypeCode SelectedFsType = 0;
+    uint32_t RangeStart = 0;
+    uint32_t RangeLength = 0;
+    uint32_t RangeEnd = 0;
+    int16_t SelectedPartition = 0;
+    VolumeParams Volume; // RootDirStart is not stored and stays 0
+    int16_t FoundFsPosition = 0;
+    FatLists Fat;
+    NtfsLists Ntfs;
+};
+
+enum class SnapshotStatus { Ok, BadTag, BadVersion, Damaged };
+
+struct SnapshotDecodeResult {
+    SnapshotStatus status = SnapshotStatus::Ok;
+    std::string tagRead; // BadTag: the tag bytes found, as text
+    std::string problem; // Damaged: what is wrong
+    size_t offset = 0;   // Damaged: where it was found
+};
+
+// The file as Save writes it. Returns false (out untouched) when a name is too long for the
+// format's 16-bit record length or longer than kSnapshotMaxName.
+bool EncodeSnapshot(const ScanSession& session, std::vector<uint8_t>& out);
+
+// Decodes a whole file. On any status but Ok, out is left in an unspecified state and must not
+// be used.
+SnapshotDecodeResult DecodeSnapshot(const uint8_t* data, size_t size, SnapshotContents& out);
+
+// Replaces the session's lists, range, volume (RootDirStart kept) and found-system position.
+void ApplySnapshot(ScanSession& session, SnapshotContents&& contents);
+
+// The chosen save path with ".QSVX" appended unless it already ends so (any case).
+std::string SnapshotFilePath(const std::string& chosen);
+
+// Writes the snapshot to the chosen path (extension rule applied). 1 written, 0 failed (the
+// message has been shown).
+int SaveSnapshot(ScanSession& session, DialogSurface& surface, const std::string& chosenPath);
+
+// Reads a snapshot and shows it in the explorer. 1 loaded; 0 refused with a message shown and
+// the session and the window as they were.
+int LoadSnapshot(ScanSession& session, DialogSurface& surface, const std::string& path);
+
+} // namespace vesker

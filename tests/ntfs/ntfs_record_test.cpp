@@ -1,0 +1,393 @@
+#include "ntfs/ntfs_record.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "ntfs/record_builder.h"
+
+namespace vesker {
+namespace {
+
+using test::RecordBuilder;
+
+// ---- fixups ----
+
+struct FixupCase {
+    const char* name;
+    size_t size;
+    uint16_t arrayAt;
+    uint16_t count;
+    int restored; // sector tails expected restored, from the first
+};
+
+class Fixups : public ::testing::TestWithParam<FixupCase> {};
+
+TEST_P(Fixups, RestoresTheTailsTheArrayCovers)
+{
+    const FixupCase& c = GetParam();
+    std::vector<uint8_t> buf(c.size, 0);
+    buf[4] = static_cast<uint8_t>(c.arrayAt);
+    buf[5] = static_cast<uint8_t>(c.arrayAt >> 8);
+    buf[6] = static_cast<uint8_t>(c.count);
+    buf[7] = 0;
+    buf[c.arrayAt] = 0xAB; // sequence number
+    buf[c.arrayAt + 1] = 0xCD;
+    const size_t sectors = c.size / 512;
+    for (size_t s = 0; s < sectors; ++s) {
+        buf[512 * s + 510] = 0xAB;
+        buf[512 * s + 511] = 0xCD;
+    }
+    for (size_t k = 1; k < c.count && c.arrayAt + 2 * k + 1 < c.size; ++k) {
+        buf[c.arrayAt + 2 * k] = static_cast<uint8_t>(0x10 + k);
+        buf[c.arrayAt + 2 * k + 1] = static_cast<uint8_t>(0x20 + k);
+    }
+    ApplyFixups(buf.data(), buf.size());
+    for (size_t s = 0; s < sectors; ++s) {
+        SCOPED_TRACE(s);
+        if (static_cast<int>(s) < c.restored) {
+            EXPECT_EQ(buf[512 * s + 510], 0x10 + s + 1);
+            EXPECT_EQ(buf[512 * s + 511], 0x20 + s + 1);
+        } else {
+            EXPECT_EQ(buf[512 * s + 510], 0xAB);
+            EXPECT_EQ(buf[512 * s + 511], 0xCD);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, Fixups,
+    ::testing::Values(FixupCase{"record_at_0x30", 1024, 0x30, 3, 2},
+                      FixupCase{"array_at_0x52_reaches_byte_84", 1024, 0x52, 3, 0},
+                      FixupCase{"array_at_0x50_only_first_entry_fits", 1024, 0x50, 3, 1},
+                      FixupCase{"index_block_4096", 4096, 0x28, 9, 8},
+                      FixupCase{"count_beyond_buffer_stops_at_its_end", 1024, 0x28, 9, 2},
+                      FixupCase{"count_one_restores_nothing", 1024, 0x30, 1, 0},
+                      FixupCase{"count_zero_restores_nothing", 1024, 0x30, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Fixups, TornRecordIsTakenUnchanged)
+{
+    RecordBuilder b;
+    b.FileName(5, 1, "torn.txt").End().Protect(0x0007);
+    auto& r = b.Bytes();
+    r[1022] = 0x99; // the second sector's tail no longer matches the sequence number
+    const uint8_t savedFirst = r[0x32];
+    ApplyFixups(r.data(), r.size());
+    EXPECT_EQ(r[510], savedFirst);
+    FileNameInfo info;
+    EXPECT_EQ(FindFileName(r, 1, info), 1);
+    EXPECT_EQ(info.Name, "torn.txt");
+}
+
+// ---- file names ----
+
+TEST(FindFileName, ReturnsNameParentAndTimes)
+{
+    RecordBuilder b;
+    b.FileName(0x1234, 1, "Report.doc", 0x01D0000000000001ull, 0x01D0000000000002ull).End();
+    FileNameInfo info;
+    ASSERT_EQ(FindFileName(b.Bytes(), 1, info), 1);
+    EXPECT_EQ(info.Name, "Report.doc");
+    EXPECT_EQ(info.ParentNumber, 0x1234u);
+    EXPECT_EQ(info.Created, 0x01D0000000000001ull);
+    EXPECT_EQ(info.Modified, 0x01D0000000000002ull);
+}
+
+struct NamespaceCase {
+    const char* name;
+    std::vector<std::pair<uint8_t, std::string>> names; // in record order
+    // Result of asking 1, then 3, then 2, as the mounts do; "" when none is found.
+    std::string expected;
+};
+
+class FileNameNamespaces : public ::testing::TestWithParam<NamespaceCase> {};
+
+TEST_P(FileNameNamespaces, Win32ThenBothThenDos)
+{
+    RecordBuilder b;
+    for (auto& [ns, n] : GetParam().names)
+        b.FileName(5, ns, n);
+    b.End();
+    FileNameInfo info;
+    std::string got;
+    for (uint8_t ns : {1, 3, 2})
+        if (FindFileName(b.Bytes(), ns, info)) {
+            got = info.Name;
+            break;
+        }
+    EXPECT_EQ(got, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, FileNameNamespaces,
+    ::testing::Values(
+        NamespaceCase{"win32_and_dos_pair_gives_win32", {{2, "LONGFI~1.TXT"}, {1, "Long file name.txt"}},
+                      "Long file name.txt"},
+        NamespaceCase{"short_name_in_both", {{3, "A.TXT"}}, "A.TXT"},
+        NamespaceCase{"dos_only_found_by_asking_2", {{2, "DOSONLY.TXT"}}, "DOSONLY.TXT"},
+        NamespaceCase{"posix_only_is_never_taken", {{0, "posix:name"}}, ""},
+        NamespaceCase{"both_before_dos", {{2, "X~1"}, {3, "XY"}}, "XY"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FindFileName, NamedFileNameAttributeIsPassedOver)
+{
+    RecordBuilder b;
+    b.FileName(7, 1, "named", 0, 0, "x").FileName(9, 1, "plain").End();
+    FileNameInfo info;
+    ASSERT_EQ(FindFileName(b.Bytes(), 1, info), 1);
+    EXPECT_EQ(info.Name, "plain");
+    EXPECT_EQ(info.ParentNumber, 9u);
+}
+
+TEST(FindFileName, NameStopsAtAZeroLowByte)
+{
+    RecordBuilder b;
+    b.FileName(5, 1, std::string("ab\0cd", 5)).End();
+    FileNameInfo info;
+    ASSERT_EQ(FindFileName(b.Bytes(), 1, info), 1);
+    EXPECT_EQ(info.Name, "ab");
+}
+
+TEST(FindFileName, NameRunningPastTheRecordIsNotTaken)
+{
+    RecordBuilder b;
+    b.FileName(5, 1, "short").End();
+    // Point the value at the record's last 0x42 bytes, with a Win32 name of 255 characters.
+    const size_t attr = b.LastAttribute();
+    const size_t value = 1024 - 0x42;
+    b.Put16(attr + 0x14, static_cast<uint16_t>(value - attr));
+    b.Bytes()[value + 0x40] = 255;
+    b.Bytes()[value + 0x41] = 1;
+    FileNameInfo info;
+    EXPECT_EQ(FindFileName(b.Bytes(), 1, info), 0);
+    b.Bytes()[value + 0x40] = 0; // an empty name there still fits
+    EXPECT_EQ(FindFileName(b.Bytes(), 1, info), 1);
+    EXPECT_EQ(info.Name, "");
+}
+
+// ---- data size ----
+
+TEST(FindDataSize, ResidentNonResidentNamedAndMissing)
+{
+    uint64_t size = 0;
+    RecordBuilder resident;
+    resident.ResidentData(300).End();
+    ASSERT_EQ(FindDataSize(resident.Bytes(), size), 1);
+    EXPECT_EQ(size, 300u);
+
+    RecordBuilder big;
+    big.NonResidentData(0x123456789ull, {0x21, 0x10, 0x00, 0x20, 0x00}).End();
+    ASSERT_EQ(FindDataSize(big.Bytes(), size), 1);
+    EXPECT_EQ(size, 0x123456789ull);
+
+    RecordBuilder named; // the first $DATA is a named stream, the second the file's data
+    named.ResidentData(11, "Zone.Identifier").NonResidentData(4242, {0x11, 0x02, 0x30}).End();
+    ASSERT_EQ(FindDataSize(named.Bytes(), size), 1);
+    EXPECT_EQ(size, 4242u);
+
+    RecordBuilder none;
+    none.FileName(5, 1, "dir").ResidentData(5, "stream").End();
+    EXPECT_EQ(FindDataSize(none.Bytes(), size), 0);
+}
+
+// ---- attribute walk ----
+
+TEST(AttributeWalk, StopsAtBadLengthsAndAtTheRecordEnd)
+{
+    {
+        RecordBuilder b; // a length above 1,024 ends the walk before the name behind it
+        b.ResidentData(8).FileName(5, 1, "behind").End();
+        b.Put32(0x38 + 4, 2000);
+        FileNameInfo info;
+        EXPECT_EQ(FindFileName(b.Bytes(), 1, info), 0);
+    }
+    {
+        RecordBuilder b; // an attribute that reaches byte 1,023 is not looked at
+        b.FileName(5, 1, "edge").End();
+        b.Put32(0x38 + 4, 1023 - 0x38);
+        FileNameInfo info;
+        EXPECT_EQ(FindFileName(b.Bytes(), 1, info), 0);
+        b.Put32(0x38 + 4, 1022 - 0x38);
+        EXPECT_EQ(FindFileName(b.Bytes(), 1, info), 1);
+    }
+    {
+        RecordBuilder b; // a type of 0 ends the walk
+        b.ResidentData(8).FileName(5, 1, "behind").End();
+        b.Put32(0x38, 0);
+        FileNameInfo info;
+        EXPECT_EQ(FindFileName(b.Bytes(), 1, info), 0);
+    }
+    {
+        RecordBuilder b(1, 1020); // first attribute offset too close to the end
+        FileNameInfo info;
+        uint64_t size;
+        EXPECT_EQ(FindFileName(b.Bytes(), 1, info), 0);
+        EXPECT_EQ(FindDataSize(b.Bytes(), size), 0);
+    }
+}
+
+// Every lookup over records of random bytes, placed right before an unreadable page: a read past
+// the record's end would crash the test.
+TEST(AttributeWalk, RandomRecordsNeverReadOutsideTheBuffer)
+{
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* area = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(area, MAP_FAILED);
+    ASSERT_EQ(mprotect(static_cast<uint8_t*>(area) + page, page, PROT_NONE), 0);
+    uint8_t* rec = static_cast<uint8_t*>(area) + page - 1024;
+    std::mt19937 rng(1234);
+    int named = 0;
+    for (int round = 0; round < 20000; ++round) {
+        // Start from a valid record and damage it, so that the walk reaches deep.
+        RecordBuilder b(static_cast<uint8_t>(rng() & 3));
+        b.FileName(5, 1, "f").AttributeList({{0x80, 40}, {0x30, 41}}).ResidentData(5)
+            .IndexRoot(77).IndexAllocation({0x11, 0x02, 0x40}).End();
+        std::memcpy(rec, b.Bytes().data(), 1024);
+        const int damage = 1 + static_cast<int>(rng() % 8);
+        for (int d = 0; d < damage; ++d) {
+            const size_t at = rng() % 1024;
+            rec[at] = static_cast<uint8_t>(rng());
+            if (rng() % 4 == 0)
+                rec[at] = 0xFF;
+        }
+        RecordBytes bytes(rec, 1024);
+        FileNameInfo info;
+        uint64_t size = 0;
+        for (uint8_t ns = 0; ns < 4; ++ns)
+            named += FindFileName(bytes, ns, info);
+        FindDataSize(bytes, size);
+        FindIndexAttribute(bytes, kAttrIndexRoot);
+        FindIndexAttribute(bytes, kAttrIndexAllocation);
+        DirectoryNumberFromIndexRoot(bytes);
+        FirstIndexCluster(bytes);
+        FileRecordSet set;
+        CollectListedRecords(bytes, set);
+        EXPECT_LE(set.Count, FileRecordSet::kMaxNumbers);
+        ApplyFixups(rec, 1024);
+    }
+    EXPECT_GT(named, 0); // the damage left many records readable
+    munmap(area, 2 * page);
+}
+
+// ---- directory lookups ----
+
+TEST(DirectoryLookups, IndexRootAndAllocation)
+{
+    RecordBuilder dir(3);
+    dir.FileName(5, 1, "Docs").IndexRoot(64).IndexAllocation({0x11, 0x01, 0x2C}).End();
+    EXPECT_EQ(FindIndexAttribute(dir.Bytes(), kAttrIndexRoot), 0x38u + 0x68u);
+    EXPECT_EQ(DirectoryNumberFromIndexRoot(dir.Bytes()), 64u);
+    EXPECT_EQ(FirstIndexCluster(dir.Bytes()), 0x2C);
+}
+
+struct FirstClusterCase {
+    const char* name;
+    std::vector<uint8_t> runs;
+    int32_t expected;
+};
+
+class FirstIndexClusters : public ::testing::TestWithParam<FirstClusterCase> {};
+
+TEST_P(FirstIndexClusters, SignedOffsetOfOneToFourBytes)
+{
+    RecordBuilder dir(3);
+    dir.FileName(5, 1, "D").IndexAllocation(GetParam().runs).End();
+    EXPECT_EQ(FirstIndexCluster(dir.Bytes()), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, FirstIndexClusters,
+    ::testing::Values(FirstClusterCase{"one_byte", {0x11, 0x01, 0x20}, 0x20},
+                      FirstClusterCase{"two_bytes", {0x21, 0x01, 0x80, 0x7F}, 32640},
+                      FirstClusterCase{"three_bytes_negative", {0x31, 0x01, 0x00, 0x00, 0x80}, -8388608},
+                      FirstClusterCase{"four_bytes", {0x41, 0x01, 0x56, 0x34, 0x12, 0x00}, 1193046},
+                      FirstClusterCase{"five_bytes_give_zero", {0x51, 0x01, 1, 2, 3, 4, 5}, 0},
+                      FirstClusterCase{"sparse_gives_zero", {0x01, 0x01}, 0},
+                      FirstClusterCase{"empty_gives_zero", {0x00}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DirectoryLookups, OtherNamesAndEmptyEntriesGiveZero)
+{
+    RecordBuilder sdh(3); // an index named $SDH is not a directory index
+    sdh.FileName(5, 1, "$Secure").IndexRoot(9, 4, "$SDH").IndexAllocation({0x11, 0x01, 0x20}, "$SDH").End();
+    EXPECT_EQ(FindIndexAttribute(sdh.Bytes(), kAttrIndexRoot), 0u);
+    EXPECT_EQ(DirectoryNumberFromIndexRoot(sdh.Bytes()), 0u);
+    EXPECT_EQ(FirstIndexCluster(sdh.Bytes()), 0);
+
+    RecordBuilder empty(3); // first entry without a name (the end entry of an empty folder)
+    empty.FileName(5, 1, "Empty").IndexRoot(12, 0).End();
+    EXPECT_EQ(DirectoryNumberFromIndexRoot(empty.Bytes()), 0u);
+
+    RecordBuilder all(3);
+    all.FileName(5, 1, "X").IndexRoot(0xFFFFFFFF).End();
+    EXPECT_EQ(DirectoryNumberFromIndexRoot(all.Bytes()), 0u);
+
+    // An index root whose header claims a short length, placed where its first entry's name
+    // length byte (attribute offset 144) would lie past the record.
+    RecordBuilder late(3);
+    late.FileName(5, 1, "Late").ResidentData(704);
+    const size_t attr = late.NextAttribute();
+    ASSERT_EQ(attr, 888u);
+    late.Put32(attr, kAttrIndexRoot);
+    late.Put32(attr + 4, 0x20);
+    late.Bytes()[attr + 9] = 4;
+    const char* name = "$I30";
+    for (int i = 0; i < 4; ++i)
+        late.Bytes()[attr + 0x18 + 2 * i] = static_cast<uint8_t>(name[i]);
+    late.Put32(attr + 0x20, kAttrEnd);
+    EXPECT_EQ(FindIndexAttribute(late.Bytes(), kAttrIndexRoot), attr);
+    EXPECT_EQ(DirectoryNumberFromIndexRoot(late.Bytes()), 0u);
+}
+
+// ---- listed records ----
+
+TEST(CollectListedRecords, EntriesInOrderWithDuplicates)
+{
+    RecordBuilder b;
+    b.AttributeList({{0x10, 70}, {0x30, 70}, {0x80, 71}, {0x80, 72}, {0x80, 71}}).FileName(5, 1, "f").End();
+    FileRecordSet set;
+    set.Add(70);
+    CollectListedRecords(b.Bytes(), set);
+    ASSERT_EQ(set.Count, 6u);
+    EXPECT_EQ(std::vector<uint32_t>(set.Numbers.begin(), set.Numbers.begin() + 6),
+              (std::vector<uint32_t>{70, 70, 70, 71, 72, 71}));
+}
+
+TEST(CollectListedRecords, AtMostFiftyNumbers)
+{
+    std::vector<RecordBuilder::ListEntry> entries;
+    for (uint32_t i = 0; i < 28; ++i)
+        entries.push_back({0x80, 100 + i});
+    RecordBuilder b;
+    b.AttributeList(entries).End();
+    FileRecordSet set;
+    set.Add(1);
+    CollectListedRecords(b.Bytes(), set);
+    set.Add(2);
+    CollectListedRecords(b.Bytes(), set); // 1 + 28 + 1 + 20 of the second pass
+    EXPECT_EQ(set.Count, 50u);
+    EXPECT_EQ(set.Numbers[49], 100u + 19);
+}
+
+TEST(CollectListedRecords, NonResidentListIsPassedOverAndValueBoundsTheEntries)
+{
+    RecordBuilder nonResident;
+    nonResident.NonResidentAttributeList(0x40, {0x11, 0x01, 0x30}).End();
+    FileRecordSet set;
+    CollectListedRecords(nonResident.Bytes(), set);
+    EXPECT_EQ(set.Count, 0u);
+
+    // A resident list followed by another attribute: that attribute's header is no entry.
+    RecordBuilder b;
+    b.AttributeList({{0x80, 33}}).FileName(5, 1, "after").ResidentData(9).End();
+    CollectListedRecords(b.Bytes(), set);
+    ASSERT_EQ(set.Count, 1u);
+    EXPECT_EQ(set.Numbers[0], 33u);
+}
+
+} // namespace
+} // namespace vesker
