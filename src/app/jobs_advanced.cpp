@@ -10,10 +10,9 @@
 #include "fat/fat_advanced.h"
 #include "model/tree_building.h"
 #include "ntfs/ntfs_advanced.h"
-#include "views/explorer_list.h"
-#include "views/wizard_tree.h"
 #include "scan/identify.h"
 #include "scan/sweep.h"
+#include "views/explorer_list.h"
 #include "views/wizard_tree.h"
 #include "volume/lost_partitions.h"
 
