@@ -8,11 +8,12 @@
 // come first from the directory entries of the swept index blocks, then from their distance to
 // the previous directory in the MFT (two sectors per record).
 //
-// The rule's walks are nested list scans; here they go through indexes with the same results:
-// blocks by owning directory (consumed from the front as they are taken), (folder, block) pairs
-// keyed by block sector - spc * IndexCluster per spc, and, for the directory pairs, the fact that
-// a candidate volume depends only on the first directory and spc (so each candidate is tried
-// once; a second try could only fail, since nothing ever becomes unsettled again).
+// Written plainly, the matching walks are nested list scans; here they go through indexes with
+// the same results: blocks by owning directory (consumed from the front as they are taken),
+// (folder, block) pairs keyed by block sector - spc * IndexCluster per spc, and, for the
+// directory pairs, the fact that a candidate volume depends only on the first directory and spc
+// (so each candidate is tried once; a second try could only fail, since nothing ever becomes
+// unsettled again).
 #include <algorithm>
 #include <array>
 #include <cstring>

@@ -251,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {kFsFat32, kFsFat32}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The rule as written: for each unsettled record, the first later unsettled partner; then every
+// The matching written out plainly: for each unsettled record, the first later unsettled partner; then every
 // unsettled record of the whole list that fits. Quadratic; used to check the indexed version on
 // random lists, wrap-around included.
 void ReferencePairs(std::vector<FatDirRecord>& recs, FsTypeCode chosen, std::vector<VolumeParams>& found)

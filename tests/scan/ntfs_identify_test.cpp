@@ -280,7 +280,7 @@ TEST(NtfsIdentify, MatchNtfsVolumeMarksFoldersAndBlocks)
     EXPECT_EQ(MatchNtfsVolume(s, 800, 3, 100000), 0);
 }
 
-// The rule as written, quadratic: for the random lists below, the indexed version must agree.
+// The matching written out plainly, quadratic: for the random lists below, the indexed version must agree.
 struct Ref {
     std::vector<SweepFolderEntry>& folders;
     std::vector<IndexBlockEntry>& blocks;
