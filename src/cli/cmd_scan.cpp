@@ -55,11 +55,12 @@ void RegisterScanCommand(CLI::App& app, GlobalOptions& opts, int& rc)
             rc = 1;
             return;
         }
-        const auto entries = ListVolumeEntries(session);
+        std::cout.flush();
         if (opts.json)
-            PrintJson(VolumeJson(session, entries));
+            WriteVolumeJson(stdout, session);
         else
-            PrintVolumeTable(stdout, session, entries);
+            PrintVolumeTable(stdout, session, ListVolumeEntries(session));
+        std::fflush(stdout);
         rc = 0;
     });
 }
