@@ -36,6 +36,9 @@ enum ControlId : int {
     kIdScanControlHelp = 1098,
     kIdQuickHelp = 1100,
     kIdScanTypeCaption = 1101,
+    // Toolbar buttons.
+    kIdRecoverSelectedButton = 1049,
+    kIdRecoverAllButton = 1050,
 };
 
 // Controls that the dialog resource starts hidden; every other control starts visible.

@@ -14,6 +14,7 @@
 #include "app/screens.h"
 #include "fat/fat_mount.h"
 #include "model/tree_building.h"
+#include "ntfs/ntfs_mount.h"
 #include "views/explorer_list.h"
 #include "views/wizard_tree.h"
 #include "volume/volume_params.h"
@@ -37,7 +38,8 @@ void MountStandard(ScanSession& session, DialogSurface& surface)
 {
     if (IsFat(session.Volume.FsType))
         MountFatStandard(session, surface);
-    // NTFS (300): the NTFS standard mount is called here.
+    else if (session.Volume.FsType == kFsNtfs)
+        MountNtfsStandard(session, surface);
 }
 
 void ListRootFolder(ScanSession& session, DialogSurface& surface)

@@ -16,6 +16,7 @@
 #include "disk/drive_enum.h"
 #include "disk/sector_reader.h"
 #include "model/tree_building.h"
+#include "recovery/recover_commands.h"
 #include "scan/found_fs.h"
 #include "views/explorer_list.h"
 #include "volume/partition_table.h"
@@ -267,6 +268,16 @@ void CRecoveryWizardDlg::OnCommand(int id)
         break;
     case kIdStop:
         OnStop(session_, surface_);
+        break;
+    case kCmdRecoverSelected:
+    case kIdRecoverSelectedButton:
+        if (recoveryWindow_)
+            OnRecoverCommand(session_, surface_, *recoveryWindow_, RecoverScope::Selected);
+        break;
+    case kCmdRecoverAll:
+    case kIdRecoverAllButton:
+        if (recoveryWindow_)
+            OnRecoverCommand(session_, surface_, *recoveryWindow_, RecoverScope::All);
         break;
     default: // the file-system combo is read at Next
         break;

@@ -14,6 +14,7 @@ namespace vesker {
 
 struct ScanSession;
 class DialogSurface;
+class RecoveryWindow;
 
 // Keys the dialog looks at before the window's own key navigation.
 enum class WizardKey { F1, Tab, Escape, Enter, F2, ContextMenu, Other };
@@ -66,6 +67,10 @@ public:
     virtual void OnContextMenuKey() {}
     virtual void OnStartRename() {}
 
+    // The folder dialog and the Saving dialog of Recover Selected / Recover All; without one
+    // those commands do nothing.
+    void SetRecoveryWindow(RecoveryWindow* window) { recoveryWindow_ = window; }
+
     ScanSession& Session() { return session_; }
     DialogSurface& Surface() { return surface_; }
     JobRunner& Runner() { return runner_; }
@@ -80,6 +85,7 @@ private:
     std::string sysBlockDir_ = "/sys/block";
     std::string devDir_ = "/dev";
     JobRunner runner_;
+    RecoveryWindow* recoveryWindow_ = nullptr;
 };
 
 } // namespace vesker

@@ -1,16 +1,290 @@
-#include "cli/cli_common.h"
-
+// vesker-cli recover: the same run as Recover Selected / Recover All, from a standard scan of
+// one partition or from a snapshot, with the policies given as options and the run's summary
+// printed (or one JSON document with --json).
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <unordered_map>
+
+#include "app/job_runner.h"
+#include "app/jobs.h"
+#include "app/selection.h"
+#include "cli/cli_common.h"
+#include "recovery/recovery_run.h"
+#include "snapshot/snapshot_file.h"
+#include "tools/file_filters.h"
 
 namespace vesker::cli {
 
-void RegisterRecoverCommand(CLI::App& app, GlobalOptions& /*opts*/, int& rc)
+namespace {
+
+struct RecoverArgs {
+    std::string drive;
+    int partition = 0;
+    std::string snapshot;
+    bool sweep = false;
+    std::string fs;
+    uint32_t start = 0, end = 0;
+    int mount = 0;
+    std::string to;
+    bool all = false;
+    std::vector<std::string> paths;
+    std::vector<std::string> filters;
+    std::string deleted = "include";
+    std::string duplicates = "rename";
+    int retries = 3;
+    bool stopOnError = false;
+};
+
+// The Saving dialog of a terminal: the current file's name as the status, its progress as the bar.
+class CliSavingView : public SavingView {
+public:
+    explicit CliSavingView(CliSurface& surface) : surface_(surface) {}
+    void SetSavingText(int id, const std::string& text) override
+    {
+        if (id == kSavingNameLabel)
+            surface_.SetControlText(1020, text);
+    }
+    void SetSavingProgress(int position) override { surface_.SetProgress(position); }
+
+private:
+    CliSurface& surface_;
+};
+
+// The standard scan of partition row (from 1), as the wizard runs it from the partition step.
+bool ScanPartition(ScanSession& session, CliSurface& surface, int row, std::string* error)
 {
-    auto* cmd = app.add_subcommand("recover", "Not available yet");
-    cmd->allow_extras();
-    cmd->callback([&rc]() {
-        std::cerr << "vesker-cli: 'recover' is not available yet\n";
-        rc = 1;
+    const int count = ListPartitions(session, surface, true);
+    if (row < 1 || row > count) {
+        *error = "no partition " + std::to_string(row) + " (the drive lists " + std::to_string(count) + ")";
+        return false;
+    }
+    session.ScanType = 1;
+    SelectPartition(session, surface, row - 1);
+    JobRunner runner;
+    StartStandardScan(session, surface, runner);
+    runner.Wait();
+    if (session.WizardStep != 3) {
+        *error = "the standard scan of partition " + std::to_string(row) + " found no volume";
+        return false;
+    }
+    return true;
+}
+
+// Volume paths ("Docs/report.doc", "Docs") to the entries they name; every entry of that path
+// counts (a deleted and a live entry may share one).
+bool SelectPaths(const ScanSession& session, const std::vector<std::string>& wanted, RecoverySelection& sel,
+                 std::string* error)
+{
+    const RecoveryPlan all = PlanRecoverAll(session);
+    std::unordered_map<std::string, std::vector<size_t>> files;
+    for (const RecoveryFileItem& f : all.Files) {
+        const std::string& folder = all.Folders[f.Folder].VolumePath;
+        std::string name = f.Source == RecoverySource::FatFile    ? session.Fat.FatFileList[f.Index].Name
+                           : f.Source == RecoverySource::NtfsFile ? session.Ntfs.NtfsFileList[f.Index].Name
+                                                                  : session.Sweep.SweepFiles[f.Index].Name;
+        files[Latin1ToUtf8(folder.empty() ? name : folder + "/" + name)].push_back(f.Index);
+    }
+    // Folder paths from the folder lists, following parents up to the root.
+    const bool fat = session.Volume.FsType == kFsFat16 || session.Volume.FsType == kFsFat32;
+    const size_t folderCount = fat ? session.Fat.FatFolderList.size() : session.Ntfs.NtfsFolderList.size();
+    std::unordered_map<uint32_t, size_t> byKey;
+    auto key = [&](size_t i) { return fat ? session.Fat.FatFolderList[i].FirstCluster : session.Ntfs.NtfsFolderList[i].RecordNumber; };
+    auto parent = [&](size_t i) { return fat ? session.Fat.FatFolderList[i].ParentCluster : session.Ntfs.NtfsFolderList[i].ParentNumber; };
+    auto name = [&](size_t i) -> const std::string& { return fat ? session.Fat.FatFolderList[i].Name : session.Ntfs.NtfsFolderList[i].Name; };
+    for (size_t i = 0; i < folderCount; ++i)
+        byKey.try_emplace(key(i), i);
+    const uint32_t rootKey = fat ? 0u : 5u;
+    std::unordered_map<std::string, std::vector<size_t>> folders;
+    for (size_t i = 0; i < folderCount; ++i) {
+        std::string path = name(i);
+        size_t cur = i;
+        bool reached = false;
+        for (size_t depth = 0; depth <= folderCount; ++depth) {
+            if (parent(cur) == rootKey) {
+                reached = true;
+                break;
+            }
+            auto it = byKey.find(parent(cur));
+            if (it == byKey.end())
+                break;
+            cur = it->second;
+            path = name(cur) + "/" + path;
+        }
+        if (reached)
+            folders[Latin1ToUtf8(path)].push_back(i);
+    }
+    for (std::string p : wanted) {
+        while (!p.empty() && p.front() == '/')
+            p.erase(p.begin());
+        while (!p.empty() && p.back() == '/')
+            p.pop_back();
+        auto fi = files.find(p);
+        auto di = folders.find(p);
+        if (fi == files.end() && di == folders.end()) {
+            *error = "no file or folder " + p + " in the volume";
+            return false;
+        }
+        if (fi != files.end())
+            sel.Files.insert(sel.Files.end(), fi->second.begin(), fi->second.end());
+        if (di != folders.end())
+            sel.Folders.insert(sel.Folders.end(), di->second.begin(), di->second.end());
+    }
+    return true;
+}
+
+const char* OutcomeName(ExtractOutcome o)
+{
+    switch (o) {
+    case ExtractOutcome::Written:
+        return "written";
+    case ExtractOutcome::Refused:
+        return "refused";
+    case ExtractOutcome::Failed:
+        return "failed";
+    case ExtractOutcome::NotStarted:
+        break;
+    }
+    return "not_written";
+}
+
+int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
+{
+    ScanSession session;
+    CliSurface surface(opts, a.stopOnError ? 2 : 1);
+    session.Settings.BadSectorRetries = static_cast<uint16_t>(a.retries);
+    session.Settings.DeletedPolicy = a.deleted == "only" ? kOnlyDeleted : a.deleted == "exclude" ? kExcludeDeleted : kIncludeDeleted;
+    session.Settings.DuplicatePolicy = a.duplicates == "overwrite" ? kDuplicateOverwrite
+                                       : a.duplicates == "skip"    ? kDuplicateSkip
+                                                                   : kDuplicateRename;
+    for (const std::string& f : a.filters) {
+        const FilterAddResult r = AddFilterPattern(session.FileFilterList, f);
+        if (r != FilterAddResult::Added && r != FilterAddResult::Exists) {
+            std::string text = FilterAddMessage(r);
+            text.erase(0, text.find_first_not_of(' '));
+            text.erase(text.find_last_not_of(' ') + 1);
+            std::cerr << "vesker-cli: --filter " << f << ": " << text << "\n";
+            return 2;
+        }
+    }
+    std::string error;
+    if (!OpenDrive(session, a.drive, &error)) {
+        std::cerr << "vesker-cli: " << error << "\n";
+        return 1;
+    }
+    if (!a.snapshot.empty()) {
+        if (LoadSnapshot(session, surface, a.snapshot) != 1) {
+            std::cerr << "vesker-cli: cannot load the snapshot " << a.snapshot << "\n";
+            return 1;
+        }
+    } else if (!ScanPartition(session, surface, a.partition, &error)) {
+        surface.FinishProgress();
+        std::cerr << "vesker-cli: " << error << "\n";
+        return 1;
+    }
+    surface.FinishProgress();
+
+    RecoveryPlan plan;
+    if (a.all) {
+        plan = PlanRecoverAll(session);
+    } else {
+        RecoverySelection sel;
+        if (!SelectPaths(session, a.paths, sel, &error)) {
+            std::cerr << "vesker-cli: " << error << "\n";
+            return 1;
+        }
+        plan = PlanRecoverSelection(session, sel);
+    }
+
+    const std::string refusal = CheckDestinationForSession(session, a.to);
+    if (!refusal.empty()) {
+        std::cerr << "vesker-cli: " << refusal << "\n";
+        return 1;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(a.to, ec);
+    if (ec) {
+        std::cerr << "vesker-cli: cannot make " << a.to << ": " << ec.message() << "\n";
+        return 1;
+    }
+    session.MenuState = 3;
+    CliSavingView view(surface);
+    const RecoverySummary summary = RunRecovery(session, surface, &view, a.to, plan);
+    surface.FinishProgress();
+    if (!summary.Error.empty()) {
+        std::cerr << "vesker-cli: " << summary.Error << "\n";
+        return 1;
+    }
+    if (opts.json) {
+        nlohmann::json files = nlohmann::json::array();
+        for (const RecoveredFile& f : summary.Files)
+            files.push_back({{"path", Latin1ToUtf8(f.VolumePath)},
+                             {"output", f.Output},
+                             {"size", f.Size},
+                             {"bytes_written", f.BytesWritten},
+                             {"outcome", OutcomeName(f.Outcome)},
+                             {"unreadable_sectors", f.UnreadableSectors},
+                             {"cut_short", f.CutShort}});
+        PrintJson({{"written", summary.Written},
+                   {"refused", summary.Refused},
+                   {"failed", summary.Failed},
+                   {"empty", summary.Empty},
+                   {"with_unreadable", summary.WithUnreadable},
+                   {"stopped", summary.Stopped},
+                   {"files", files}});
+    } else {
+        std::cout << RecoverySummaryText(summary) << "\n";
+    }
+    if (summary.Failed > 0 || summary.Stopped || plan.Files.empty())
+        return 1;
+    return 0;
+}
+
+} // namespace
+
+void RegisterRecoverCommand(CLI::App& app, GlobalOptions& opts, int& rc)
+{
+    auto* cmd = app.add_subcommand("recover", "Copy files of a FAT16, FAT32 or NTFS volume to a folder");
+    auto a = std::make_shared<RecoverArgs>();
+    cmd->add_option("DRIVE", a->drive, "Disk image or block device")->required();
+    auto* partition = cmd->add_option("--partition", a->partition, "Partition row, as 'partitions' lists it");
+    auto* snapshot = cmd->add_option("--snapshot", a->snapshot, "Take the entries from a recovery snapshot");
+    auto* sweep = cmd->add_flag("--sweep", a->sweep, "Take the volume from an advanced sweep (with --fs, --mount)");
+    cmd->add_option("--fs", a->fs, "File system of the sweep: FAT16, FAT32 or NTFS");
+    cmd->add_option("--start", a->start, "First sector of the sweep");
+    cmd->add_option("--end", a->end, "Last sector of the sweep");
+    cmd->add_option("--mount", a->mount, "Found file system to mount, as 'sweep' lists it");
+    partition->excludes(snapshot)->excludes(sweep);
+    snapshot->excludes(sweep);
+    cmd->add_option("--to", a->to, "Destination folder (made when missing)")->required();
+    auto* all = cmd->add_flag("--all", a->all, "Every file of the volume");
+    auto* paths = cmd->add_option("PATH", a->paths, "Files or folders of the volume, e.g. Docs/report.doc");
+    all->excludes(paths);
+    cmd->add_option("--filter", a->filters, "Only files whose name fits PATTERN (repeatable)");
+    cmd->add_option("--deleted", a->deleted, "Deleted files: include, only or exclude")
+        ->check(CLI::IsMember({"include", "only", "exclude"}));
+    cmd->add_option("--duplicates", a->duplicates, "When the output exists: rename, overwrite or skip")
+        ->check(CLI::IsMember({"rename", "overwrite", "skip"}));
+    cmd->add_option("--retries", a->retries, "Tries per bad sector (1 to 10)")->check(CLI::Range(1, 10));
+    cmd->add_flag("--stop-on-error", a->stopOnError, "Stop at the first file that cannot be written");
+    cmd->callback([&opts, &rc, a, cmd]() {
+        if (a->sweep) {
+            std::cerr << "vesker-cli: recover --sweep is not available yet; use --partition N or --snapshot FILE\n";
+            rc = 1;
+            return;
+        }
+        if (a->snapshot.empty() && cmd->count("--partition") == 0) {
+            std::cerr << "vesker-cli: recover needs --partition N or --snapshot FILE\n";
+            rc = 2;
+            return;
+        }
+        if (!a->all && a->paths.empty()) {
+            std::cerr << "vesker-cli: recover needs --all or the paths to recover\n";
+            rc = 2;
+            return;
+        }
+        rc = RunRecover(*a, opts);
     });
 }
 

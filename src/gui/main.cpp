@@ -1,15 +1,30 @@
 // The desktop wizard. Image files named on the command line are listed as drives after the
 // machine's own disks.
 #include <QApplication>
+#include <QMessageBox>
+#include <QThread>
 
+#include "app/out_of_memory.h"
 #include "app/recovery_app.h"
 #include "app/wizard_dialog.h"
 #include "gui/qt_surface.h"
 #include "gui/theme_icons.h"
 #include "gui/wizard_window.h"
 
+namespace {
+
+// Only the GUI thread may open a window; a worker that runs out of memory ends with stderr.
+void ShowOutOfMemory(const char* text)
+{
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        QMessageBox::critical(nullptr, QStringLiteral("Ostrand Vesker for FAT and NTFS"), QString::fromLatin1(text));
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    vesker::InstallOutOfMemoryHandler(ShowOutOfMemory);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ostrand Vesker for FAT and NTFS"));
     QApplication::setApplicationVersion(QStringLiteral(VESKER_VERSION));

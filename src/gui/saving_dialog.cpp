@@ -1,6 +1,7 @@
 #include "gui/saving_dialog.h"
 
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -127,6 +128,24 @@ void CSavingDlg::RunModal(RecoveryControl& control, QWidget* parent, const std::
     });
     dialog.exec();
     worker.join();
+}
+
+std::string QtRecoveryWindow::ChooseRecoveryFolder()
+{
+    QFileDialog dialog(parent_, QString::fromUtf8(kFolderDialogTitle));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first().toStdString();
+}
+
+void QtRecoveryWindow::RunSavingDialog(const std::function<void(SavingView&)>& work)
+{
+    if (control_)
+        CSavingDlg::RunModal(*control_, parent_, work);
 }
 
 } // namespace vesker::gui

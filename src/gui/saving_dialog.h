@@ -6,6 +6,7 @@
 #include <map>
 
 #include "recovery/file_extract.h"
+#include "recovery/recover_commands.h"
 
 class QLabel;
 class QProgressBar;
@@ -45,6 +46,21 @@ private:
     RecoveryControl& control_;
     std::map<int, QWidget*> controls_;
     bool closing_ = false;
+};
+
+// The folder dialog and the Saving dialog for the Recover commands of the main window.
+class QtRecoveryWindow : public RecoveryWindow {
+public:
+    explicit QtRecoveryWindow(QWidget* parent) : parent_(parent) {}
+    void SetControl(RecoveryControl* control) { control_ = control; }
+    std::string ChooseRecoveryFolder() override;
+    void RunSavingDialog(const std::function<void(SavingView&)>& work) override;
+
+    static constexpr const char* kFolderDialogTitle = "Choose the folder that receives the recovered files";
+
+private:
+    QWidget* parent_;
+    RecoveryControl* control_ = nullptr;
 };
 
 } // namespace vesker::gui

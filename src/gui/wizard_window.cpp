@@ -17,10 +17,13 @@
 #include <QTreeView>
 
 #include "app/control_ids.h"
+#include "app/menu_state.h"
+#include "app/scan_session.h"
 #include "app/wizard_dialog.h"
 #include "gui/about_dialog.h"
 #include "gui/controls/dialog_page.h"
 #include "gui/message_dialogs.h"
+#include "gui/saving_dialog.h"
 #include "gui/theme_icons.h"
 
 namespace vesker::gui {
@@ -69,7 +72,8 @@ WizardKey KeyOf(const QKeyEvent* e)
 
 } // namespace
 
-QtWizardWindow::QtWizardWindow(QWidget* parent) : QMainWindow(parent)
+QtWizardWindow::QtWizardWindow(QWidget* parent)
+    : QMainWindow(parent), recovery_(std::make_unique<QtRecoveryWindow>(this))
 {
     setWindowTitle(QStringLiteral("Ostrand Vesker for FAT and NTFS"));
     setWindowIcon(ApplicationIcon());
@@ -188,6 +192,21 @@ void QtWizardWindow::Build()
     (void)back;
     (void)stop;
 
+    // The toolbar's recovery buttons; each acts only while its menu item is available.
+    const QRect strip = DialogPage::CommandStripRect();
+    auto tool = [&](int id, const char* icon, QStyle::StandardPixmap fallback, const char* tip, int slot) {
+        auto* b = Add(id, new QToolButton(page_), {6 + 36 * slot, strip.top() + 2, 32, 32});
+        b->setIcon(ThemeIcon(icon, fallback));
+        b->setIconSize(QSize(24, 24));
+        b->setAutoRaise(true);
+        b->setToolTip(QString::fromUtf8(tip));
+        connect(b, &QToolButton::clicked, this, [this, id] { Command(id); });
+    };
+    tool(kIdRecoverSelectedButton, "document-save", QStyle::SP_DialogSaveButton,
+         "Copy the selected file(s) and folder(s) to your computer", 0);
+    tool(kIdRecoverAllButton, "document-save-all", QStyle::SP_DriveHDIcon,
+         "Copy all the file(s) and folder(s) to your computer", 1);
+
     for (int id : kInitiallyHiddenControls)
         if (QWidget* w = Control(id))
             w->setVisible(false);
@@ -202,8 +221,15 @@ void QtWizardWindow::Build()
 
 void QtWizardWindow::BuildMenus()
 {
-    // The command menus come with the command set; the window's own About entry stands in for
-    // the system menu's.
+    // The rest of the command menus comes with the command set; the window's own About entry
+    // stands in for the system menu's.
+    QMenu* recovery = menuBar()->addMenu(QStringLiteral("&Recovery"));
+    for (auto [id, text] : {std::pair{kCmdRecoverSelected, "&Recover Selected..."}, std::pair{kCmdRecoverAll, "Recover &All..."}}) {
+        QAction* a = recovery->addAction(QString::fromUtf8(text));
+        a->setEnabled(false);
+        RegisterAction(id, a);
+        connect(a, &QAction::triggered, this, [this, id = id] { Command(id); });
+    }
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction* about = help->addAction(QStringLiteral("&About Ostrand Vesker for FAT and NTFS..."));
     connect(about, &QAction::triggered, this, [this] { CAboutDlg(this).exec(); });
@@ -213,6 +239,9 @@ void QtWizardWindow::BuildMenus()
 void QtWizardWindow::Attach(CRecoveryWizardDlg* dlg)
 {
     dlg_ = dlg;
+    recovery_->SetControl(dlg ? &dlg->Session().Recovery : nullptr);
+    if (dlg)
+        dlg->SetRecoveryWindow(recovery_.get());
 }
 
 void QtWizardWindow::Command(int id)

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ class CRecoveryWizardDlg;
 namespace vesker::gui {
 
 class DialogPage;
+class QtRecoveryWindow;
 
 class QtWizardWindow : public QMainWindow {
     Q_OBJECT
@@ -101,6 +103,7 @@ private:
     std::map<int, Unbound> unbound_;
     std::array<QPointer<WizardTreeWidget>, 4> trees_{};
     CRecoveryWizardDlg* dlg_ = nullptr;
+    std::unique_ptr<QtRecoveryWindow> recovery_;
     std::atomic<bool> closing_{false};
 };
 

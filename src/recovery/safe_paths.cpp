@@ -201,6 +201,13 @@ bool LiesOn(dev_t device, dev_t source, const SystemPaths& paths, int depth)
         if (ReadDevFile(devReal + "/slaves/" + slave + "/dev", &slaveDev) && LiesOn(slaveDev, source, paths, depth + 1))
             return true;
     }
+    // A loop device writes into its backing file, wherever that lies.
+    std::ifstream loop(devReal + "/loop/backing_file");
+    std::string backing;
+    struct stat st {};
+    if (std::getline(loop, backing) && !backing.empty() && ::stat(backing.c_str(), &st) == 0 &&
+        LiesOn(st.st_dev, source, paths, depth + 1))
+        return true;
     return false;
 }
 

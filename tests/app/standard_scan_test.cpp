@@ -85,6 +85,64 @@ TEST(StandardScan, MountsAndShowsTheExplorer)
     }
 }
 
+// The screen while the mount runs, taken when the first entry's name is shown.
+struct DuringMount {
+    bool taken = false;
+    bool stopShown = false, stopEnabled = false, barShown = false, backShown = true, nextShown = true,
+         searchShown = true, partitionTreeEnabled = true;
+    int step = 0, menu = -1;
+    std::string status, folderCaption;
+};
+
+class SnapshotSurface : public test::RecordingSurface {
+public:
+    explicit SnapshotSurface(ScanSession& s) : session_(s) {}
+    void SetControlText(int id, const std::string& text) override
+    {
+        test::RecordingSurface::SetControlText(id, text);
+        if (id != kIdInfoValue4 || text.empty() || during.taken)
+            return;
+        during.taken = true;
+        during.stopShown = Control(kIdStop).visible;
+        during.stopEnabled = Control(kIdStop).enabled;
+        during.barShown = Control(kIdProgress).visible;
+        during.backShown = Control(kIdBack).visible;
+        during.nextShown = Control(kIdNext).visible;
+        during.searchShown = Control(kIdSearchPartitions).visible;
+        during.partitionTreeEnabled = Tree(TreeRole::Partition).enabled;
+        during.step = session_.WizardStep;
+        during.menu = session_.MenuState;
+        during.status = ControlText(kIdStatusLine);
+        during.folderCaption = ControlText(kIdInfoCaption1);
+    }
+    DuringMount during;
+
+private:
+    ScanSession& session_;
+};
+
+TEST(StandardScan, ScreenWhileTheMountRuns)
+{
+    FatVolume v(test::kFat16S4);
+    SnapshotSurface s(v.session);
+    PartitionStepScreen(v.session, s);
+    RunScan(v.session, s);
+    const DuringMount& d = s.during;
+    ASSERT_TRUE(d.taken);
+    EXPECT_TRUE(d.stopShown);
+    EXPECT_TRUE(d.stopEnabled);
+    EXPECT_TRUE(d.barShown);
+    EXPECT_FALSE(d.backShown);
+    EXPECT_FALSE(d.nextShown);
+    EXPECT_FALSE(d.searchShown);
+    EXPECT_FALSE(d.partitionTreeEnabled);
+    EXPECT_EQ(d.step, 3);
+    EXPECT_EQ(d.menu, 0);
+    EXPECT_EQ(d.status, "Mounting volume, please wait...");
+    EXPECT_EQ(d.folderCaption, "Folder(s) Found    ");
+    ExpectExplorer(v, s);
+}
+
 // Records every text of the status line.
 class StatusSurface : public test::RecordingSurface {
 public:

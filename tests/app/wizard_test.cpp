@@ -231,13 +231,14 @@ TEST(Wizard, AdvanceWithoutPartitionsPrefillsTheWholeDriveAndSearches)
     h.surface.SetComboSelection(1010, 2);
     h.Click(TreeRole::Device, "Storage Device0");
     h.Next();
+    h.dlg->Runner().Wait(); // the search that follows reports on its own
     EXPECT_EQ(h.session.WizardStep, 1);
     EXPECT_EQ(h.session.PartitionCount, 0);
     EXPECT_EQ(h.Text(1011), "0");
     EXPECT_EQ(h.Text(1012), std::to_string(h.session.Drives[0].totalSectors));
     EXPECT_EQ(h.surface.ComboSelection(1010), 1);
     const auto messages = h.surface.Messages();
-    ASSERT_EQ(messages.size(), 1u);
+    ASSERT_GE(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, " No partitions found, going to make a quick search for missing partitions");
     EXPECT_EQ(messages[0].kind, 2);
     EXPECT_FALSE(messages[0].question);

@@ -86,6 +86,23 @@ TEST_P(FatMountImages, LeavesTheExplorerReady)
 INSTANTIATE_TEST_SUITE_P(Images, FatMountImages, ::testing::ValuesIn(test::kAllFatImages),
                          [](const auto& info) { return test::ImageName(info.param); });
 
+// A FAT mount empties the FAT lists (a second mount lists each entry once) and keeps the NTFS ones.
+TEST(FatMount, EmptiesTheFatListsAndKeepsTheNtfsOnes)
+{
+    FatVolume v(test::kFat16S4);
+    v.session.Ntfs.NtfsFolderList.push_back({"kept", 40, 5, 0, 0, 0, 0, 0});
+    v.session.Ntfs.NtfsFolderCount = 1;
+    ASSERT_TRUE(v.Mount());
+    const auto folders = v.session.Fat.FatFolderList.size();
+    const auto files = v.session.Fat.FatFileList.size();
+    ASSERT_TRUE(v.Mount());
+    EXPECT_EQ(v.session.Fat.FatFolderList.size(), folders);
+    EXPECT_EQ(v.session.Fat.FatFileList.size(), files);
+    EXPECT_EQ(v.session.Fat.FatFileList.front().FileNumber, 0u);
+    EXPECT_EQ(v.session.Ntfs.NtfsFolderList.size(), 1u);
+    EXPECT_EQ(v.session.Ntfs.NtfsFolderCount, 1u);
+}
+
 TEST(FatMount, SubfoldersKeepTheOrderMet)
 {
     FatVolume v(test::kFat32S1);

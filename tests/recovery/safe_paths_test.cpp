@@ -127,6 +127,18 @@ TEST(DeviceLiesOn, TheDeviceItsPartitionsAndWhatIsBuiltOnThem)
     EXPECT_TRUE(DeviceLiesOn(makedev(253, 0), sda, sys.paths));
     EXPECT_FALSE(DeviceLiesOn(makedev(8, 16), sda, sys.paths));
     EXPECT_FALSE(DeviceLiesOn(makedev(8, 1), makedev(8, 2), sys.paths)) << "a sibling partition is another place";
+
+    // A loop device whose backing file lies on the source writes to the source.
+    test::TempFolder work;
+    const std::string backing = work / "image.bin";
+    { std::ofstream(backing) << "x"; }
+    struct stat st {};
+    ASSERT_EQ(::stat(backing.c_str(), &st), 0);
+    fs::create_directories(sys.paths.sysRoot + "/devices/virtual/block/loop7/loop");
+    std::ofstream(sys.paths.sysRoot + "/devices/virtual/block/loop7/loop/backing_file") << backing << "\n";
+    sys.Link("7:7", "../../devices/virtual/block/loop7");
+    EXPECT_TRUE(DeviceLiesOn(makedev(7, 7), st.st_dev, sys.paths));
+    EXPECT_FALSE(DeviceLiesOn(makedev(7, 7), makedev(8, 16), sys.paths));
 }
 
 TEST(CheckRecoveryDestination, RefusesAFolderOnAFileSystemMountedFromTheImage)

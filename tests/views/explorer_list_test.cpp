@@ -172,6 +172,24 @@ TEST(OpenSelectedEntry, StaleFolderRowAndFileRow)
     EXPECT_EQ(e.session.TreeHasFocus, 0);
 }
 
+// With the pattern *.DOC only, a.doc is listed and a.txt is not; folders are always listed.
+TEST(FillFatList, FileFiltersRestrictFilesOnly)
+{
+    ScanSession s;
+    test::RecordingSurface surface;
+    AddFatFolder(s, "sub", 10, 0, 0, 0, 0, 0);
+    AddFatFile(s, "a.doc", 20, 0, 0, 0, 1, 0);
+    AddFatFile(s, "a.txt", 21, 0, 0, 0, 1, 0);
+    s.FileFilterList = {"*.DOC"};
+    FillFatList(s, surface, kFatRootKey);
+    ASSERT_EQ(surface.Rows().size(), 2u);
+    EXPECT_EQ(surface.Rows()[0].texts[0], "sub");
+    EXPECT_EQ(surface.Rows()[1].texts[0], "a.doc");
+    s.FileFilterList.clear();
+    FillFatList(s, surface, kFatRootKey);
+    EXPECT_EQ(surface.Rows().size(), 3u);
+}
+
 // The fill's indexes follow the lists: entries added after a fill, and lists emptied and filled
 // again, show as the lists hold them.
 TEST(FillFatList, FollowsListsThatChanged)

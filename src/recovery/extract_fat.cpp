@@ -1,0 +1,98 @@
+#include "recovery/extract_fat.h"
+
+#include "app/dialog_surface.h"
+#include "app/scan_session.h"
+#include "fat/fat_chain.h"
+#include "recovery/data_copy.h"
+#include "recovery/recovery_policies.h"
+#include "recovery/safe_paths.h"
+
+namespace vesker {
+
+namespace {
+
+// Feeds a chain to the copier as runs of consecutive cluster numbers.
+void CopyChain(DataCopier& copier, const std::vector<uint32_t>& chain)
+{
+    size_t i = 0;
+    while (i < chain.size()) {
+        size_t j = i + 1;
+        while (j < chain.size() && chain[j] == static_cast<uint32_t>(chain[j - 1] + 1))
+            ++j;
+        if (!copier.CopyClusters(chain[i], j - i))
+            return;
+        i = j;
+    }
+}
+
+} // namespace
+
+int ExtractFatFile(ScanSession& session, DialogSurface& surface, SavingView* view, FileExtractRequest request,
+                   ExtractReport* report)
+{
+    ExtractReport local;
+    ExtractReport& rep = report ? *report : local;
+    rep = ExtractReport{};
+    RecoveryControl& control = session.Recovery;
+    if (control.stopRequested.load() != 0)
+        return 0;
+    control.skipRequested = 0;
+
+    const bool recover = request.Mode == ExtractMode::Recover;
+    std::string name = SafeHostName(request.FileName);
+    if (recover && ApplyRecoveryPolicies(session, name, request.DestinationFolder, request.Deleted,
+                                         request.DestinationFd, &request.FileName) == 0) {
+        rep.Outcome = ExtractOutcome::Refused;
+        return 0;
+    }
+    const std::string path = JoinHostPath(request.DestinationFolder, name);
+    rep.OutputPath = path;
+    rep.OutputName = name;
+
+    OutputFile out;
+    if (!CreateRequestOutput(session, surface, request, name, path, out)) {
+        rep.Outcome = ExtractOutcome::Failed;
+        return 0;
+    }
+    SavingView* shown = recover ? view : nullptr;
+    if (recover) {
+        const uint32_t saved = ++control.filesSaved;
+        if (shown) {
+            shown->SetSavingText(kSavingPathLabel, request.DestinationFolder);
+            shown->SetSavingText(kSavingNameLabel, name);
+            shown->SetSavingText(kSavingTotalLabel, std::to_string(static_cast<int64_t>(saved) - 1));
+            shown->SetSavingProgress(0);
+        }
+    }
+
+    const uint64_t size = request.FatSize;
+    const uint32_t spc = session.Volume.SectorsPerCluster;
+    DataCopier copier(session, shown, size, out);
+    if (size > 0 && spc > 0) {
+        const uint64_t clusterBytes = uint64_t{spc} * 512;
+        const uint32_t n = static_cast<uint32_t>((size + clusterBytes - 1) / clusterBytes);
+        std::vector<uint32_t>& chain = session.Fat.ClusterChain;
+        FollowChain(session, request.FirstCluster, n, 1);
+        if (chain.size() != n)
+            FollowChain(session, request.FirstCluster, n, 2);
+        if (chain.size() == n)
+            CopyChain(copier, chain);
+        else
+            copier.CopyClusters(request.FirstCluster, n);
+        chain.clear();
+    }
+
+    const bool closed = out.Close();
+    rep.BytesWritten = copier.Written();
+    rep.UnreadableSectors = copier.Unreadable();
+    rep.CutShort = copier.CutShort();
+    if (copier.WriteFailed() || !closed) {
+        rep.Outcome = ExtractOutcome::Failed;
+        AskAfterWriteFailure(session, surface, path);
+    } else {
+        rep.Outcome = ExtractOutcome::Written;
+    }
+    return 1;
+}
+
+} // namespace vesker

@@ -1,0 +1,163 @@
+// Recover Selected through the real window on the demo disk, and the Saving dialog itself.
+#include <QFileDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "gui/gui_harness.h"
+#include "gui/message_dialogs.h"
+#include "gui/saving_dialog.h"
+#include "recovery/sha256.h"
+#include "recovery/temp_folder.h"
+#include "support/fixtures.h"
+
+namespace vesker {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Answers every modal dialog the run opens: the folder dialog gets the destination, the
+// program's message dialogs are accepted (their texts kept), the Saving dialog is left alone.
+struct ModalAnswerer {
+    std::string folder;
+    std::vector<std::string> messages;
+    int savingDialogs = 0;
+    QTimer timer;
+    QPointer<QDialog> lastSaving;
+
+    ModalAnswerer()
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            if (auto* files = qobject_cast<QFileDialog*>(d)) {
+                files->setDirectory(QString::fromStdString(folder));
+                files->selectFile(QString::fromStdString(folder));
+                static_cast<QDialog*>(files)->accept();
+            } else if (auto* saving = qobject_cast<gui::CSavingDlg*>(d)) {
+                if (saving != lastSaving) {
+                    lastSaving = saving;
+                    ++savingDialogs;
+                }
+            } else if (qobject_cast<gui::MessageDialogBase*>(d)) {
+                QString all;
+                for (QLabel* l : d->findChildren<QLabel*>())
+                    all += l->text();
+                messages.push_back(all.toStdString());
+                d->accept();
+            }
+        });
+        timer.start();
+    }
+};
+
+TEST(RecoveryWindow, RecoverSelectedWritesTheChosenRowsAndFolders)
+{
+    test::ImageGuard guard(test::FixturePath("demo-disk.img"));
+    std::ifstream manifestFile(std::string(VESKER_SOURCE_DIR) + "/demo/demo-disk.manifest.json");
+    const auto manifest = nlohmann::json::parse(manifestFile);
+    const auto& fat16 = manifest["partitions"][0];
+    ASSERT_EQ(fat16["fs"], "FAT16");
+
+    test::GuiWizard w({guard.path()});
+    ModalAnswerer answers;
+    test::TempFolder dir;
+    answers.folder = dir.path();
+
+    w.ClickItem(TreeRole::Device, QStringLiteral("Storage Device0"));
+    w.ClickButton(1003);
+    w.ClickItem(TreeRole::Partition, QStringLiteral("Partition 1 - FAT16"));
+    w.ClickButton(1003);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session.WizardStep == 3 && !w.dlg->JobRunning(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.messages.empty(); }, 5000)) << "the scan's closing message";
+    answers.messages.clear();
+
+    // Before a selection the command asks for one.
+    w.ClickButton(1049);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.messages.empty(); }, 5000));
+    EXPECT_NE(answers.messages.back().find("select"), std::string::npos) << answers.messages.back();
+    EXPECT_EQ(answers.savingDialogs, 0);
+    answers.messages.clear();
+
+    gui::FileListWidget* list = w.window.List();
+    std::vector<int> rows;
+    for (int r = 0; r < list->RowCount(); ++r)
+        if (list->Text(r, 0) == "Documents" || list->Text(r, 0) == "README.TXT")
+            rows.push_back(r);
+    ASSERT_EQ(rows.size(), 2u);
+    list->SelectRows(rows);
+
+    w.ClickButton(1049);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.messages.empty(); }, 30000));
+    EXPECT_EQ(answers.savingDialogs, 1);
+    EXPECT_NE(answers.messages.back().find("Recovery finished."), std::string::npos) << answers.messages.back();
+    EXPECT_NE(answers.messages.back().find("Failed: 0"), std::string::npos) << answers.messages.back();
+
+    // Every live file of the selection, byte for byte, under the folders it has in the volume;
+    // nothing from outside the selection.
+    size_t expected = 0;
+    for (const auto& e : fat16["entries"]) {
+        const std::string path = e["path"];
+        const bool chosen = path == "README.TXT" || path.rfind("Documents/", 0) == 0;
+        if (e["kind"] != "file" || e["deleted"].get<bool>() || e["size"].get<uint64_t>() == 0) {
+            continue;
+        }
+        SCOPED_TRACE(path);
+        if (!chosen) {
+            EXPECT_FALSE(fs::exists(dir / path));
+            continue;
+        }
+        ++expected;
+        EXPECT_EQ(test::Sha256Hex(test::ReadWholeFile(dir / path)), e["sha256"].get<std::string>());
+    }
+    EXPECT_GT(expected, 3u);
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+        const std::string rel = fs::relative(entry.path(), dir.path()).string();
+        EXPECT_TRUE(rel == "README.TXT" || rel.rfind("Documents", 0) == 0) << rel;
+    }
+}
+
+TEST(SavingDialog, ButtonsSetTheFlagsAndOnlyTheRunClosesIt)
+{
+    RecoveryControl control;
+    bool sawLabels = false;
+    bool escapeKeptIt = false;
+    gui::CSavingDlg::RunModal(control, nullptr, [&](SavingView& view) {
+        auto& dlg = static_cast<gui::CSavingDlg&>(view);
+        view.SetSavingText(kSavingPathLabel, "/out/Docs");
+        view.SetSavingText(kSavingNameLabel, "caf\xc3\xa9.txt");
+        view.SetSavingText(kSavingTotalLabel, "4");
+        view.SetSavingProgress(42);
+        std::atomic<bool> done{false};
+        QMetaObject::invokeMethod(&dlg, [&] {
+            EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Saving the data please wait"));
+            auto* name = qobject_cast<QLabel*>(dlg.Control(kSavingNameLabel));
+            auto* bar = qobject_cast<QProgressBar*>(dlg.Control(kSavingProgressBar));
+            sawLabels = name && name->text() == QString::fromUtf8("caf\xc3\xa9.txt") && bar && bar->value() == 42 &&
+                        qobject_cast<QLabel*>(dlg.Control(kSavingTotalLabel))->text() == "4";
+            QTest::keyClick(&dlg, Qt::Key_Escape);
+            escapeKeptIt = dlg.isVisible();
+            auto* skip = qobject_cast<QAbstractButton*>(dlg.Control(kSavingSkipButton));
+            auto* stop = qobject_cast<QAbstractButton*>(dlg.Control(kSavingStopButton));
+            EXPECT_EQ(skip->text(), QStringLiteral("S&kip File"));
+            EXPECT_EQ(stop->text(), QStringLiteral("&Stop Saving"));
+            QTest::mouseClick(skip, Qt::LeftButton);
+            QTest::mouseClick(stop, Qt::LeftButton);
+            done = true;
+        }, Qt::QueuedConnection);
+        while (!done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+    EXPECT_TRUE(sawLabels);
+    EXPECT_TRUE(escapeKeptIt);
+    EXPECT_EQ(control.skipRequested.load(), 1);
+    EXPECT_EQ(control.stopRequested.load(), 1);
+}
+
+} // namespace
+} // namespace vesker
