@@ -102,13 +102,18 @@ def main():
                 pos += 4096
             fa.close()
             fb.close()
+        # The DOS name goes in before the data, as a system that makes both names at once would
+        # have it: added afterwards to a full record, it pushes the names into a second record.
         for n, (path, short, size, _) in enumerate(out_files):
             full = os.path.join(root, path)
-            if n not in frag:
-                with open(full, "wb") as f:
-                    f.write(content(seed, n, size))
-            if dos:
-                os.setxattr(full, "system.ntfs_dos_name", short.encode())
+            if n in frag:
+                if dos:
+                    os.setxattr(full, "system.ntfs_dos_name", short.encode())
+                continue
+            with open(full, "wb") as f:
+                if dos:
+                    os.setxattr(full, "system.ntfs_dos_name", short.encode())
+                f.write(content(seed, n, size))
         print(f"# fragmented {len(frag)}")
         for i in del_dirs:
             print(f"deldir\t{dirs[i][0]}")

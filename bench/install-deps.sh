@@ -3,7 +3,7 @@
 # contenders (The Sleuth Kit). Safe to run again.
 set -euo pipefail
 PKGS=(build-essential cmake g++ ninja-build libcli11-dev nlohmann-json3-dev libbenchmark-dev
-      dosfstools mtools ntfs-3g fuse3 fdisk python3 coreutils sleuthkit)
+      dosfstools mtools ntfs-3g fuse3 fdisk python3 coreutils time sleuthkit)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -24,18 +24,27 @@ VOLUMES = [  # (label, partition row, fs, start, sectors)
 ]
 
 
+RSS_FILE = os.path.join(tempfile.gettempdir(), f"vesker-bench-rss.{os.getpid()}")
+
+
 def run_once(argv, stdout_path=None, before=None):
-    """Runs argv once; returns (seconds, peak RSS bytes, exit code)."""
+    """Runs argv once; returns (seconds, peak RSS bytes, exit code).
+
+    The peak comes from GNU time around the program: a child forked straight from this process
+    would inherit this process's own high-water mark in its rusage."""
     if before:
         before()
     out = open(stdout_path or os.devnull, "wb")
     t0 = time.perf_counter()
-    p = subprocess.Popen(argv, stdout=out, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
-    _, status, usage = os.wait4(p.pid, 0)
+    p = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", RSS_FILE] + argv, stdout=out,
+                       stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
     t1 = time.perf_counter()
     out.close()
-    p.returncode = os.waitstatus_to_exitcode(status)
-    return t1 - t0, usage.ru_maxrss * 1024, p.returncode
+    try:
+        rss = int(open(RSS_FILE).read().split()[-1]) * 1024
+    except (OSError, ValueError, IndexError):
+        rss = 0
+    return t1 - t0, rss, p.returncode
 
 
 class Contender:
@@ -154,8 +163,8 @@ def main():
                 out_tsk = os.path.join(scratch, "tsk")
                 out_cat = os.path.join(scratch, "cat")
                 ours = Contender("vesker-cli recover --all", [cli, "recover", disk, "--partition", str(part),
-                                                             "--to", out_ours, "--all", "--deleted", "exclude",
-                                                             "--json"], fresh_dir(out_ours))
+                                                             "--to", out_ours, "--all", "--deleted", "exclude"],
+                                fresh_dir(out_ours))
                 tsk = Contender("tsk_recover -a", ["tsk_recover", "-a", "-o", str(start), disk, out_tsk],
                                 fresh_dir(out_tsk))
                 # The bytes our run writes, to size the copy that bounds it.
@@ -175,6 +184,8 @@ def main():
                     shutil.rmtree(d, ignore_errors=True)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
+        if os.path.exists(RSS_FILE):
+            os.remove(RSS_FILE)
 
     print()
     print(f"Bench disk: {disk}  runs: {a.runs} (+1 warm-up each), medians of wall time")
