@@ -1,14 +1,15 @@
-#include "app/menu_state.h"
 #include "app/jobs.h"
 
 #include "app/control_ids.h"
 #include "app/dialog_surface.h"
 #include "app/job_runner.h"
+#include "app/menu_state.h"
 #include "app/quick_help.h"
 #include "app/scan_session.h"
 #include "app/screens.h"
 #include "scan/identify.h"
 #include "scan/sweep.h"
+#include "views/wizard_tree.h"
 #include "volume/lost_partitions.h"
 
 namespace vesker {
@@ -45,10 +46,8 @@ void StartLostPartitionSearch(ScanSession& session, DialogSurface& ui, JobRunner
 void StartAdvancedSweep(ScanSession& session, DialogSurface& ui, JobRunner& runner)
 {
     ClearAdvancedResults(session);
-    // Created at step 1 of an advanced scan, the tree's root item reads "File Systems".
-    ui.CreateTree(TreeRole::FoundFs);
-    ui.InsertTreeItem(TreeRole::FoundFs, 0, "File Systems", 0, 0);
-    ui.ShowTree(TreeRole::FoundFs, false);
+    // Created at step 1 of an advanced scan: hidden, its root item reads "File Systems".
+    CWizardTreeCtrl(session, ui, TreeRole::FoundFs).Create();
     runner.Start([&session, &ui]() { AdvancedSweepJob(session, ui); });
 }
 

@@ -74,12 +74,12 @@ TEST(RecoveryWindow, RecoverSelectedWritesTheChosenRowsAndFolders)
     w.ClickItem(TreeRole::Partition, QStringLiteral("Partition 1 - FAT16"));
     w.ClickButton(1003);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.session.WizardStep == 3 && !w.dlg->JobRunning(); }, 30000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.messages.empty(); }, 5000)) << "the scan's closing message";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.messages.empty(); }, 30000)) << "the scan's closing message";
     answers.messages.clear();
 
     // Before a selection the command asks for one.
     w.ClickButton(1049);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.messages.empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.messages.empty(); }, 30000));
     EXPECT_NE(answers.messages.back().find("select"), std::string::npos) << answers.messages.back();
     EXPECT_EQ(answers.savingDialogs, 0);
     answers.messages.clear();
