@@ -19,7 +19,7 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus"
   [ -d "$root/fuzz/corpus/$name" ] && cp -n "$root/fuzz/corpus/$name"/* "$corpus"/ 2>/dev/null || true
   echo "fuzz: $t for ${seconds}s"
-  "$build/fuzz_$name" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
+  "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
     -artifact_prefix="$build/crash-$name-" "$corpus" 2>&1 | grep -E '^(stat::number_of_executed_units|==|SUMMARY|#[0-9]+ *DONE)' || true
   if ls "$build"/crash-"$name"-* >/dev/null 2>&1; then
     echo "fuzz: $t found a failing input: $(ls "$build"/crash-"$name"-* | head -1)"

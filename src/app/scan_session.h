@@ -43,6 +43,7 @@ struct ScanSession {
 
     std::array<PartitionEntry, kMaxPartitions> Partitions{};
     int PartitionCount = 0;
+    int PartitionTableKind = kPartitionTableMbr; // of the last ReadPartitionTable
 
     VolumeParams Volume;
     int16_t FoundFsPosition = 0;

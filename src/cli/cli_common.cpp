@@ -4,7 +4,10 @@
 #include <iostream>
 #include <unistd.h>
 
+#include "disk/drive_enum.h"
 #include "disk/sector_reader.h"
+#include "views/wizard_tree.h"
+#include "volume/lost_partitions.h"
 #include "volume/partition_table.h"
 
 namespace vesker::cli {
@@ -101,6 +104,12 @@ bool OpenDrive(ScanSession& session, const std::string& path, std::string* error
         }
         return false;
     }
+    // The geometry the drive list would give it: the lost-partition search steps by cylinders
+    // and a whole-disk sweep ends at the drive's total sectors.
+    uint8_t sector0[512] = {};
+    if (!session.DriveHandle->ReadAt(0, sector0, sizeof sector0))
+        std::memset(sector0, 0, sizeof sector0);
+    ImageGeometry(sector0, session.DriveHandle->SizeBytes() / 512, &session.Drives[0]);
     return true;
 }
 
@@ -110,10 +119,7 @@ namespace {
 TreeItem CreatePartitionTree(ScanSession& session, DialogSurface& surface)
 {
     session.WizardStep = 0;
-    surface.CreateTree(TreeRole::Partition);
-    TreeItem root = surface.InsertTreeItem(TreeRole::Partition, 0,
-                                           "Storage Device " + std::to_string(session.DriveIndex), 0, 0);
-    session.TreeRootItems[static_cast<int>(TreeRole::Partition)] = root;
+    TreeItem root = CWizardTreeCtrl(session, surface, TreeRole::Partition).Create();
     session.WizardStep = 1;
     return root;
 }
@@ -133,7 +139,7 @@ int SearchPartitions(ScanSession& session, DialogSurface& surface)
 {
     if (!surface.TreeExists(TreeRole::Partition))
         CreatePartitionTree(session, surface);
-    // The lost-partition search plugs in here.
+    SearchLostPartitions(session, surface);
     return session.PartitionCount;
 }
 

@@ -37,11 +37,14 @@ void RegisterPartitionsCommand(CLI::App& app, GlobalOptions& opts, int& rc)
                             {"sectors", p.sectorCount},
                             {"fs", FsTypeName(p.fsType)}});
         }
+        const char* table = session.PartitionTableKind == kPartitionTableGpt ? "GPT" : "MBR";
         if (opts.json) {
-            PrintJson({{"partitions", list}});
+            PrintJson({{"table", table}, {"partitions", list}});
         } else if (count == 0) {
             std::cerr << "vesker-cli: no partition found on " << drive << "\n";
         } else {
+            if (!search)
+                std::printf("%s partition table\n", table);
             std::printf("%-4s %-24s %12s %12s %-6s\n", "ROW", "LABEL", "START", "SECTORS", "FS");
             for (const auto& p : list)
                 std::printf("%-4d %-24s %12u %12u %-6s\n", p["row"].get<int>(), p["label"].get<std::string>().c_str(),

@@ -7,8 +7,8 @@
 // give a usable spc. Boot sectors are read again and only their layout fields are used; a
 // cluster size that is not a power of two up to 128, or a ClusterBase below 63, rejects one.
 //
-// The walks of the rule are nested list scans; here they go through indexes with the same
-// results and orders: for each spc, records grouped by RecordSector - spc * Cluster taken mod
+// Written plainly, the matching walks are nested list scans; here they go through indexes with
+// the same results and orders: for each spc, records grouped by RecordSector - spc * Cluster taken mod
 // 2^32 (the fit test of a geometry) and taken exactly (the partner test of two directories).
 // Records only ever move from "not settled" to settled, so every group is consumed from the
 // front and skipped records are never looked at twice.
@@ -170,8 +170,8 @@ public:
         }
     }
 
-    // The per-record tests of a pair for one spc, in unsigned 32-bit arithmetic as the rule has
-    // them: the cluster lies below its sector, and the sector lies above spc * cluster.
+    // The per-record tests of a pair for one spc, in unsigned 32-bit arithmetic (wrap included):
+    // the cluster lies below its sector, and the sector lies above spc * cluster.
     static bool Eligible(const FatDirRecord& r, uint32_t spc)
     {
         return r.Cluster < r.RecordSector && r.RecordSector > spc * r.Cluster;

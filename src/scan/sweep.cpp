@@ -124,7 +124,6 @@ void SweepRange(ScanSession& session, DialogSurface& ui)
     Counter second{kIdInfoValue2};  // FAT: folders found; NTFS: index entries found
     Counter third{kIdInfoValue3};   // FAT: sectors swept; NTFS: files found
     Counter fourth{kIdInfoValue4};  // NTFS: folders found
-    NtfsSweepState ntfsState;
 
     session.StopRequested = 0;
     // 64 bits, so that a range ending near 2^32 sectors cannot wrap the count and loop.
@@ -154,7 +153,7 @@ void SweepRange(ScanSession& session, DialogSurface& ui)
                 continue;
             }
             const size_t available = static_cast<size_t>(perRead - k) * kSectorBytes;
-            ExamineNtfsSector(session, s, available, lba, ntfsState);
+            ExamineNtfsSector(session, s, available, lba);
             boots.Show(ui, r.BootSectorCount);
             second.Show(ui, r.IndexBlockCount);
             third.Show(ui, r.FileFoundCount);

@@ -1,10 +1,145 @@
+// The NTFS sweep's handlers: MFT records and index blocks met in the range.
+//
+// A record is taken as 1,024 bytes with its fixups applied; only its own attributes are looked
+// at (attribute lists are not followed). An index block's size comes from its header (allocated
+// size of the entries + 24) and is refused above 64 KiB; the first entry's position is read from
+// the block and must lie inside it, so a damaged header is passed over rather than followed
+// outside the buffer.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/scan_session.h"
+#include "disk/sector_reader.h"
+#include "ntfs/ntfs_record.h"
 #include "scan/sweep.h"
 #include "scan/sweep_internal.h"
 
 namespace vesker {
+namespace {
 
-void ExamineNtfsSector(ScanSession&, const uint8_t*, size_t, uint32_t, NtfsSweepState&) {}
-void OnMftRecordFound(ScanSession&, uint32_t, const uint8_t*) {}
-void OnIndexBlockFound(ScanSession&, uint32_t, const uint8_t*, size_t) {}
+constexpr size_t kMaxIndexBlock = 65536;
+
+bool EqualsIgnoringCase(const std::string& a, const char* b)
+{
+    const size_t n = std::strlen(b);
+    if (a.size() != n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+} // namespace
+
+void OnMftRecordFound(ScanSession& session, uint32_t sector, const uint8_t* recordBytes)
+{
+    // Reused from record to record: the sweep may meet millions of them.
+    thread_local std::array<uint8_t, kMftRecordSize> record;
+    thread_local FileNameInfo name;
+    if (recordBytes) {
+        std::memcpy(record.data(), recordBytes, kMftRecordSize);
+    } else {
+        record.fill(0);
+        ReadSectors(session, sector, 2, record.data());
+    }
+    ApplyFixups(record.data(), record.size());
+    const RecordBytes bytes(record.data(), record.size());
+    if (!FindFileName(bytes, kNamespaceWin32, name) && !FindFileName(bytes, kNamespaceWin32AndDos, name) &&
+        !FindFileName(bytes, kNamespaceDos, name))
+        return;
+
+    SweepResults& r = session.Sweep;
+    const uint8_t flags = record[0x16];
+    if (flags == 3 || flags == 2) {
+        SweepFolderEntry f;
+        f.Name = name.Name;
+        f.RecordSector = sector;
+        f.ParentNumber = name.ParentNumber;
+        if (EqualsIgnoringCase(name.Name, "."))
+            f.RecordNumber = 5;
+        else if (EqualsIgnoringCase(name.Name, "$Extend"))
+            f.RecordNumber = 11;
+        else
+            f.RecordNumber = DirectoryNumberFromIndexRoot(bytes);
+        f.FsNumber = 0;
+        f.Created = name.Created;
+        f.Modified = name.Modified;
+        f.IndexCluster = FirstIndexCluster(bytes);
+        f.Deleted = flags == 2 ? 1 : 0;
+        r.SweepFolders.push_back(std::move(f));
+        ++r.FolderFoundCount;
+    } else if (flags == 1 || flags == 0) {
+        SweepFileEntry f;
+        f.Name = name.Name;
+        f.RecordSector = sector;
+        f.ParentNumber = name.ParentNumber;
+        f.RecordNumber = 0;
+        f.Created = name.Created;
+        f.Modified = name.Modified;
+        uint64_t size = 0;
+        f.Size = FindDataSize(bytes, size) ? size : 0;
+        f.FsNumber = 0;
+        f.Deleted = flags == 0 ? 1 : 0;
+        r.SweepFiles.push_back(std::move(f));
+        ++r.FileFoundCount;
+    }
+}
+
+void OnIndexBlockFound(ScanSession& session, uint32_t sector, const uint8_t* firstSector, size_t available)
+{
+    thread_local std::vector<uint8_t> block;
+    // Computed in 64 bits: an allocated size near 2^32 must not wrap to a tiny block.
+    const uint64_t size = uint64_t{Le32(firstSector + 0x20)} + 24;
+    if (size > kMaxIndexBlock)
+        return;
+    const uint32_t sectors = static_cast<uint32_t>(size / 512);
+    block.assign(static_cast<size_t>(size), 0);
+    const size_t whole = static_cast<size_t>(sectors) * 512;
+    if (available >= whole)
+        std::memcpy(block.data(), firstSector, whole);
+    else
+        ReadSectors(session, sector, sectors, block.data());
+    ApplyFixups(block.data(), block.size());
+    if (!Fits(block.size(), 0x18, 4))
+        return;
+    const uint32_t vcn = Le32(block.data() + 0x10);
+    const uint64_t entry = 0x18 + uint64_t{Le32(block.data() + 0x18)};
+    if (entry > block.size() || !Fits(block.size(), static_cast<size_t>(entry) + 16, 4))
+        return;
+    const uint32_t directory = Le32(block.data() + entry + 16);
+    if (directory < 5 || directory == 0xFFFFFFFFu)
+        return;
+    IndexBlockEntry e;
+    e.RecordSector = sector;
+    e.DirectoryNumber = directory;
+    e.Vcn = vcn;
+    e.FsNumber = -1;
+    e.SectorCount = static_cast<uint8_t>(sectors);
+    session.Sweep.IndexBlocks.push_back(e);
+    ++session.Sweep.IndexBlockCount;
+}
+
+void ExamineNtfsSector(ScanSession& session, const uint8_t* s, size_t available, uint32_t lba)
+{
+    if (s[510] == 0x55 && s[511] == 0xAA) {
+        if (std::memcmp(s + 3, "NTFS", 4) == 0) {
+            ++session.Sweep.BootSectorCount;
+            session.Sweep.BootSectorList.push_back(lba);
+        }
+        return;
+    }
+    if (std::memcmp(s, "FILE", 4) == 0) {
+        if (Le16(s + 0x1C) == kMftRecordSize)
+            OnMftRecordFound(session, lba, available >= kMftRecordSize ? s : nullptr);
+        return;
+    }
+    if (std::memcmp(s, "INDX", 4) == 0)
+        OnIndexBlockFound(session, lba, s, available);
+}
 
 } // namespace vesker

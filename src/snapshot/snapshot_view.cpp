@@ -8,6 +8,7 @@
 #include "app/screens.h"
 #include "model/tree_building.h"
 #include "ntfs/ntfs_runs.h"
+#include "views/explorer_list.h"
 #include "views/wizard_tree.h"
 
 namespace vesker {
@@ -19,10 +20,6 @@ void HideAndDisable(DialogSurface& surface, int id)
     surface.EnableControl(id, false);
     surface.ShowControl(id, false);
 }
-
-// TODO(lead): list the root folder (FillFatList(0) / FillNtfsList(5)) once the explorer list
-// unit has landed.
-void FillRootFolder(ScanSession&, DialogSurface&, bool /*ntfs*/) {}
 
 } // namespace
 
@@ -74,7 +71,10 @@ void ShowLoadedSnapshot(ScanSession& session, DialogSurface& surface)
         surface.ShowControl(kIdProgress, false);
         session.TreeHasFocus = 0;
         SetMenuState(session, surface, 3);
-        FillRootFolder(session, surface, ntfs);
+        if (fat)
+            FillFatList(session, surface, kFatRootKey);
+        else
+            FillNtfsList(session, surface, kNtfsRootKey);
         session.StopRequested = 0;
     }
 

@@ -12,9 +12,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/menu_state.h"
 #include "app/control_ids.h"
 #include "app/dialog_surface.h"
+#include "app/menu_state.h"
 #include "app/messages.h"
 #include "app/quick_help.h"
 #include "app/scan_session.h"

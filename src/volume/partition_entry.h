@@ -19,4 +19,8 @@ struct PartitionEntry {
 
 constexpr int kMaxPartitions = 25;
 
+// Which table the rows of the last partition-table read came from.
+constexpr int kPartitionTableMbr = 0;
+constexpr int kPartitionTableGpt = 1;
+
 } // namespace vesker

@@ -4,19 +4,24 @@
 // which win over the type byte. Damaged input: the signature test accepts either byte; a
 // failed read leaves a cleared buffer; EBR sectors already visited end the chain, so a table
 // that links back on itself cannot loop. A sector 0 that is itself a boot sector (an image of
-// one volume) is listed as that one volume instead of being read as a table.
+// one volume) is listed as that one volume instead of being read as a table. A sector 0 with
+// a protective entry (type 0xEE) leads to the GUID partition table; when that has no usable
+// header, sector 0 is read as an MBR after all.
 #include "volume/partition_table.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
 #include <unordered_set>
 
 #include "app/dialog_surface.h"
+#include "app/messages.h"
 #include "app/scan_session.h"
 #include "disk/sector_reader.h"
 #include "views/device_item.h"
 #include "volume/boot_sector.h"
+#include "volume/gpt.h"
 
 namespace vesker {
 namespace {
@@ -60,13 +65,45 @@ struct TableReader {
         boot.fill(0);
         ReadSectors(session, lba, 1, boot.data());
     }
+
+    // GPT candidates named by their boot-sector strings, in array order. Sector numbers are
+    // 32-bit, so an entry that reaches sector 2^32 (or whose length does not fit) is counted
+    // in beyond instead of being listed with a wrapped start.
+    void AddGptRows(const GptTable& gpt, int* beyond)
+    {
+        Sector boot{};
+        for (const GptPartition& p : gpt.partitions) {
+            boot.fill(0);
+            ReadSectors(session, DrivePath(session, session.DriveIndex), static_cast<uint32_t>(p.firstLba),
+                        static_cast<uint32_t>(p.firstLba >> 32), 1, boot.data());
+            const FsTypeCode fs = FsTypeFromBootStrings(boot.data());
+            if (fs == 0)
+                continue;
+            if (p.lastLba > 0xFFFFFFFFu || p.lastLba - p.firstLba >= 0xFFFFFFFFu) {
+                ++*beyond;
+                continue;
+            }
+            if (!AddRow(static_cast<uint32_t>(p.firstLba), static_cast<uint32_t>(p.lastLba - p.firstLba + 1), fs))
+                return;
+        }
+    }
 };
 
-} // namespace
+void ReportBeyondLimit(ScanSession& session, DialogSurface& surface, int beyond)
+{
+    if (beyond <= 0)
+        return;
+    const std::string text = beyond == 1
+                                 ? "1 partition lies beyond 2 TiB on this disk and cannot be listed or scanned"
+                                 : std::to_string(beyond) +
+                                       " partitions lie beyond 2 TiB on this disk and cannot be listed or scanned";
+    ShowMessage(session, surface, kMessageError, text);
+}
 
-int ReadPartitionTable(ScanSession& session, DialogSurface& surface, TreeItem rootItem, uint32_t tableSector)
+int ReadTable(ScanSession& session, DialogSurface& surface, TreeItem rootItem, uint32_t tableSector, int* beyond)
 {
     session.PartitionCount = 0;
+    session.PartitionTableKind = kPartitionTableMbr;
     TableReader r{session, surface, rootItem};
     Sector table{};
     ReadSectors(session, tableSector, 1, table.data());
@@ -79,6 +116,14 @@ int ReadPartitionTable(ScanSession& session, DialogSurface& surface, TreeItem ro
         if (IsWholeVolumeBootSector(table.data(), &fs, &sectors)) {
             r.AddRow(0, sectors, fs);
             return session.PartitionCount;
+        }
+        if (HasProtectiveEntry(table.data())) {
+            GptTable gpt;
+            if (ReadGptTable(session, &gpt)) {
+                session.PartitionTableKind = kPartitionTableGpt;
+                r.AddGptRows(gpt, beyond);
+                return session.PartitionCount;
+            }
         }
     }
 
@@ -136,12 +181,34 @@ int ReadPartitionTable(ScanSession& session, DialogSurface& surface, TreeItem ro
     return session.PartitionCount;
 }
 
+} // namespace
+
+int ReadPartitionTable(ScanSession& session, DialogSurface& surface, TreeItem rootItem, uint32_t tableSector)
+{
+    int beyond = 0;
+    ReadTable(session, surface, rootItem, tableSector, &beyond);
+    ReportBeyondLimit(session, surface, beyond);
+    return session.PartitionCount;
+}
+
 int ReadPartitionTables(ScanSession& session, DialogSurface& surface, TreeItem rootItem)
 {
+    // A GPT that lists nothing is read twice at sector 0; its notice is given once.
     static constexpr uint32_t kTableSectors[] = {0, 0, 61, 62};
-    for (uint32_t sector : kTableSectors)
-        if (ReadPartitionTable(session, surface, rootItem, sector) > 0)
+    // A GPT disk stays one when nothing is listed and the later sectors are read as MBRs.
+    int beyond = 0;
+    bool sawGpt = false;
+    for (uint32_t sector : kTableSectors) {
+        int found = 0;
+        ReadTable(session, surface, rootItem, sector, &found);
+        beyond = std::max(beyond, found);
+        sawGpt = sawGpt || session.PartitionTableKind == kPartitionTableGpt;
+        if (session.PartitionCount > 0)
             break;
+    }
+    if (session.PartitionCount == 0 && sawGpt)
+        session.PartitionTableKind = kPartitionTableGpt;
+    ReportBeyondLimit(session, surface, beyond);
     return session.PartitionCount;
 }
 

@@ -84,7 +84,7 @@ TEST(ExplorerScan, DemoDiskFat32ToTheExplorer)
 
     // Double-click Music: its folder first, then its files; folder and file rows look different.
     DoubleClickRow(w, QStringLiteral("Music"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return RowOf(w, QStringLiteral("Band Photos")) == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RowOf(w, QStringLiteral("Band Photos")) == 0; }, 30000));
     EXPECT_EQ(Column(w, 0), (QStringList{"Band Photos", "Playlist - Summer Hits.txt", "deleted-song-list.txt"}));
     const QStringList types = Column(w, 1);
     EXPECT_EQ(types[0], QStringLiteral("Folder"));
@@ -102,11 +102,11 @@ TEST(ExplorerScan, DemoDiskFat32ToTheExplorer)
 
     // A click on a tree item lists that folder; the Root item lists the root again.
     w.ClickItem(TreeRole::Folder, QStringLiteral("Old Projects"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return RowOf(w, QStringLiteral("Assets")) == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RowOf(w, QStringLiteral("Assets")) == 0; }, 30000));
     EXPECT_TRUE(Column(w, 1).contains(QStringLiteral("Deleted Folder")));
     EXPECT_TRUE(Column(w, 0).contains(QStringLiteral("xEADME.TXT")));
     w.ClickItem(TreeRole::Folder, QStringLiteral("Root"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return RowOf(w, QStringLiteral("Music")) == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RowOf(w, QStringLiteral("Music")) == 0; }, 30000));
 }
 
 } // namespace

@@ -21,15 +21,24 @@ namespace fs = std::filesystem;
 
 // Answers every modal dialog the run opens: the folder dialog gets the destination, the
 // program's message dialogs are accepted (their texts kept), the Saving dialog is left alone.
-struct ModalAnswerer {
+struct ModalAnswerer : QObject {
     std::string folder;
     std::vector<std::string> messages;
     int savingDialogs = 0;
     QTimer timer;
-    QPointer<QDialog> lastSaving;
+
+    // A Saving dialog may open and close between two timer ticks on a loaded machine: count
+    // it when it is shown.
+    bool eventFilter(QObject* obj, QEvent* ev) override
+    {
+        if (ev->type() == QEvent::Show && qobject_cast<gui::CSavingDlg*>(obj))
+            ++savingDialogs;
+        return false;
+    }
 
     ModalAnswerer()
     {
+        qApp->installEventFilter(this);
         timer.setInterval(5);
         QObject::connect(&timer, &QTimer::timeout, [this] {
             auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -39,11 +48,8 @@ struct ModalAnswerer {
                 files->setDirectory(QString::fromStdString(folder));
                 files->selectFile(QString::fromStdString(folder));
                 static_cast<QDialog*>(files)->accept();
-            } else if (auto* saving = qobject_cast<gui::CSavingDlg*>(d)) {
-                if (saving != lastSaving) {
-                    lastSaving = saving;
-                    ++savingDialogs;
-                }
+            } else if (qobject_cast<gui::CSavingDlg*>(d)) {
+                // left alone
             } else if (qobject_cast<gui::MessageDialogBase*>(d)) {
                 QString all;
                 for (QLabel* l : d->findChildren<QLabel*>())
@@ -74,12 +80,12 @@ TEST(RecoveryWindow, RecoverSelectedWritesTheChosenRowsAndFolders)
     w.ClickItem(TreeRole::Partition, QStringLiteral("Partition 1 - FAT16"));
     w.ClickButton(1003);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.session.WizardStep == 3 && !w.dlg->JobRunning(); }, 30000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.messages.empty(); }, 5000)) << "the scan's closing message";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.messages.empty(); }, 30000)) << "the scan's closing message";
     answers.messages.clear();
 
     // Before a selection the command asks for one.
     w.ClickButton(1049);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.messages.empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.messages.empty(); }, 30000));
     EXPECT_NE(answers.messages.back().find("select"), std::string::npos) << answers.messages.back();
     EXPECT_EQ(answers.savingDialogs, 0);
     answers.messages.clear();

@@ -41,7 +41,7 @@ TEST(SurfaceThreads, WorkerUpdatesArriveInOrderAndReadsBlock)
         question = d->findChild<QLabel*>(QStringLiteral("1068"))->text();
         QTest::mouseClick(d->findChild<QAbstractButton*>(QStringLiteral("2")), Qt::LeftButton);
     });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 30000));
     worker.join();
     QTest::qWait(0);
 

@@ -194,6 +194,12 @@ TEST(SnapshotLoad, FatRoundTripGivesTheSameListsRenumberedAndTheSameTree)
     EXPECT_FALSE(surface.Control(1008).visible);
     EXPECT_EQ(surface.Control(1100).text, QuickHelpText(QuickHelp::ExplorerStep));
     EXPECT_EQ(b.MenuState, 3);
+    // The root folder is listed: its folders, then its files, in list order.
+    std::vector<std::string> rows;
+    for (int r = 0; r < surface.ListRowCount(); ++r)
+        rows.push_back(surface.ListRowText(r, 0));
+    EXPECT_EQ(rows, (std::vector<std::string>{"Alpha Folder", "B", "file number 0.jpeg", "file number 1.txt",
+                                              "file number 7.txt"}));
     EXPECT_TRUE(surface.Control(kCmdSaveSnapshot).enabled);
     EXPECT_FALSE(surface.Control(kCmdLoadSnapshot).enabled);
     EXPECT_EQ(b.TreeRootItems[static_cast<int>(TreeRole::Folder)], tree.items[0].handle);
@@ -219,6 +225,10 @@ TEST(SnapshotLoad, NtfsSnapshotSavedAgainGivesTheSameRecords)
     EXPECT_EQ(b.Ntfs.FolderByRecord.at(1234), std::vector<size_t>{2});
     EXPECT_TRUE(b.Fat.FatFolderList.empty());
 
+    std::vector<std::string> rows;
+    for (int r = 0; r < surface.ListRowCount(); ++r)
+        rows.push_back(surface.ListRowText(r, 0));
+    EXPECT_EQ(rows, (std::vector<std::string>{"Documents", "Dir0", "top level.txt"}));
     const auto parents = TreeParents(surface);
     EXPECT_EQ(parents.at("Documents"), "Root");
     EXPECT_EQ(parents.at("Old"), "Documents");

@@ -5,12 +5,15 @@
 #include <array>
 
 #include "app/scan_session.h"
+#include "fat/fat_fixture.h"
 #include "disk/sector_reader.h"
 #include "disk/sector_source.h"
 #include "ntfs/mount_surface.h"
 #include "ntfs/ntfs_manifest.h"
 #include "ntfs/ntfs_mount.h"
 #include "ntfs/ntfs_record.h"
+#include "recovery/extract_ntfs.h"
+#include "recovery/sha256.h"
 #include "snapshot/snapshot_file.h"
 #include "snapshot_test_data.h"
 #include "support/fault_source.h"
@@ -109,6 +112,40 @@ TEST(SnapshotOfAMount, LoadsOverTheSameDriveAsMountedAndReadsItAtTheStoredSector
     EXPECT_GT(checked, 0u);
 }
 
+TEST(SnapshotOfAMount, RecoveryAfterALoadGivesTheFilesOfTheCurrentDrive)
+{
+    SavedMount m("ntfs_std");
+    ScanSession later;
+    test::MountSurface surface;
+    int err = 0;
+    later.DriveHandle = OpenFileSource(m.guard.path(), &err);
+    ASSERT_TRUE(later.DriveHandle);
+    later.WizardStep = 1;
+    later.ScanType = 1;
+    ASSERT_EQ(LoadSnapshot(later, surface, m.snapshot), 1);
+
+    test::TempDir out;
+    size_t recovered = 0;
+    for (const NtfsFileEntry& f : later.Ntfs.NtfsFileList) {
+        const test::NtfsManifestEntry* e = nullptr;
+        for (const auto& x : m.manifest.entries)
+            if (x.kind == "file" && !x.deleted && x.size > 0 && x.record == f.RecordNumber)
+                e = &x;
+        if (!e)
+            continue;
+        FileExtractRequest r;
+        r.DestinationFolder = out.path();
+        r.FileName = "file" + std::to_string(recovered);
+        r.RecordSector = f.DataRecordSector;
+        r.NtfsSize = f.Size;
+        r.Deleted = f.Deleted;
+        ASSERT_EQ(ExtractNtfsFile(later, surface, nullptr, r), 1) << e->path;
+        EXPECT_EQ(test::Sha256Hex(test::ReadWholeFile(out.File(r.FileName))), e->sha256) << e->path;
+        ++recovered;
+    }
+    EXPECT_GT(recovered, 2u);
+}
+
 TEST(SnapshotOfAMount, LoadedWithAnotherDiskSelectedReadsThatDisk)
 {
     SavedMount m("ntfs_std");
@@ -128,6 +165,43 @@ TEST(SnapshotOfAMount, LoadedWithAnotherDiskSelectedReadsThatDisk)
     EXPECT_EQ(later.MftRunList.RunCount(), 0u); // nothing there: no runs, the lists still load
     EXPECT_EQ(later.Ntfs.NtfsFileCount, m.session.Ntfs.NtfsFileCount);
 }
+
+class SnapshotOfAFatMount : public ::testing::TestWithParam<test::FatImage> {};
+
+TEST_P(SnapshotOfAFatMount, LoadsAsMountedWithTheSameTree)
+{
+    test::FatVolume v(GetParam());
+    ASSERT_TRUE(v.Mount());
+    ASSERT_GT(v.session.Fat.FatFileCount, 0u);
+    test::TempDir dir;
+    ASSERT_EQ(SaveSnapshot(v.session, v.surface, dir.File("fat")), 1);
+
+    ScanSession later;
+    test::RecordingSurface surface;
+    later.WizardStep = 1;
+    later.ScanType = 1;
+    ASSERT_EQ(LoadSnapshot(later, surface, dir.File("fat.QSVX")), 1);
+    EXPECT_EQ(later.Volume.FsType, GetParam().fs);
+    EXPECT_EQ(later.Volume.ClusterBase, v.session.Volume.ClusterBase);
+    EXPECT_EQ(later.Volume.FirstFatStart, v.session.Volume.FirstFatStart);
+    EXPECT_EQ(later.Fat.FatFolderCount, v.session.Fat.FatFolderCount);
+    EXPECT_EQ(later.Fat.FatFileCount, v.session.Fat.FatFileCount);
+    const auto before = test::Listing(v.session);
+    const auto after = test::Listing(later);
+    ASSERT_EQ(after.size(), before.size());
+    for (const auto& [path, e] : before) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(after.count(path));
+        EXPECT_EQ(after.at(path).kind, e.kind);
+        EXPECT_EQ(after.at(path).size, e.size);
+        EXPECT_EQ(after.at(path).deleted, e.deleted);
+        EXPECT_EQ(after.at(path).firstCluster, e.firstCluster);
+    }
+    EXPECT_EQ(surface.TreeTexts(TreeRole::Folder), v.surface.TreeTexts(TreeRole::Folder));
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, SnapshotOfAFatMount, ::testing::ValuesIn(test::kAllFatImages),
+                         [](const ::testing::TestParamInfo<test::FatImage>& info) { return test::ImageName(info.param); });
 
 } // namespace
 } // namespace vesker

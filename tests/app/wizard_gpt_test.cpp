@@ -1,0 +1,71 @@
+// The partition step of the wizard on GUID-partitioned disks.
+#include <gtest/gtest.h>
+
+#include "app/wizard_harness.h"
+#include "support/fixtures.h"
+#include "support/sparse_guard.h"
+
+namespace vesker {
+namespace {
+
+using test::WizardHarness;
+
+struct WizardGptCase {
+    const char* image;
+    std::vector<std::string> tree;
+    std::vector<std::string> messages;
+    const char* click;
+    uint32_t start, end, length;
+    FsTypeCode fs;
+    const char* size;
+};
+
+class WizardGpt : public ::testing::TestWithParam<WizardGptCase> {};
+
+TEST_P(WizardGpt, ListsTheRowsAtThePartitionStepAndSelectsThem)
+{
+    const WizardGptCase& c = GetParam();
+    test::SparseImageGuard guard(test::FixturePath(c.image));
+    WizardHarness h({guard.path()});
+    h.Click(TreeRole::Device, "Storage Device0");
+    h.Next();
+    EXPECT_EQ(h.session.WizardStep, 1);
+    EXPECT_EQ(h.session.PartitionTableKind, kPartitionTableGpt);
+    EXPECT_EQ(h.surface.TreeTexts(TreeRole::Partition), c.tree);
+    std::vector<std::string> texts;
+    for (const auto& m : h.surface.Messages())
+        texts.push_back(m.text);
+    EXPECT_EQ(texts, c.messages); // and no lost-partition search
+
+    h.Click(TreeRole::Partition, c.click);
+    EXPECT_EQ(h.session.SelectedFsType, c.fs);
+    EXPECT_EQ(h.session.RangeStart, c.start);
+    EXPECT_EQ(h.session.RangeEnd, c.end);
+    EXPECT_EQ(h.session.RangeLength, c.length);
+    EXPECT_EQ(h.Text(1059), std::to_string(c.start));
+    EXPECT_EQ(h.Text(1061), std::to_string(c.end));
+    EXPECT_EQ(h.Text(1063), c.size);
+    EXPECT_TRUE(h.Visible(kIdNext));
+    EXPECT_TRUE(h.Enabled(kIdNext));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, WizardGpt,
+    ::testing::Values(
+        WizardGptCase{"gpt_basic.img",
+                      {"Storage Device 0", "Partition 1 - NTFS", "Partition 2 - FAT32", "Partition 3 - FAT16"},
+                      {},
+                      "Partition 2 - FAT32",
+                      10240, 79871, 69632, kFsFat32, "34 MB ( Aprox )"},
+        WizardGptCase{"gpt_huge.img",
+                      {"Storage Device 0", "Partition 1 - FAT32", "Partition 2 - FAT16"},
+                      {"2 partitions lie beyond 2 TiB on this disk and cannot be listed or scanned"},
+                      "Partition 2 - FAT16",
+                      71680, 79871, 8192, kFsFat16, "4 MB ( Aprox )"}),
+    [](const auto& info) {
+        std::string n = info.param.image;
+        return n.substr(0, n.find('.'));
+    });
+
+} // namespace
+} // namespace vesker

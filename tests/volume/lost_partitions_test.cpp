@@ -1,0 +1,306 @@
+#include "volume/lost_partitions.h"
+
+#include <algorithm>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "app/control_ids.h"
+#include "app/quick_help.h"
+#include "scan/scan_support.h"
+
+namespace vesker {
+namespace {
+
+using test::DiskSession;
+
+struct Found {
+    std::string label;
+    uint32_t start;
+    uint32_t count;
+    FsTypeCode fs;
+};
+
+std::vector<Found> Rows(DiskSession& d)
+{
+    std::vector<Found> rows;
+    for (int i = 0; i < d.session.PartitionCount; ++i) {
+        const PartitionEntry& p = d.session.Partitions[static_cast<size_t>(i)];
+        rows.push_back({d.ui.TreeItemText(TreeRole::Partition, p.treeItem), p.start, p.sectorCount, p.fsType});
+    }
+    return rows;
+}
+
+void ExpectRows(const std::vector<Found>& got, const std::vector<Found>& want)
+{
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(got[i].label, want[i].label) << i;
+        EXPECT_EQ(got[i].start, want[i].start) << i;
+        EXPECT_EQ(got[i].count, want[i].count) << i;
+        EXPECT_EQ(got[i].fs, want[i].fs) << i;
+    }
+}
+
+// The partition step as the wizard leaves it before the search: the tree with its root.
+TreeItem PartitionStep(DiskSession& d, int16_t scanType, uint32_t cylinders, uint32_t heads, uint32_t spt)
+{
+    d.session.ScanType = scanType;
+    d.session.WizardStep = 1;
+    DriveInfo& drive = d.session.Drives[0];
+    drive.cylinders = cylinders;
+    drive.heads = heads;
+    drive.sectorsPerTrack = spt;
+    drive.totalSectors = cylinders * heads * spt;
+    d.ui.ShowControl(kIdNext, false);
+    return test::MakeTree(d.session, d.ui, TreeRole::Partition, 0, scanType);
+}
+
+// The disk's MBR is zeroed; the partitions lie on the 255 x 63 grid (cylinders of 16,065).
+struct GridCase {
+    const char* name;
+    uint32_t cylinders, heads, spt;
+    std::vector<Found> rows;
+};
+
+class ZeroedMbr : public ::testing::TestWithParam<GridCase> {};
+
+TEST_P(ZeroedMbr, FindsThePartitionsOnTheCylinderGrid)
+{
+    const GridCase& c = GetParam();
+    test::ImageGuard guard(test::FixturePath("sweep_lost_mbr.img"));
+    DiskSession d(guard.path());
+    const TreeItem root = PartitionStep(d, 1, c.cylinders, c.heads, c.spt);
+
+    SearchLostPartitions(d.session, d.ui);
+
+    ExpectRows(Rows(d), c.rows);
+    for (int i = 0; i < d.session.PartitionCount; ++i)
+        EXPECT_EQ(d.ui.TreeItemParent(TreeRole::Partition, d.session.Partitions[static_cast<size_t>(i)].treeItem), root);
+        EXPECT_TRUE(d.ui.Messages().empty());
+    EXPECT_EQ(d.session.WizardStep, 1);
+}
+
+// The sector counts are those of the boot sectors (sweep_lost_mbr.txt): the FAT16 volume is small
+// enough that its count sits in the 16-bit field only, so it is listed with 0.
+INSTANTIATE_TEST_SUITE_P(
+    Geometries, ZeroedMbr,
+    ::testing::Values(
+        GridCase{"h255_s63", 7, 255, 63,
+                 {{"Partition 1 - FAT16", 63, 0, kFsFat16},
+                  {"Partition 2 - NTFS", 16128, 16001, kFsNtfs},
+                  {"Partition 3 - FAT32", 32130, 80320, kFsFat32}}},
+        // 16 heads keep their own 1,008-sector cylinders: the NTFS volume then starts a cylinder
+        // (16 x 1,008) and the FAT32 volume lies off the grid.
+        GridCase{"h16_s63", 111, 16, 63,
+                 {{"Partition 1 - FAT16", 63, 0, kFsFat16}, {"Partition 2 - NTFS", 16128, 16001, kFsNtfs}}},
+        // 32 sectors per track: searched on the 255 x 63 grid, 64 x 32 x 54 / 16,065 = 6 cylinders.
+        GridCase{"h64_s32", 54, 64, 32,
+                 {{"Partition 1 - FAT16", 63, 0, kFsFat16},
+                  {"Partition 2 - NTFS", 16128, 16001, kFsNtfs},
+                  {"Partition 3 - FAT32", 32130, 80320, kFsFat32}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LostPartitions, ReplacesTheRowsOfTheTablesAndRestoresTheControls)
+{
+    test::ImageGuard guard(test::FixturePath("sweep_lost_mbr.img"));
+    DiskSession d(guard.path());
+    const TreeItem root = PartitionStep(d, 1, 7, 255, 63);
+    // Two rows from an earlier read of the tables.
+    for (int i = 0; i < 2; ++i) {
+        PartitionEntry& p = d.session.Partitions[static_cast<size_t>(i)];
+        p = {1000u + static_cast<uint32_t>(i), 5, kFsFat16, 0};
+        p.treeItem = d.ui.InsertTreeItem(TreeRole::Partition, root, "old row", 3, 3);
+    }
+    d.session.PartitionCount = 2;
+    d.session.StopRequested = 1; // left over; the search clears it at its start
+
+    SearchLostPartitions(d.session, d.ui);
+
+    EXPECT_EQ(d.session.PartitionCount, 3);
+    const auto texts = d.ui.TreeTexts(TreeRole::Partition);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "old row"), 0);
+    EXPECT_EQ(texts.front(), "Storage Device 0");
+    for (int id : {kIdBack, kIdSearchPartitions}) {
+        EXPECT_TRUE(d.ui.Control(id).visible) << id;
+        EXPECT_TRUE(d.ui.Control(id).enabled) << id;
+    }
+    EXPECT_FALSE(d.ui.Control(kIdNext).visible); // Standard: until a partition is clicked
+    EXPECT_FALSE(d.ui.Control(kIdStop).visible);
+    EXPECT_FALSE(d.ui.Control(kIdStop).enabled);
+    EXPECT_FALSE(d.ui.Control(kIdProgress).visible);
+    EXPECT_EQ(d.ui.ProgressHistory().back(), 0);
+    for (int p : d.ui.ProgressHistory())
+        EXPECT_LE(p, 99);
+    EXPECT_FALSE(d.ui.Control(kIdStatusLine).visible);
+    EXPECT_EQ(d.ui.Control(kIdStatusLine).text, "");
+    EXPECT_TRUE(d.ui.Tree(TreeRole::Partition).enabled);
+    EXPECT_EQ(d.ui.Control(kIdQuickHelp).text, QuickHelpText(QuickHelp::PartitionStep));
+    EXPECT_EQ(d.session.MenuState, 1);
+    EXPECT_EQ(d.session.StopRequested.load(), 0);
+}
+
+// While it runs: Stop shown, Back/Next/Search hidden, the status line, the tree disabled.
+class WatchingSurface : public test::RecordingSurface {
+public:
+    std::function<void()> onInsert;
+    TreeItem InsertTreeItem(TreeRole role, TreeItem parent, const std::string& text, int image, int sel) override
+    {
+        if (onInsert)
+            onInsert();
+        return MemorySurface::InsertTreeItem(role, parent, text, image, sel);
+    }
+};
+
+TEST(LostPartitions, StopKeepsTheRowsFoundSoFar)
+{
+    test::ImageGuard guard(test::FixturePath("sweep_lost_mbr.img"));
+    ScanSession session;
+    WatchingSurface ui;
+    session.Drives[0].path = guard.path();
+    ASSERT_EQ(OpenCurrentDrive(session), 0);
+    session.Drives[0].cylinders = 7;
+    session.Drives[0].heads = 255;
+    session.Drives[0].sectorsPerTrack = 63;
+    session.ScanType = 1;
+    session.WizardStep = 1;
+    test::MakeTree(session, ui, TreeRole::Partition, 0, 1);
+    bool checked = false;
+    ui.onInsert = [&]() {
+        if (checked)
+            return;
+        checked = true;
+        EXPECT_TRUE(ui.Control(kIdStop).visible);
+        EXPECT_TRUE(ui.Control(kIdStop).enabled);
+        for (int id : {kIdBack, kIdNext, kIdSearchPartitions})
+            EXPECT_FALSE(ui.Control(id).visible) << id;
+        EXPECT_EQ(ui.Control(kIdStatusLine).text, "Searching For Partitions");
+        EXPECT_TRUE(ui.Control(kIdStatusLine).visible);
+        EXPECT_FALSE(ui.Tree(TreeRole::Partition).enabled);
+        EXPECT_EQ(ui.Control(kIdQuickHelp).text, QuickHelpText(QuickHelp::PartitionSearchStarts));
+        EXPECT_EQ(session.MenuState, 0);
+        session.StopRequested = 1; // the user pressed Stop and answered Yes
+    };
+
+    SearchLostPartitions(session, ui);
+
+    ASSERT_EQ(session.PartitionCount, 1);
+    EXPECT_EQ(session.Partitions[0].start, 63u);
+    EXPECT_TRUE(ui.Messages().empty());
+    EXPECT_EQ(session.StopRequested.load(), 0);
+}
+
+// Hand-made sectors on a small grid (16 heads x 63 = 1,008 sectors a cylinder).
+std::string BootSector(const char* kind)
+{
+    std::string s(512, '\0');
+    s[510] = static_cast<char>(0x55);
+    s[511] = static_cast<char>(0xAA);
+    const std::string k = kind;
+    if (k == "FAT32") {
+        s[85] = '3';
+        s[86] = '2';
+    } else if (k == "FAT16") {
+        s[57] = '1';
+        s[58] = '6';
+    } else if (k == "NTFS") {
+        std::memcpy(&s[3], "NTFS", 4);
+    } else if (k == "NTFS+32") {
+        std::memcpy(&s[3], "NTFS", 4);
+        s[85] = '3';
+        s[86] = '2';
+    }
+    s[32] = 0x10; // 32-bit count at 32: 16
+    s[40] = 0x20; // 32-bit count at 40: 32
+    return s;
+}
+
+std::unique_ptr<DiskSession> SmallGrid(uint32_t cylinders)
+{
+    auto d = DiskSession::FromBytes(std::string(static_cast<size_t>(cylinders) * 1008 * 512, '\0'));
+    PartitionStep(*d, 1, cylinders, 16, 63);
+    return d;
+}
+void Put(DiskSession& d, uint32_t lba, const std::string& sector)
+{
+    std::memcpy(&d.source->Bytes()[static_cast<size_t>(lba) * 512], sector.data(), 512);
+}
+
+TEST(LostPartitions, ClassifiesInOrderFat32Fat16Ntfs)
+{
+    auto d = SmallGrid(4);
+    Put(*d, 63, BootSector("NTFS+32"));
+    Put(*d, 1008 + 63, BootSector("FAT16"));
+    Put(*d, 2016 + 63, BootSector("NTFS"));
+    Put(*d, 3024 + 63, BootSector("signature only"));
+    SearchLostPartitions(d->session, d->ui);
+    ExpectRows(Rows(*d), {{"Partition 1 - FAT32", 63, 16, kFsFat32},
+                         {"Partition 2 - FAT16", 1071, 16, kFsFat16},
+                         {"Partition 3 - NTFS", 2079, 32, kFsNtfs}});
+}
+
+TEST(LostPartitions, CylinderStartIsReadOnlyWhenTheSecondTrackHasNoSignature)
+{
+    auto d = SmallGrid(3);
+    Put(*d, 0, BootSector("FAT16"));          // cylinder 0 starts with a volume...
+    Put(*d, 63, BootSector("signature only")); // ...but its second track has a signature
+    Put(*d, 1008, BootSector("FAT32"));       // cylinder 1: no gap, nothing at +63
+    // Cylinder 2: a volume at +63 that cannot be read is taken as one without the signature.
+    Put(*d, 2016, BootSector("NTFS"));
+    Put(*d, 2016 + 63, BootSector("FAT16"));
+    d->source->FailSector(2016 + 63);
+    d->session.Settings.BadSectorRetries = 1;
+    SearchLostPartitions(d->session, d->ui);
+    ExpectRows(Rows(*d), {{"Partition 1 - FAT32", 1008, 16, kFsFat32}, {"Partition 2 - NTFS", 2016, 32, kFsNtfs}});
+    EXPECT_LE(d->source->Reads().size(), 2u * 3u + 3u); // at most two sectors a cylinder (plus retries)
+}
+
+TEST(LostPartitions, StopsAtTwentyFiveRows)
+{
+    auto d = SmallGrid(30);
+    for (uint32_t c = 0; c < 30; ++c)
+        Put(*d, c * 1008 + 63, BootSector("FAT32"));
+    SearchLostPartitions(d->session, d->ui);
+    EXPECT_EQ(d->session.PartitionCount, 25);
+    EXPECT_EQ(d->session.Partitions[24].start, 24u * 1008 + 63);
+    EXPECT_EQ(d->ui.TreeTexts(TreeRole::Partition).back(), "Partition 25 - FAT32");
+}
+
+struct NothingCase {
+    const char* name;
+    int16_t scanType;
+    uint32_t cylinders;
+    const char* message;
+    bool nextShown;
+};
+
+class NothingFound : public ::testing::TestWithParam<NothingCase> {};
+
+TEST_P(NothingFound, TellsTheUserAndSetsNextByScanType)
+{
+    const NothingCase& c = GetParam();
+    auto d = DiskSession::FromBytes(std::string(8 * 1008 * 512, '\0'));
+    PartitionStep(*d, c.scanType, c.cylinders, 16, 63);
+    SearchLostPartitions(d->session, d->ui);
+    EXPECT_EQ(d->session.PartitionCount, 0);
+    const auto messages = d->ui.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, c.message);
+    EXPECT_EQ(messages[0].kind, 2);
+    EXPECT_EQ(d->ui.Control(kIdNext).visible, c.nextShown);
+    EXPECT_EQ(d->ui.Control(kIdNext).enabled, c.nextShown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, NothingFound,
+    ::testing::Values(NothingCase{"standard", 1, 8, "No partition found, use advance mode to recover the data", false},
+                      NothingCase{"advance", 2, 8,
+                                  "No partition found, select file system type, and press next to search the full "
+                                  "disk or you can define the searching range",
+                                  true},
+                      NothingCase{"no_geometry", 1, 0, "No partition found, use advance mode to recover the data",
+                                  false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace vesker
