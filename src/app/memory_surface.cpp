@@ -84,6 +84,7 @@ void MemorySurface::CreateTree(TreeRole role)
     t.exists = true;
     t.createCount = count;
     index_[static_cast<int>(role)].clear();
+    children_[static_cast<int>(role)].clear();
 }
 void MemorySurface::DestroyTree(TreeRole role)
 {
@@ -93,6 +94,7 @@ void MemorySurface::DestroyTree(TreeRole role)
     t = RecordedTree{};
     t.createCount = count;
     index_[static_cast<int>(role)].clear();
+    children_[static_cast<int>(role)].clear();
 }
 bool MemorySurface::TreeExists(TreeRole role)
 {
@@ -123,6 +125,7 @@ TreeItem MemorySurface::InsertTreeItem(TreeRole role, TreeItem parent, const std
     item.image = image;
     item.selectedImage = selectedImage;
     index_[static_cast<int>(role)][item.handle] = t.items.size();
+    children_[static_cast<int>(role)][parent].push_back(item.handle);
     t.items.push_back(item);
     return item.handle;
 }
@@ -140,19 +143,25 @@ void MemorySurface::DeleteTreeItem(TreeRole role, TreeItem item)
     // Deleting an item deletes its subtree.
     std::unordered_set<TreeItem> doomed{item};
     std::vector<TreeItem> queue{item};
+    const auto& kids = children_[static_cast<int>(role)];
     for (size_t i = 0; i < queue.size(); ++i)
-        for (auto& it : t.items)
-            if (it.parent == queue[i] && doomed.insert(it.handle).second)
-                queue.push_back(it.handle);
+        if (auto k = kids.find(queue[i]); k != kids.end())
+            for (TreeItem child : k->second)
+                if (doomed.insert(child).second)
+                    queue.push_back(child);
     t.items.erase(std::remove_if(t.items.begin(), t.items.end(),
                                  [&](const RecordedItem& it) { return doomed.count(it.handle) != 0; }),
                   t.items.end());
     if (doomed.count(t.selected))
         t.selected = 0;
     auto& index = index_[static_cast<int>(role)];
+    auto& children = children_[static_cast<int>(role)];
     index.clear();
-    for (size_t i = 0; i < t.items.size(); ++i)
+    children.clear();
+    for (size_t i = 0; i < t.items.size(); ++i) {
         index[t.items[i].handle] = i;
+        children[t.items[i].parent].push_back(t.items[i].handle);
+    }
 }
 void MemorySurface::ExpandTreeItem(TreeRole role, TreeItem item)
 {
@@ -191,11 +200,9 @@ void MemorySurface::SetTreeItemText(TreeRole role, TreeItem item, const std::str
 std::vector<TreeItem> MemorySurface::TreeItemChildren(TreeRole role, TreeItem item)
 {
     Lock l(mu_);
-    std::vector<TreeItem> out;
-    for (const auto& it : trees_[static_cast<int>(role)].items)
-        if (it.parent == item)
-            out.push_back(it.handle);
-    return out;
+    const auto& children = children_[static_cast<int>(role)];
+    const auto it = children.find(item);
+    return it == children.end() ? std::vector<TreeItem>{} : it->second;
 }
 void MemorySurface::FocusTree(TreeRole role)
 {

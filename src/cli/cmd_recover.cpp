@@ -15,6 +15,7 @@
 #include "recovery/recovery_run.h"
 #include "snapshot/snapshot_file.h"
 #include "tools/file_filters.h"
+#include "tools/settings_choice.h"
 
 namespace vesker::cli {
 
@@ -155,11 +156,14 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
 {
     ScanSession session;
     CliSurface surface(opts, a.stopOnError ? 2 : 1);
-    session.Settings.BadSectorRetries = static_cast<uint16_t>(a.retries);
-    session.Settings.DeletedPolicy = a.deleted == "only" ? kOnlyDeleted : a.deleted == "exclude" ? kExcludeDeleted : kIncludeDeleted;
-    session.Settings.DuplicatePolicy = a.duplicates == "overwrite" ? kDuplicateOverwrite
-                                       : a.duplicates == "skip"    ? kDuplicateSkip
-                                                                   : kDuplicateRename;
+    // The settings as the Recovery Settings dialog takes them: a row of each list, a radio of
+    // each group, over the values every run starts with.
+    SetSettingsStartValues(session.Settings, false);
+    RecoverySettingsChoice choice = ChoiceFromSettings(session.Settings);
+    choice.RetriesIndex = a.retries - 1;
+    choice.Duplicate = {a.duplicates == "rename", a.duplicates == "overwrite", a.duplicates == "skip"};
+    choice.Deleted = {a.deleted == "include", a.deleted == "only", a.deleted == "exclude"};
+    ApplySettingsChoice(session.Settings, choice);
     for (const std::string& f : a.filters) {
         const FilterAddResult r = AddFilterPattern(session.FileFilterList, f);
         if (r != FilterAddResult::Added && r != FilterAddResult::Exists) {
