@@ -19,11 +19,12 @@ void PrintScanResult(ScanSession& session, CliSurface& surface, const GlobalOpti
         rc = 1; // the message has been printed
         return;
     }
-    const auto entries = ListVolumeEntries(session);
+    std::cout.flush();
     if (opts.json)
-        PrintJson(VolumeJson(session, entries));
+        WriteVolumeJson(stdout, session);
     else
-        PrintVolumeTable(stdout, session, entries);
+        PrintVolumeTable(stdout, session, ListVolumeEntries(session));
+    std::fflush(stdout);
     rc = 0;
 }
 

@@ -1,5 +1,6 @@
 #include "cli/entry_listing.h"
 
+#include <cstdio>
 #include <type_traits>
 #include <unordered_map>
 
@@ -12,13 +13,18 @@
 namespace vesker::cli {
 namespace {
 
-VolumeEntry Row(const std::string& rawName, bool folder, const std::string& parentPath)
+// Fills e in place, so that a streaming caller reuses the strings' storage from row to row.
+void Row(VolumeEntry& e, const std::string& rawName, bool folder, const std::string& parentPath)
 {
-    VolumeEntry e;
     e.name = Latin1ToUtf8(rawName);
-    e.path = parentPath.empty() ? e.name : parentPath + "/" + e.name;
+    if (parentPath.empty()) {
+        e.path = e.name;
+    } else {
+        e.path.assign(parentPath);
+        e.path += '/';
+        e.path += e.name;
+    }
     e.folder = folder;
-    return e;
 }
 
 // Walks folders depth first from the root key with an explicit stack; each folder entry is
@@ -59,7 +65,8 @@ void Walk(const std::vector<uint32_t>& folderKey, const std::vector<uint32_t>& f
     }
 }
 
-std::vector<VolumeEntry> ListFat(const ScanSession& s)
+template <typename Sink>
+void ListFat(const ScanSession& s, Sink&& sink)
 {
     const FatLists& fat = s.Fat;
     std::vector<uint32_t> key, parent;
@@ -71,17 +78,18 @@ std::vector<VolumeEntry> ListFat(const ScanSession& s)
     for (size_t i = 0; i < fat.FatFileList.size(); ++i)
         files[fat.FatFileList[i].ParentCluster].push_back(i);
     std::vector<bool> fileListed(fat.FatFileList.size(), false);
-    std::vector<VolumeEntry> out;
+    VolumeEntry e;
     Walk(
         key, parent, kFatRootKey,
         [&](size_t i, const std::string& parentPath) {
             const FatFolderEntry& f = fat.FatFolderList[i];
-            VolumeEntry e = Row(f.Name, true, parentPath);
+            Row(e, f.Name, true, parentPath);
+            e.size = 0;
             e.deleted = f.Deleted != 0;
             e.created = FormatFatDate(f.WriteDate);
             e.modified = FormatFatDate(f.AccessDate);
             e.id = f.TreeItem;
-            out.push_back(e);
+            sink(e);
             return e.path;
         },
         [&](uint32_t k, const std::string& path) {
@@ -93,21 +101,20 @@ std::vector<VolumeEntry> ListFat(const ScanSession& s)
                 if (fileListed[i] || !PassesFileFilters(s, f.Name))
                     continue;
                 fileListed[i] = true;
-                VolumeEntry e = Row(f.Name, false, path);
+                Row(e, f.Name, false, path);
                 e.size = f.Size;
                 e.deleted = f.Deleted != 0;
                 e.created = FormatFatDate(f.WriteDate);
                 e.modified = FormatFatDate(f.AccessDate);
                 e.id = f.FileNumber;
-                out.push_back(e);
+                sink(e);
             }
         });
-    return out;
 }
 
 // The file rows of an NTFS folder, from the standard scan's file list or the sweep's files.
-template <typename File>
-void NtfsFiles(const ScanSession& s, const std::vector<File>& list, std::vector<VolumeEntry>& out,
+template <typename File, typename Sink>
+void NtfsFiles(const ScanSession& s, const std::vector<File>& list, VolumeEntry& e, Sink& sink,
                std::unordered_map<uint32_t, std::vector<size_t>>& byParent, std::vector<bool>& listed, uint32_t key,
                const std::string& path)
 {
@@ -123,7 +130,7 @@ void NtfsFiles(const ScanSession& s, const std::vector<File>& list, std::vector<
                 continue;
         }
         listed[i] = true;
-        VolumeEntry e = Row(f.Name, false, path);
+        Row(e, f.Name, false, path);
         e.size = f.Size;
         e.deleted = f.Deleted != 0;
         e.created = FormatFileTime(f.Created);
@@ -132,11 +139,12 @@ void NtfsFiles(const ScanSession& s, const std::vector<File>& list, std::vector<
             e.id = f.RecordSector;
         else
             e.id = f.DataRecordSector;
-        out.push_back(e);
+        sink(e);
     }
 }
 
-std::vector<VolumeEntry> ListNtfs(const ScanSession& s)
+template <typename Sink>
+void ListNtfs(const ScanSession& s, Sink&& sink)
 {
     const NtfsLists& ntfs = s.Ntfs;
     const bool sweep = s.ScanType == 2;
@@ -157,26 +165,71 @@ std::vector<VolumeEntry> ListNtfs(const ScanSession& s)
             files[ntfs.NtfsFileList[i].ParentNumber].push_back(i);
     }
     std::vector<bool> fileListed(fileCount, false);
-    std::vector<VolumeEntry> out;
+    VolumeEntry e;
     Walk(
         key, parent, kNtfsRootKey,
         [&](size_t i, const std::string& parentPath) {
             const NtfsFolderEntry& f = ntfs.NtfsFolderList[i];
-            VolumeEntry e = Row(f.Name, true, parentPath);
+            Row(e, f.Name, true, parentPath);
+            e.size = 0;
             e.deleted = f.Deleted != 0;
             e.created = FormatFileTime(f.Created);
             e.modified = FormatFileTime(f.Modified);
             e.id = f.TreeItem;
-            out.push_back(e);
+            sink(e);
             return e.path;
         },
         [&](uint32_t k, const std::string& path) {
             if (sweep)
-                NtfsFiles(s, s.Sweep.SweepFiles, out, files, fileListed, k, path);
+                NtfsFiles(s, s.Sweep.SweepFiles, e, sink, files, fileListed, k, path);
             else
-                NtfsFiles(s, ntfs.NtfsFileList, out, files, fileListed, k, path);
+                NtfsFiles(s, ntfs.NtfsFileList, e, sink, files, fileListed, k, path);
         });
-    return out;
+}
+
+template <typename Sink>
+void ForEachVolumeEntry(const ScanSession& session, Sink&& sink)
+{
+    const FsTypeCode fs = session.Volume.FsType;
+    if (fs == kFsFat16 || fs == kFsFat32)
+        ListFat(session, sink);
+    else if (fs == kFsNtfs)
+        ListNtfs(session, sink);
+}
+
+// A JSON string as the library's dump() writes it without ensure_ascii: quotes, backslashes and
+// control characters escaped, every other byte as it is (the names are valid UTF-8 already).
+void AppendJsonString(std::string& out, const std::string& s)
+{
+    static const char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (const unsigned char c : s) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                out += "\\u00";
+                out += kHex[c >> 4];
+                out += kHex[c & 15];
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    out += '"';
+}
+
+void AppendNumber(std::string& out, uint64_t v)
+{
+    char buf[24];
+    const int n = std::snprintf(buf, sizeof buf, "%llu", static_cast<unsigned long long>(v));
+    out.append(buf, static_cast<size_t>(n));
 }
 
 // Files of the mounted volume: an advanced NTFS mount keeps them in the sweep's list, where
@@ -198,12 +251,54 @@ uint32_t VolumeFileCount(const ScanSession& s)
 
 std::vector<VolumeEntry> ListVolumeEntries(const ScanSession& session)
 {
-    const FsTypeCode fs = session.Volume.FsType;
-    if (fs == kFsFat16 || fs == kFsFat32)
-        return ListFat(session);
-    if (fs == kFsNtfs)
-        return ListNtfs(session);
-    return {};
+    std::vector<VolumeEntry> out;
+    ForEachVolumeEntry(session, [&](const VolumeEntry& e) { out.push_back(e); });
+    return out;
+}
+
+void WriteVolumeJson(std::FILE* out, const ScanSession& session)
+{
+    // The document around the entries comes from the library, so that its keys and layout are
+    // those of VolumeJson; the entries are written into its empty array one by one.
+    const std::string frame = VolumeJson(session, {}).dump(2);
+    const std::string marker = "\"entries\": []";
+    const size_t at = frame.find(marker);
+    if (at == std::string::npos) { // cannot happen: "entries" is always there
+        std::fwrite(frame.data(), 1, frame.size(), out);
+        std::fputc('\n', out);
+        return;
+    }
+    const size_t close = at + marker.size() - 1; // the ']' of the empty array
+    std::fwrite(frame.data(), 1, close, out);
+    std::string chunk;
+    chunk.reserve(1 << 16);
+    bool first = true;
+    ForEachVolumeEntry(session, [&](const VolumeEntry& e) {
+        chunk += first ? "\n    {\n      \"created\": " : ",\n    {\n      \"created\": ";
+        first = false;
+        AppendJsonString(chunk, e.created);
+        chunk += e.deleted ? ",\n      \"deleted\": true,\n      \"id\": " : ",\n      \"deleted\": false,\n      \"id\": ";
+        AppendNumber(chunk, e.id);
+        chunk += e.folder ? ",\n      \"kind\": \"folder\",\n      \"modified\": "
+                          : ",\n      \"kind\": \"file\",\n      \"modified\": ";
+        AppendJsonString(chunk, e.modified);
+        chunk += ",\n      \"name\": ";
+        AppendJsonString(chunk, e.name);
+        chunk += ",\n      \"path\": ";
+        AppendJsonString(chunk, e.path);
+        chunk += ",\n      \"size\": ";
+        AppendNumber(chunk, e.size);
+        chunk += "\n    }";
+        if (chunk.size() >= (1 << 16) - 1024) {
+            std::fwrite(chunk.data(), 1, chunk.size(), out);
+            chunk.clear();
+        }
+    });
+    if (!first)
+        chunk += "\n  ";
+    std::fwrite(chunk.data(), 1, chunk.size(), out);
+    std::fwrite(frame.data() + close, 1, frame.size() - close, out);
+    std::fputc('\n', out);
 }
 
 nlohmann::json VolumeJson(const ScanSession& session, const std::vector<VolumeEntry>& entries)

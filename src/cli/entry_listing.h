@@ -33,6 +33,11 @@ std::vector<VolumeEntry> ListVolumeEntries(const ScanSession& session);
 // {"volume": {...}, "folders": N, "files": N, "entries": [...]}
 nlohmann::json VolumeJson(const ScanSession& session, const std::vector<VolumeEntry>& entries);
 
+// The document of VolumeJson(session, ListVolumeEntries(session)).dump(2) followed by a newline,
+// byte for byte, written entry by entry without holding the list or the document: a volume of
+// millions of entries costs no more memory than its engine lists.
+void WriteVolumeJson(std::FILE* out, const ScanSession& session);
+
 // A table for people: a summary line, then one row per entry.
 void PrintVolumeTable(std::FILE* out, const ScanSession& session, const std::vector<VolumeEntry>& entries);
 

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# The benchmark command: installs what it needs, builds vesker-cli optimised into build-bench/,
+# builds (or reuses) the bench disk under bench/cache/, and runs every workload.
+#   bash bench/run.sh [--runs N] [--only scan,sweep,recover] [--volumes FAT32,NTFS]
+# Building the disk the first time takes several minutes; it is kept until its scripts change.
+# Mounting the NTFS volume to fill it needs FUSE (root or a user allowed to mount).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+bash "$here/install-deps.sh"
+build=${VESKER_BENCH_BUILD_DIR:-$root/build-bench}
+jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESKER_BUILD_GUI=OFF \
+  -DVESKER_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$jobs" --target vesker-cli >/dev/null
+bash "$here/make_images.sh" "$here/cache"
+exec python3 "$here/run.py" --cli "$build/vesker-cli" --disk "$here/cache/bench-disk.img" "$@"
