@@ -1,13 +1,21 @@
 // An advanced scan through the window, on a copy of the demo disk whose MBR and FAT32 boot
 // sectors are zeroed: the messages of the empty tables are answered, the whole disk is swept for
-// FAT32, the volume found from its directories is mounted and browsed in the explorer.
+// FAT32, the volume found from its directories is mounted, browsed in the explorer and a folder
+// of it recovered.
 #include <QComboBox>
+#include <QFileDialog>
 #include <QStandardItemModel>
 #include <QTreeView>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "app/control_ids.h"
 #include "app/quick_help.h"
 #include "gui/gui_harness.h"
+#include "gui/message_dialogs.h"
+#include "recovery/sha256.h"
+#include "recovery/temp_folder.h"
 #include "support/fixtures.h"
 
 namespace vesker {
@@ -24,23 +32,32 @@ QStringList Column(GuiWizard& w, int column)
     return out;
 }
 
-// Answers every message dialog that opens with Return and keeps its text.
-class MessageAnswerer {
+// Answers every modal dialog: the folder dialog gets the destination, the program's message
+// dialogs are accepted (their texts kept), the Saving dialog is left alone.
+class ModalAnswerer : public QObject {
 public:
-    MessageAnswerer()
+    ModalAnswerer()
     {
         timer_.setInterval(10);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             if (!d || d == last_)
                 return;
-            last_ = d;
-            if (auto* label = d->findChild<QLabel*>(QStringLiteral("1068")))
-                texts << label->text();
-            QTest::keyClick(d, Qt::Key_Return);
+            if (auto* files = qobject_cast<QFileDialog*>(d)) {
+                last_ = d;
+                files->setDirectory(QString::fromStdString(folder));
+                files->selectFile(QString::fromStdString(folder));
+                static_cast<QDialog*>(files)->accept();
+            } else if (qobject_cast<gui::MessageDialogBase*>(d)) {
+                last_ = d;
+                if (auto* label = d->findChild<QLabel*>(QStringLiteral("1068")))
+                    texts << label->text();
+                d->accept();
+            }
         });
         timer_.start();
     }
+    std::string folder;
     QStringList texts;
 
 private:
@@ -60,7 +77,7 @@ TEST(AdvancedScanWindow, DamagedDemoDiskFromTheSweepToTheExplorer)
 {
     test::ImageGuard guard(test::FixturePath("adv_demo_fat32.img"));
     GuiWizard w({guard.path()});
-    MessageAnswerer messages;
+    ModalAnswerer messages;
     w.ClickButton(kIdAdvanceScanRadio);
     w.ClickItem(TreeRole::Device, QStringLiteral("Storage Device0"));
     w.ClickButton(kIdNext);
@@ -108,6 +125,33 @@ TEST(AdvancedScanWindow, DamagedDemoDiskFromTheSweepToTheExplorer)
     ASSERT_TRUE(QTest::qWaitFor([&] { return Column(w, 0).value(0) == QStringLiteral("Band Photos"); }, 30000));
     EXPECT_EQ(Column(w, 0), (QStringList{"Band Photos", "Playlist - Summer Hits.txt", "deleted-song-list.txt"}));
     EXPECT_EQ(Column(w, 2)[1], QStringLiteral("371"));
+
+    // Recover Selected with the Music folder chosen: its files, byte for byte.
+    test::TempFolder dir;
+    messages.folder = dir.path();
+    messages.texts.clear();
+    w.ClickItem(TreeRole::Folder, QStringLiteral("Root"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Column(w, 0).value(0) == QStringLiteral("Music"); }, 30000));
+    w.window.List()->SelectRows({0});
+    w.ClickButton(1049);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.texts.isEmpty(); }, 60000));
+    EXPECT_TRUE(messages.texts.back().contains(QStringLiteral("Failed: 0"))) << messages.texts.back().toStdString();
+    std::ifstream in(std::string(VESKER_SOURCE_DIR) + "/demo/demo-disk.manifest.json");
+    const auto manifest = nlohmann::json::parse(in);
+    size_t checked = 0;
+    for (const auto& part : manifest["partitions"]) {
+        if (part["start"] != 100352)
+            continue;
+        for (const auto& e : part["entries"]) {
+            const std::string path = e["path"];
+            if (e["kind"] != "file" || path.rfind("Music/", 0) != 0)
+                continue;
+            ASSERT_TRUE(std::filesystem::exists(dir / path)) << path;
+            EXPECT_EQ(test::Sha256Hex(test::ReadWholeFile(dir / path)), e["sha256"]) << path;
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 4u);
 
     // Back returns to the found file systems.
     w.ClickButton(kIdBack);
