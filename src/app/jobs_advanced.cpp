@@ -7,8 +7,12 @@
 #include "app/quick_help.h"
 #include "app/scan_session.h"
 #include "app/screens.h"
+#include "fat/fat_advanced.h"
+#include "model/tree_building.h"
+#include "ntfs/ntfs_advanced.h"
 #include "scan/identify.h"
 #include "scan/sweep.h"
+#include "views/explorer_list.h"
 #include "views/wizard_tree.h"
 #include "volume/lost_partitions.h"
 
@@ -51,7 +55,39 @@ void StartAdvancedSweep(ScanSession& session, DialogSurface& ui, JobRunner& runn
     runner.Start([&session, &ui]() { AdvancedSweepJob(session, ui); });
 }
 
-// Filled in with the advanced mounts.
-void StartFoundFsMount(ScanSession&, DialogSurface&, JobRunner&) {}
+namespace {
+
+// The file system chosen at step 2 (SelectFoundFileSystem filled Volume) is rebuilt by its
+// family's advanced mount, which switches the pane and moves the wizard to step 3 itself.
+void FoundFsMountJob(ScanSession& session, DialogSurface& ui)
+{
+    SetQuickHelp(ui, QuickHelp::FoundFsMountStarts);
+    ui.EnableTree(TreeRole::FoundFs, false);
+    const FsTypeCode fs = session.Volume.FsType;
+    const bool fat = fs == kFsFat16 || fs == kFsFat32;
+    if (fat)
+        MountFatAdvanced(session, ui);
+    else if (fs == kFsNtfs)
+        MountNtfsAdvanced(session, ui);
+    SetQuickHelp(ui, QuickHelp::ExplorerStep);
+    SetMenuState(session, ui, 3);
+    SetInfoLabels(session, ui, -1);
+    ui.ShowControl(kIdFileList, true);
+    if (fat)
+        FillFatList(session, ui, kFatRootKey);
+    else if (fs == kFsNtfs)
+        FillNtfsList(session, ui, kNtfsRootKey);
+    session.StopRequested = 0;
+}
+
+} // namespace
+
+void StartFoundFsMount(ScanSession& session, DialogSurface& ui, JobRunner& runner)
+{
+    if (runner.Running())
+        return;
+    CWizardTreeCtrl(session, ui, TreeRole::Folder).Create(); // hidden and disabled
+    runner.Start([&session, &ui]() { FoundFsMountJob(session, ui); });
+}
 
 } // namespace vesker

@@ -1,5 +1,5 @@
 // vesker-cli recover: the same run as Recover Selected / Recover All, from a standard scan of
-// one partition or from a snapshot, with the policies given as options and the run's summary
+// one partition, from a file system found by an advanced sweep, or from a snapshot, with the policies given as options and the run's summary
 // printed (or one JSON document with --json).
 #include <cerrno>
 #include <cstring>
@@ -10,6 +10,7 @@
 #include "app/job_runner.h"
 #include "app/jobs.h"
 #include "app/selection.h"
+#include "cli/advanced_road.h"
 #include "cli/cli_common.h"
 #include "recovery/recovery_run.h"
 #include "snapshot/snapshot_file.h"
@@ -26,6 +27,7 @@ struct RecoverArgs {
     bool sweep = false;
     std::string fs;
     uint32_t start = 0, end = 0;
+    bool endGiven = false;
     int mount = 0;
     std::string to;
     bool all = false;
@@ -178,6 +180,13 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
             std::cerr << "vesker-cli: cannot load the snapshot " << a.snapshot << "\n";
             return 1;
         }
+    } else if (a.sweep) {
+        const int usage = RunAdvancedSweep(session, surface, {a.fs, a.start, a.end, a.endGiven}, &error);
+        if (usage != 0 || !MountFoundFileSystem(session, surface, a.mount, &error)) {
+            surface.FinishProgress();
+            std::cerr << "vesker-cli: " << error << "\n";
+            return usage != 0 ? usage : 1;
+        }
     } else if (!ScanPartition(session, surface, a.partition, &error)) {
         surface.FinishProgress();
         std::cerr << "vesker-cli: " << error << "\n";
@@ -253,7 +262,7 @@ void RegisterRecoverCommand(CLI::App& app, GlobalOptions& opts, int& rc)
     auto* sweep = cmd->add_flag("--sweep", a->sweep, "Take the volume from an advanced sweep (with --fs, --mount)");
     cmd->add_option("--fs", a->fs, "File system of the sweep: FAT16, FAT32 or NTFS");
     cmd->add_option("--start", a->start, "First sector of the sweep");
-    cmd->add_option("--end", a->end, "Last sector of the sweep");
+    cmd->add_option("--end", a->end, "End sector of the sweep, above the start (default: the drive's last sector)");
     cmd->add_option("--mount", a->mount, "Found file system to mount, as 'sweep' lists it");
     partition->excludes(snapshot)->excludes(sweep);
     snapshot->excludes(sweep);
@@ -269,13 +278,14 @@ void RegisterRecoverCommand(CLI::App& app, GlobalOptions& opts, int& rc)
     cmd->add_option("--retries", a->retries, "Tries per bad sector (1 to 10)")->check(CLI::Range(1, 10));
     cmd->add_flag("--stop-on-error", a->stopOnError, "Stop at the first file that cannot be written");
     cmd->callback([&opts, &rc, a, cmd]() {
-        if (a->sweep) {
-            std::cerr << "vesker-cli: recover --sweep is not available yet; use --partition N or --snapshot FILE\n";
-            rc = 1;
+        if (a->sweep && (a->fs.empty() || cmd->count("--mount") == 0)) {
+            std::cerr << "vesker-cli: recover --sweep needs --fs FS and --mount K\n";
+            rc = 2;
             return;
         }
-        if (a->snapshot.empty() && cmd->count("--partition") == 0) {
-            std::cerr << "vesker-cli: recover needs --partition N or --snapshot FILE\n";
+        a->endGiven = cmd->count("--end") > 0;
+        if (!a->sweep && a->snapshot.empty() && cmd->count("--partition") == 0) {
+            std::cerr << "vesker-cli: recover needs --partition N, --sweep or --snapshot FILE\n";
             rc = 2;
             return;
         }

@@ -1,18 +1,18 @@
-#include <algorithm>
 #include <cstdio>
 #include <iostream>
-#include <map>
 
-#include "app/job_runner.h"
-#include "app/jobs.h"
+#include "cli/advanced_road.h"
 #include "cli/cli_common.h"
+#include "cli/entry_listing.h"
 #include "scan/found_fs.h"
+#include "snapshot/snapshot_file.h"
 #include "volume/boot_sector.h"
 
 namespace vesker::cli {
 
 // The advanced sweep and identification of a sector range, as the wizard runs them from the
-// partition step in Advance mode; lists the file systems found.
+// partition step in Advance mode; lists the file systems found, or with --mount K mounts the
+// K-th as Next at the found-file-system step does and lists its entries.
 void RegisterSweepCommand(CLI::App& app, GlobalOptions& opts, int& rc)
 {
     auto* cmd = app.add_subcommand("sweep", "Advanced scan: sweep a sector range for FAT or NTFS structures and "
@@ -23,9 +23,10 @@ void RegisterSweepCommand(CLI::App& app, GlobalOptions& opts, int& rc)
         uint32_t start = 0;
         uint32_t end = 0;
         bool endGiven = false;
+        int mount = 0;
+        std::string saveSnapshot;
     };
     auto args = std::make_shared<Args>();
-    static const std::map<std::string, FsTypeCode> kFs{{"FAT16", kFsFat16}, {"FAT32", kFsFat32}, {"NTFS", kFsNtfs}};
     cmd->add_option("DRIVE", args->drive, "Disk image or block device")->required();
     cmd->add_option("--fs", args->fs, "File-system family to look for: FAT16, FAT32 (both sweep for FAT) or NTFS")
         ->required()
@@ -38,7 +39,12 @@ void RegisterSweepCommand(CLI::App& app, GlobalOptions& opts, int& rc)
             args->endGiven = true;
         },
         "End sector of the range, above the start (default: the drive's last sector)");
-    cmd->callback([&opts, &rc, args]() {
+    auto* mount = cmd->add_option("--mount", args->mount,
+                                  "Mount the K-th file system found (from 1, as listed) and list its entries");
+    cmd->add_option("--save-snapshot", args->saveSnapshot,
+                    "With --mount: save the result as a recovery snapshot (\".QSVX\" is added when missing)")
+        ->needs(mount);
+    cmd->callback([&opts, &rc, args, mount]() {
         ScanSession session;
         CliSurface surface(opts);
         std::string error;
@@ -47,25 +53,33 @@ void RegisterSweepCommand(CLI::App& app, GlobalOptions& opts, int& rc)
             rc = 1;
             return;
         }
-        const uint64_t sectors = session.DriveHandle->SizeBytes() / 512;
-        const uint32_t end =
-            args->endGiven ? args->end : static_cast<uint32_t>(std::min<uint64_t>(sectors, 0xFFFFFFFFu));
-        if (end <= args->start) {
-            std::cerr << "vesker-cli: the end sector should be bigger than the start sector\n";
-            rc = 2;
+        const int usage = RunAdvancedSweep(session, surface, {args->fs, args->start, args->end, args->endGiven}, &error);
+        surface.FinishProgress();
+        if (usage != 0) {
+            std::cerr << "vesker-cli: " << error << "\n";
+            rc = usage;
             return;
         }
-        // The wizard's state at Next from the partition step in Advance mode.
-        session.WizardStep = 1;
-        session.ScanType = 2;
-        session.SelectedFsType = kFs.at(args->fs);
-        session.RangeStart = args->start;
-        session.RangeEnd = end;
-        session.RangeLength = end - args->start;
-        JobRunner runner;
-        StartAdvancedSweep(session, surface, runner);
-        runner.Wait();
-        surface.FinishProgress();
+        if (mount->count() > 0) {
+            if (!MountFoundFileSystem(session, surface, args->mount, &error)) {
+                surface.FinishProgress();
+                std::cerr << "vesker-cli: " << error << "\n";
+                rc = 1;
+                return;
+            }
+            surface.FinishProgress();
+            if (!args->saveSnapshot.empty() && !SaveSnapshot(session, surface, args->saveSnapshot)) {
+                rc = 1; // the message has been printed
+                return;
+            }
+            const auto entries = ListVolumeEntries(session);
+            if (opts.json)
+                PrintJson(VolumeJson(session, entries));
+            else
+                PrintVolumeTable(stdout, session, entries);
+            rc = 0;
+            return;
+        }
 
         const SweepResults& r = session.Sweep;
         nlohmann::json list = nlohmann::json::array();

@@ -232,6 +232,21 @@ void AppendNumber(std::string& out, uint64_t v)
     out.append(buf, static_cast<size_t>(n));
 }
 
+// Files of the mounted volume: an advanced NTFS mount keeps them in the sweep's list, where
+// those whose record lies inside the chosen file system are its files.
+uint32_t VolumeFileCount(const ScanSession& s)
+{
+    if (s.Volume.FsType != kFsNtfs)
+        return s.Fat.FatFileCount;
+    if (s.ScanType != 2)
+        return s.Ntfs.NtfsFileCount;
+    uint32_t n = 0;
+    for (const SweepFileEntry& f : s.Sweep.SweepFiles)
+        if (s.Volume.ClusterBase < f.RecordSector && f.RecordSector <= s.Volume.VolumeEnd)
+            ++n;
+    return n;
+}
+
 } // namespace
 
 std::vector<VolumeEntry> ListVolumeEntries(const ScanSession& session)
@@ -318,7 +333,7 @@ nlohmann::json VolumeJson(const ScanSession& session, const std::vector<VolumeEn
                         {"id", e.id}});
     return {{"volume", volume},
             {"folders", ntfs ? session.Ntfs.NtfsFolderCount : session.Fat.FatFolderCount},
-            {"files", ntfs ? session.Ntfs.NtfsFileCount : session.Fat.FatFileCount},
+            {"files", VolumeFileCount(session)},
             {"entries", list}};
 }
 
@@ -328,8 +343,7 @@ void PrintVolumeTable(std::FILE* out, const ScanSession& session, const std::vec
     const bool ntfs = v.FsType == kFsNtfs;
     std::fprintf(out, "%s volume: cluster base %u, %u sector(s) per cluster, %u folder(s), %u file(s)\n",
                  FsTypeName(v.FsType), v.ClusterBase, v.SectorsPerCluster,
-                 ntfs ? session.Ntfs.NtfsFolderCount : session.Fat.FatFolderCount,
-                 ntfs ? session.Ntfs.NtfsFileCount : session.Fat.FatFileCount);
+                 ntfs ? session.Ntfs.NtfsFolderCount : session.Fat.FatFolderCount, VolumeFileCount(session));
     std::fprintf(out, "%-6s %-7s %12s %-20s %-20s %10s  %s\n", "KIND", "DELETED", "SIZE", "CREATED", "MODIFIED", "ID",
                  "PATH");
     for (const auto& e : entries)

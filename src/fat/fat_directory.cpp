@@ -135,47 +135,58 @@ bool IsAcceptableName(const std::string& name)
     return true;
 }
 
+EntryDecode DecodeDirectoryEntry(const uint8_t* sector, int slot, bool fat32, uint32_t inheritedDeleted,
+                                 DirectoryEntry& out)
+{
+    const uint8_t* e = sector + 32 * slot;
+    out.deleted = inheritedDeleted == 1 ? 1 : 0;
+    if (e[0] == 0)
+        return EntryDecode::End;
+    if (e[11] == 0x0F)
+        return EntryDecode::Skip;
+    out.firstCluster = Le16(e, 26);
+    if (fat32)
+        out.firstCluster |= static_cast<uint32_t>(Le16(e, 20)) << 16;
+    out.size = Le32(e, 28);
+    if (out.firstCluster == 0)
+        return EntryDecode::Skip;
+    ShortName(e, out.name);
+    if (!out.name.empty() && static_cast<uint8_t>(out.name[0]) == 0xE5) {
+        out.deleted = 1;
+        out.name[0] = 'x';
+    }
+    if (AssembleLongName(sector, slot, out.scratch))
+        out.name.swap(out.scratch);
+    if (!IsAcceptableName(out.name))
+        return EntryDecode::Skip;
+    out.writeDate = Le16(e, 24);
+    out.accessDate = Le16(e, 18);
+    out.directory = (e[11] & 0x10) != 0;
+    return EntryDecode::Entry;
+}
+
 void ParseDirectorySector(ScanSession& session, DialogSurface& surface, const uint8_t* sector,
                           uint32_t parentCluster, int& endFlag, uint32_t sectorNumber, uint32_t inheritedDeleted,
                           int startSlot)
 {
     surface.SetControlText(kIdInfoValue3, std::to_string(sectorNumber));
     const bool fat32 = session.Volume.FsType == kFsFat32;
-    std::string name;
-    std::string longName;
+    DirectoryEntry d;
     int shownPosition = -1;
     for (int slot = startSlot < 0 ? 0 : startSlot; slot < kSlotsPerSector; ++slot) {
-        const uint8_t* e = sector + 32 * slot;
-        uint32_t deleted = inheritedDeleted == 1 ? 1 : 0;
-        if (e[0] == 0) {
+        const EntryDecode r = DecodeDirectoryEntry(sector, slot, fat32, inheritedDeleted, d);
+        if (r == EntryDecode::End) {
             endFlag = 1;
             return;
         }
-        if (e[11] == 0x0F)
+        if (r == EntryDecode::Skip)
             continue;
-        uint32_t firstCluster = Le16(e, 26);
-        if (fat32)
-            firstCluster |= static_cast<uint32_t>(Le16(e, 20)) << 16;
-        const uint32_t size = Le32(e, 28);
-        if (firstCluster == 0)
-            continue;
-        ShortName(e, name);
-        if (!name.empty() && static_cast<uint8_t>(name[0]) == 0xE5) {
-            deleted = 1;
-            name[0] = 'x';
-        }
-        if (AssembleLongName(sector, slot, longName))
-            name.swap(longName);
-        if (!IsAcceptableName(name))
-            continue;
-        const uint16_t writeDate = Le16(e, 24);
-        const uint16_t accessDate = Le16(e, 18);
         FatLists& f = session.Fat;
-        if (e[11] & 0x10) {
-            AddFatFolder(session, name, firstCluster, parentCluster, writeDate, accessDate, 0, deleted);
+        if (d.directory) {
+            AddFatFolder(session, d.name, d.firstCluster, parentCluster, d.writeDate, d.accessDate, 0, d.deleted);
             surface.SetControlText(kIdInfoValue1, std::to_string(f.FatFolderCount));
         } else {
-            AddFatFile(session, name, firstCluster, parentCluster, writeDate, accessDate, size, deleted);
+            AddFatFile(session, d.name, d.firstCluster, parentCluster, d.writeDate, d.accessDate, d.size, d.deleted);
             ++f.FatFileCount;
             surface.SetControlText(kIdInfoValue2, std::to_string(f.FatFileCount));
         }
@@ -185,7 +196,7 @@ void ParseDirectorySector(ScanSession& session, DialogSurface& surface, const ui
             surface.SetProgress(position);
             shownPosition = position;
         }
-        surface.SetControlText(kIdInfoValue4, name);
+        surface.SetControlText(kIdInfoValue4, d.name);
     }
 }
 

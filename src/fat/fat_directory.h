@@ -27,6 +27,28 @@ bool AssembleLongName(const uint8_t* sector, int slot, std::string& name);
 // Rejects control bytes 1..31, the characters " \ / ? * < > | and every byte from 0x80.
 bool IsAcceptableName(const std::string& name);
 
+// One 32-byte directory entry as both mounts take it. The strings are kept between calls so
+// that a walk over many entries reuses their storage.
+struct DirectoryEntry {
+    std::string name;
+    uint32_t firstCluster = 0;
+    uint32_t size = 0;
+    uint16_t writeDate = 0;  // offset 24
+    uint16_t accessDate = 0; // offset 18
+    uint32_t deleted = 0;
+    bool directory = false;
+    std::string scratch;
+};
+
+enum class EntryDecode { End, Skip, Entry };
+
+// Decodes the entry at slot (0..15) of a 512-byte directory sector: End at a first byte 0;
+// Skip for a long-name slot, a first cluster of 0 or a rejected name; otherwise Entry with the
+// short name (0xE5 shown as 'x' and taken as deleted) or the long name standing before it.
+// fat32 adds the high half of the first cluster; the deleted flag starts from inheritedDeleted.
+EntryDecode DecodeDirectoryEntry(const uint8_t* sector, int slot, bool fat32, uint32_t inheritedDeleted,
+                                 DirectoryEntry& out);
+
 // Decodes the entries of one 512-byte directory sector from startSlot on into the lists, with
 // parentCluster as their folder. endFlag is set to 1 at the end-of-directory entry. Shows the
 // sector number and, per entry added, the counts, the progress and the name (label set 2).

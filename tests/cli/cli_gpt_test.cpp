@@ -74,3 +74,63 @@ TEST(CliGpt, TextOutputNamesTheTable)
 
 } // namespace
 } // namespace vesker
+
+#include <filesystem>
+#include <fstream>
+
+#include "recovery/sha256.h"
+
+namespace vesker {
+namespace {
+
+// The GPT rows scan and recover like MBR rows: every file the fixture wrote (the deleted one
+// too) comes back with the bytes that were written.
+class GptRecover : public ::testing::TestWithParam<int> {};
+
+TEST_P(GptRecover, EveryFileComesBackIdentical)
+{
+    const int row = GetParam();
+    test::ImageGuard guard(test::FixturePath("gpt_basic.img"));
+    std::ifstream mf(test::FixturePath("gpt_basic.manifest.json"));
+    const auto manifest = nlohmann::json::parse(mf);
+    const auto& part = manifest["partitions"][row - 1];
+
+    const auto scan = test::RunCli("scan --json " + guard.path() + " --partition " + std::to_string(row));
+    ASSERT_EQ(scan.status, 0);
+    const auto listed = nlohmann::json::parse(scan.out);
+    EXPECT_EQ(listed["volume"]["fs"], part["fs"]);
+
+    const std::string dest = ::testing::TempDir() + "/vesker-gpt-" + std::to_string(row);
+    std::filesystem::remove_all(dest);
+    std::filesystem::create_directories(dest);
+    const auto rec = test::RunCli("recover --json " + guard.path() + " --partition " + std::to_string(row) +
+                                  " --to " + dest + " --all");
+    ASSERT_EQ(rec.status, 0) << rec.out;
+    const auto done = nlohmann::json::parse(rec.out);
+    ASSERT_FALSE(part["files"].empty());
+    for (const auto& f : part["files"]) {
+        std::string path = f["path"];
+        // A deleted FAT short name has lost its first letter; it is listed with an "x".
+        if (f["deleted"].get<bool>() && part["fs"] != "NTFS") {
+            const size_t base = path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1;
+            path[base] = 'x';
+        }
+        bool found = false;
+        for (const auto& e : done["files"]) {
+            if (e["path"] != path)
+                continue;
+            found = true;
+            const std::string bytes = test::ReadWholeFile(e["output"].get<std::string>());
+            EXPECT_EQ(bytes.size(), f["size"].get<size_t>()) << path;
+            EXPECT_EQ(test::Sha256Hex(bytes), f["sha256"]) << path;
+        }
+        EXPECT_TRUE(found) << path << " was not recovered";
+    }
+    std::filesystem::remove_all(dest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, GptRecover, ::testing::Values(1, 2),
+                         [](const auto& info) { return info.param == 1 ? std::string("Ntfs") : std::string("Fat32"); });
+
+} // namespace
+} // namespace vesker

@@ -21,15 +21,24 @@ namespace fs = std::filesystem;
 
 // Answers every modal dialog the run opens: the folder dialog gets the destination, the
 // program's message dialogs are accepted (their texts kept), the Saving dialog is left alone.
-struct ModalAnswerer {
+struct ModalAnswerer : QObject {
     std::string folder;
     std::vector<std::string> messages;
     int savingDialogs = 0;
     QTimer timer;
-    QPointer<QDialog> lastSaving;
+
+    // A Saving dialog may open and close between two timer ticks on a loaded machine: count
+    // it when it is shown.
+    bool eventFilter(QObject* obj, QEvent* ev) override
+    {
+        if (ev->type() == QEvent::Show && qobject_cast<gui::CSavingDlg*>(obj))
+            ++savingDialogs;
+        return false;
+    }
 
     ModalAnswerer()
     {
+        qApp->installEventFilter(this);
         timer.setInterval(5);
         QObject::connect(&timer, &QTimer::timeout, [this] {
             auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -39,11 +48,8 @@ struct ModalAnswerer {
                 files->setDirectory(QString::fromStdString(folder));
                 files->selectFile(QString::fromStdString(folder));
                 static_cast<QDialog*>(files)->accept();
-            } else if (auto* saving = qobject_cast<gui::CSavingDlg*>(d)) {
-                if (saving != lastSaving) {
-                    lastSaving = saving;
-                    ++savingDialogs;
-                }
+            } else if (qobject_cast<gui::CSavingDlg*>(d)) {
+                // left alone
             } else if (qobject_cast<gui::MessageDialogBase*>(d)) {
                 QString all;
                 for (QLabel* l : d->findChildren<QLabel*>())

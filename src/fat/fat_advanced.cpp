@@ -1,0 +1,331 @@
+// FAT advanced mount. Input: the sweep's directory starts (sectors beginning with "." and ".."
+// entries, each giving its own first cluster and its parent's) marked with the chosen file
+// system's number, and the file system's geometry (ClusterBase, SectorsPerCluster; the FAT
+// starts only when a boot sector was found). The directory starts become folders; a missing
+// parent becomes one made-up top-level folder; the FAT copies, when unknown, are the first two
+// sectors beginning F8 FF FF before the data area; directories are read in blocks of up to
+// 8 sectors and their entries name the folders and list the files.
+//
+// Damaged input: first clusters are unique in the folder list, so the folder pass ends and the
+// tree below the root is a tree; directories are read through at most 100 clusters of FAT
+// copy 1 (only their first cluster without a FAT); a folder whose first sector lacks its dot
+// entries is listed without files; sectors that cannot be read are passed over rather than
+// parsed from what an earlier read left in the buffer.
+#include "fat/fat_advanced.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/control_ids.h"
+#include "app/dialog_surface.h"
+#include "app/job_frame.h"
+#include "app/scan_session.h"
+#include "app/screens.h"
+#include "disk/sector_reader.h"
+#include "fat/fat_chain.h"
+#include "fat/fat_directory.h"
+#include "model/tree_building.h"
+
+namespace vesker {
+namespace {
+
+constexpr uint32_t kSectorBytes = 512;
+constexpr uint32_t kBlockSectors = 8;
+constexpr uint32_t kRootDirSectorsTaken = 32; // 512 entries, whatever the root's real size
+constexpr int kSlotsPerSector = 16;
+
+// Shows a progress position only when it differs from the one shown last.
+class Progress {
+public:
+    explicit Progress(DialogSurface& surface) : surface_(surface) {}
+    void Reset()
+    {
+        surface_.SetProgress(0);
+        shown_ = 0;
+    }
+    void Show(int position)
+    {
+        if (position != shown_) {
+            surface_.SetProgress(position);
+            shown_ = position;
+        }
+    }
+
+private:
+    DialogSurface& surface_;
+    int shown_ = -1;
+};
+
+void Status(DialogSurface& surface, const char* text)
+{
+    surface.SetControlText(kIdStatusLine, text);
+}
+
+std::string MadeUpName(uint32_t cluster)
+{
+    return "Dir" + std::to_string(cluster);
+}
+
+bool HasDotEntries(const uint8_t* s)
+{
+    return s[0] == '.' && s[1] == ' ' && s[32] == '.' && s[33] == '.';
+}
+
+// Step 1: every directory start of the chosen file system becomes a folder named after its
+// cluster, with the dates of its "." entry.
+void AddFoundDirectories(ScanSession& session, Progress& progress)
+{
+    const int16_t fs = session.FoundFsPosition;
+    const uint32_t found = session.Sweep.FolderFoundCount;
+    for (const FatDirRecord& r : session.Sweep.FatDirRecords) {
+        if (r.FsNumber != fs)
+            continue;
+        AddFatFolder(session, MadeUpName(r.Cluster), r.Cluster, r.ParentCluster, r.DotWriteDate, r.DotAccessDate, 0,
+                     0);
+        progress.Show(CappedPercent(session.Fat.FatFolderCount, found));
+    }
+}
+
+// Step 2: a parent cluster that no listed folder has gets one top-level folder, shared by all
+// its children. The made-up folders have parent 0, so the walk passes over them.
+void AddMissingParents(ScanSession& session)
+{
+    FatLists& f = session.Fat;
+    for (size_t i = 0; i < f.FatFolderList.size(); ++i) {
+        const uint32_t parent = f.FatFolderList[i].ParentCluster;
+        if (parent == 0 || f.FolderByCluster.count(parent) != 0)
+            continue;
+        AddFatFolder(session, MadeUpName(parent), parent, 0, 0, 0, 0, 0);
+    }
+}
+
+// Step 3: the FAT copies of a file system found without its boot sector, looked for in the
+// sectors before its data area.
+void FindFatCopies(ScanSession& session, DialogSurface& surface, Progress& progress)
+{
+    VolumeParams& v = session.Volume;
+    Status(surface, "Step 3 / 5 ....");
+    progress.Reset();
+    surface.ShowControl(kIdProgress, true);
+
+    const uint32_t base = v.ClusterBase;
+    uint32_t first = 63;
+    if (v.FsType == kFsFat16 && base > 550)
+        first = base - 550;
+    else if (v.FsType == kFsFat32 && base > 30000)
+        first = base - 30000;
+    if (first >= base)
+        return;
+
+    std::array<uint32_t, 2> fats{};
+    int fatsFound = 0;
+    uint8_t sector[kSectorBytes];
+    for (uint32_t s = first; s < base && fatsFound < 2; ++s) {
+        if (ReadSectors(session, s, 1, sector) == 1 && sector[0] == 0xF8 && sector[1] == 0xFF && sector[2] == 0xFF)
+            fats[static_cast<size_t>(fatsFound++)] = s;
+        progress.Show(CappedPercent(s, base));
+    }
+    if (fatsFound >= 1)
+        v.FirstFatStart = fats[0];
+    if (fatsFound == 2) {
+        v.SecondFatStart = fats[1];
+        v.SectorsPerFat = v.SecondFatStart - v.FirstFatStart;
+        if (v.FsType == kFsFat16)
+            v.RootDirStart = v.SecondFatStart + v.SectorsPerFat;
+    }
+}
+
+// A block of directory sectors. The whole block goes as one transfer; when that fails each
+// sector is read on its own and the ones that stay unreadable are marked.
+struct Block {
+    std::array<uint8_t, kBlockSectors * kSectorBytes> bytes{};
+    std::array<bool, kBlockSectors> readable{};
+    uint32_t count = 0;
+
+    void Read(ScanSession& session, uint32_t lba, uint32_t n)
+    {
+        count = n;
+        if (ReadSectorsOnce(session, lba, n, bytes.data()) == 1) {
+            readable.fill(true);
+            return;
+        }
+        for (uint32_t i = 0; i < n; ++i)
+            readable[i] = ReadSectors(session, lba + i, 1, bytes.data() + kSectorBytes * i) == 1;
+    }
+    bool AllReadable() const
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            if (!readable[i])
+                return false;
+        return true;
+    }
+};
+
+// ParseDirectoryBlock over the sectors of the block that were read.
+void ParseReadSectors(ScanSession& session, const Block& block, uint32_t parentCluster, int& endFlag, uint32_t lba,
+                      uint32_t deleted, int startSlot)
+{
+    if (block.AllReadable()) {
+        ParseDirectoryBlock(session, block.bytes.data(), parentCluster, endFlag, lba, block.count, deleted, startSlot);
+        return;
+    }
+    for (uint32_t i = 0; i < block.count && endFlag == 0; ++i)
+        if (block.readable[i])
+            ParseDirectoryBlock(session, block.bytes.data() + kSectorBytes * i, parentCluster, endFlag, lba + i, 1,
+                                deleted, i == 0 ? startSlot : 0);
+}
+
+uint32_t BlockSectors(const VolumeParams& v)
+{
+    return v.SectorsPerCluster < kBlockSectors ? v.SectorsPerCluster : kBlockSectors;
+}
+
+void ReadRootDirectory(ScanSession& session, Block& block)
+{
+    VolumeParams& v = session.Volume;
+    int endFlag = 0;
+    if (v.FsType == kFsFat16) {
+        if (v.RootDirStart == 0 || v.RootDirStart > UINT32_MAX - kRootDirSectorsTaken)
+            return;
+        for (uint32_t r = v.RootDirStart; endFlag == 0 && r < v.RootDirStart + kRootDirSectorsTaken;
+             r += kBlockSectors) {
+            block.Read(session, r, kBlockSectors);
+            ParseReadSectors(session, block, 0, endFlag, r, 0, 0);
+        }
+    } else if (v.FsType == kFsFat32) {
+        if (v.RootDirStart == 0)
+            v.RootDirStart = 2;
+        FollowDirectoryChain(session, v.RootDirStart);
+        const std::vector<uint32_t> chain = session.Fat.ClusterChain;
+        const uint32_t n = BlockSectors(v);
+        for (uint32_t c : chain) {
+            for (uint32_t s = 0; s < v.SectorsPerCluster && endFlag == 0; s += n) {
+                const uint32_t lba = v.ClusterBase + c * v.SectorsPerCluster + s;
+                block.Read(session, lba, n);
+                ParseReadSectors(session, block, 0, endFlag, lba, 0, 0);
+            }
+            if (endFlag != 0)
+                break;
+        }
+    }
+}
+
+// Every folder's directory, in list order; a stop skips the folders left.
+void ReadFolders(ScanSession& session, Block& block, Progress& progress)
+{
+    const VolumeParams& v = session.Volume;
+    const uint32_t n = BlockSectors(v);
+    FatLists& f = session.Fat;
+    std::vector<uint32_t> chain;
+    // No folder is added in this step, so the list's size is fixed; entries are renamed in place.
+    for (size_t k = 0; k < f.FatFolderList.size(); ++k) {
+        if (session.StopRequested.load() == 1)
+            break;
+        const uint32_t key = f.FatFolderList[k].FirstCluster;
+        const uint32_t deleted = f.FatFolderList[k].Deleted;
+        FollowDirectoryChain(session, key);
+        chain.assign(f.ClusterChain.begin(), f.ClusterChain.end());
+        int endFlag = 0;
+        bool first = true;
+        for (uint32_t c : chain) {
+            for (uint32_t s = 0; s < v.SectorsPerCluster; s += n) {
+                if (endFlag != 0 || session.StopRequested.load() == 1)
+                    break;
+                const uint32_t lba = v.ClusterBase + c * v.SectorsPerCluster + s;
+                block.Read(session, lba, n);
+                if (first) {
+                    first = false;
+                    if (!block.readable[0] || !HasDotEntries(block.bytes.data())) {
+                        endFlag = 1;
+                        break;
+                    }
+                    ParseReadSectors(session, block, key, endFlag, lba, deleted, 2);
+                } else {
+                    ParseReadSectors(session, block, key, endFlag, lba, deleted, 0);
+                }
+            }
+            if (endFlag != 0 || session.StopRequested.load() == 1)
+                break;
+        }
+        progress.Show(CappedPercent(k + 1, f.FatFolderCount));
+    }
+}
+
+} // namespace
+
+void ParseDirectoryBlock(ScanSession& session, const uint8_t* block, uint32_t parentCluster, int& endFlag,
+                         uint32_t /*sectorNumber*/, uint32_t count, uint32_t inheritedDeleted, int startSlot)
+{
+    FatLists& f = session.Fat;
+    if (f.FolderByCluster.size() != f.FatFolderList.size())
+        IndexFatFolders(session);
+    const bool fat32 = session.Volume.FsType == kFsFat32;
+    DirectoryEntry d;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* sector = block + kSectorBytes * i;
+        for (int slot = i == 0 && startSlot > 0 ? startSlot : 0; slot < kSlotsPerSector; ++slot) {
+            const EntryDecode r = DecodeDirectoryEntry(sector, slot, fat32, inheritedDeleted, d);
+            if (r == EntryDecode::End) {
+                endFlag = 1;
+                return;
+            }
+            if (r == EntryDecode::Skip)
+                continue;
+            if (d.directory && d.size == 0) {
+                // First clusters are unique in the list: the index finds the only candidate.
+                auto it = f.FolderByCluster.find(d.firstCluster);
+                if (it != f.FolderByCluster.end()) {
+                    FatFolderEntry& folder = f.FatFolderList[it->second];
+                    if (folder.ParentCluster == parentCluster) {
+                        folder.Name = d.name;
+                        folder.Deleted = d.deleted;
+                    }
+                }
+                continue;
+            }
+            AddFatFile(session, d.name, d.firstCluster, parentCluster, d.writeDate, d.accessDate, d.size, d.deleted);
+            ++f.FatFileCount;
+        }
+    }
+}
+
+void MountFatAdvanced(ScanSession& session, DialogSurface& surface)
+{
+    ShowAndEnable(surface, kIdNext, false);
+    ShowAndEnable(surface, kIdBack, false);
+    Progress progress(surface);
+    progress.Reset();
+    surface.ShowControl(kIdProgress, true);
+
+    Status(surface, "Step 1 / 5 ....");
+    EmptyFatLists(session);
+    AddFoundDirectories(session, progress);
+
+    Status(surface, "Step 2 / 5 ....");
+    progress.Reset();
+    AddMissingParents(session);
+
+    if (session.Volume.FirstFatStart == 0)
+        FindFatCopies(session, surface, progress);
+
+    Status(surface, "Step 4 / 5 ....");
+    ShowAndEnable(surface, kIdStop, true);
+    Block block;
+    ReadRootDirectory(session, block);
+    ReadFolders(session, block, progress);
+    ShowAndEnable(surface, kIdStop, false);
+
+    SwitchPane(session, surface, 5, kPaneEnter);
+    Status(surface, "Step 5 / 5 ....");
+    const TreeItem root = session.TreeRootItems[static_cast<size_t>(TreeRole::Folder)];
+    BuildFatTree(session, surface, root, root, kFatRootKey);
+    surface.EnableTree(TreeRole::Folder, true);
+    ResetProgressBar(surface);
+    Status(surface, "");
+    ShowAndEnable(surface, kIdBack, true);
+    session.WizardStep += 1;
+}
+
+} // namespace vesker
