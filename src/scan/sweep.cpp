@@ -1,8 +1,8 @@
 // Sector-range sweep.
 //
-// The range is read once, in chunks of SectorsPerRead sectors, each chunk cleared before its
-// read so that an unreadable sector reads as zeros and matches nothing. Every sector of a chunk
-// is tested on its own, with its absolute number:
+// The range is read once, in chunks of SectorsPerRead sectors; a sector that stays unreadable
+// reads as zeros and matches nothing. Every sector of a chunk is tested on its own, with its
+// absolute number:
 // - FAT: a boot sector (0x55 0xAA at 510 and "32" at 85 or "16" at 57), or the first sector of a
 //   directory, whose "." and ".." entries open it; the directory's cluster must be above 2 and
 //   below its own sector number (a cluster number cannot exceed the sector that holds it).
@@ -142,8 +142,9 @@ void SweepRange(ScanSession& session, DialogSurface& ui)
                               "Reading Sector " + std::to_string(done) + " Of " + std::to_string(session.RangeLength));
             chunks = 0;
         }
-        std::memset(chunk.data(), 0, chunk.size());
-        ReadSectors(session, first, perRead, chunk.data());
+        // The same reads as ReadSectors, but the chunk is cleared only where a sector stays
+        // unreadable: clearing every chunk first costs as much as reading it.
+        ReadSectorsZeroFill(session, first, perRead, chunk.data());
         for (uint32_t k = 0; k < perRead; ++k) {
             const uint8_t* s = chunk.data() + static_cast<size_t>(k) * kSectorBytes;
             const uint32_t lba = first + k;
