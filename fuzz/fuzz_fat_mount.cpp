@@ -27,6 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (clusterBytes == 0 || ++walked > 64)
                 break;
             const uint32_t n = f.Size / clusterBytes + (f.Size % clusterBytes ? 1 : 0);
+            if (n == 0)
+                continue; // the writer reads no chain for an empty file
             for (int copy : {1, 2}) {
                 vesker::FollowChain(session, f.FirstCluster, n, copy);
                 if (session.Fat.ClusterChain.size() > uint64_t{n} + 1)

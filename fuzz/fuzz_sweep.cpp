@@ -34,9 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const auto& found = session.Sweep.FoundFsList;
         if (found.size() != session.Sweep.FoundFsCount)
             __builtin_trap();
-        for (size_t i = 0; i < found.size(); ++i) {
-            vesker::SelectFoundFileSystem(session, surface, found[i].TreeItem);
+        const int foundStep = session.WizardStep;
+        for (size_t i = 0; i < found.size() && i < 8; ++i) {
+            session.WizardStep = foundStep;
             vesker::FoundFsSizeText(found[i].Params);
+            if (!vesker::SelectFoundFileSystem(session, surface, found[i].TreeItem))
+                __builtin_trap();
+            vesker::StartFoundFsMount(session, surface, runner);
+            runner.Wait();
         }
     }
     return 0;

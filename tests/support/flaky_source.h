@@ -26,17 +26,21 @@ public:
         rng_.seed(seed);
     }
 
+    // Reads that touch this sector never fail at random.
+    void SpareSector(uint64_t lba) { spared_.insert(lba); }
+
     bool ReadAt(uint64_t offset, void* buffer, size_t len) override
     {
         ++reads_;
         sectorsAsked_ += (len + 511) / 512;
         const uint64_t first = offset / 512, last = (offset + len + 511) / 512;
-        if (!bad_.empty()) {
-            auto it = bad_.lower_bound(first);
-            if (it != bad_.end() && *it < last)
-                return false;
-        }
-        if (probability_ > 0) {
+        auto touches = [&](const std::set<uint64_t>& set) {
+            auto it = set.lower_bound(first);
+            return it != set.end() && *it < last;
+        };
+        if (touches(bad_))
+            return false;
+        if (probability_ > 0 && !touches(spared_)) {
             std::lock_guard<std::mutex> lock(mu_);
             if (std::uniform_real_distribution<double>(0, 1)(rng_) < probability_)
                 return false;
@@ -51,6 +55,7 @@ public:
 private:
     std::unique_ptr<SectorSource> base_;
     std::set<uint64_t> bad_;
+    std::set<uint64_t> spared_;
     double probability_ = 0;
     std::mt19937 rng_;
     std::mutex mu_;
