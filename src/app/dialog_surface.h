@@ -29,6 +29,14 @@ struct ListRow {
     RowIcon icon = RowIcon::File;
 };
 
+// An application that the desktop offers for a file, as the Open With chooser lists it.
+struct ApplicationChoice {
+    std::string name;
+    std::string icon; // a theme icon name or an icon file; may be empty
+    bool isDefault = false;   // the type's default application
+    bool recommended = false; // associated with the file's type
+};
+
 class DialogSurface {
 public:
     virtual ~DialogSurface() = default;
@@ -64,6 +72,9 @@ public:
     virtual TreeItem TreeItemParent(TreeRole role, TreeItem item) = 0;
     virtual std::string TreeItemText(TreeRole role, TreeItem item) = 0;
     virtual void FocusTree(TreeRole role) = 0;
+    virtual void SetTreeItemText(TreeRole /*role*/, TreeItem /*item*/, const std::string& /*text*/) {}
+    // The item's children in their order (the top-level items for item 0).
+    virtual std::vector<TreeItem> TreeItemChildren(TreeRole /*role*/, TreeItem /*item*/) { return {}; }
 
     // The file list, control 1000.
     virtual void SetListColumns(const std::vector<ListColumn>& columns) = 0;
@@ -74,6 +85,7 @@ public:
     virtual void AppendListRow(const ListRow& row) = 0;
     virtual int ListRowCount() = 0;
     virtual std::string ListRowText(int row, int column) = 0;
+    virtual void SetListRowText(int /*row*/, int /*column*/, const std::string& /*text*/) {}
     virtual int ListSelectionMark() = 0; // -1 when none
     virtual std::vector<int> SelectedListRows() = 0;
     // The desktop's type name for a file of this name ("" when it knows none).
@@ -82,6 +94,14 @@ public:
     // Modal dialogs. ShowMessage returns 1 (Ok) or 2 (Escape); AskYesNo 1 (Yes) or 2 (No, Escape).
     virtual int ShowMessage(const std::string& text, int kind) = 0;
     virtual int AskYesNo(const std::string& text, int kind) = 0;
+    // The Open With chooser for the file at path: returns the index of the application chosen,
+    // kChoseProgramFile with *program set to a program file the user picked, or -1 (cancelled).
+    static constexpr int kChoseProgramFile = -2;
+    virtual int ChooseApplication(const std::string& /*path*/, const std::string& /*typeName*/,
+                                  const std::vector<ApplicationChoice>& /*apps*/, std::string* /*program*/)
+    {
+        return -1;
+    }
 };
 
 } // namespace vesker

@@ -1,6 +1,7 @@
 #include "app/memory_surface.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace vesker {
 
@@ -82,6 +83,7 @@ void MemorySurface::CreateTree(TreeRole role)
     t = RecordedTree{};
     t.exists = true;
     t.createCount = count;
+    index_[static_cast<int>(role)].clear();
 }
 void MemorySurface::DestroyTree(TreeRole role)
 {
@@ -90,6 +92,7 @@ void MemorySurface::DestroyTree(TreeRole role)
     int count = t.createCount;
     t = RecordedTree{};
     t.createCount = count;
+    index_[static_cast<int>(role)].clear();
 }
 bool MemorySurface::TreeExists(TreeRole role)
 {
@@ -119,34 +122,37 @@ TreeItem MemorySurface::InsertTreeItem(TreeRole role, TreeItem parent, const std
     item.text = text;
     item.image = image;
     item.selectedImage = selectedImage;
+    index_[static_cast<int>(role)][item.handle] = t.items.size();
     t.items.push_back(item);
     return item.handle;
 }
 RecordedItem* MemorySurface::Find(TreeRole role, TreeItem item)
 {
     RecordedTree& t = trees_[static_cast<int>(role)];
-    for (auto& it : t.items)
-        if (it.handle == item)
-            return &it;
-    return nullptr;
+    const auto& index = index_[static_cast<int>(role)];
+    const auto at = index.find(item);
+    return at == index.end() ? nullptr : &t.items[at->second];
 }
 void MemorySurface::DeleteTreeItem(TreeRole role, TreeItem item)
 {
     Lock l(mu_);
     RecordedTree& t = trees_[static_cast<int>(role)];
     // Deleting an item deletes its subtree.
-    std::vector<TreeItem> doomed{item};
-    for (size_t i = 0; i < doomed.size(); ++i)
+    std::unordered_set<TreeItem> doomed{item};
+    std::vector<TreeItem> queue{item};
+    for (size_t i = 0; i < queue.size(); ++i)
         for (auto& it : t.items)
-            if (it.parent == doomed[i])
-                doomed.push_back(it.handle);
+            if (it.parent == queue[i] && doomed.insert(it.handle).second)
+                queue.push_back(it.handle);
     t.items.erase(std::remove_if(t.items.begin(), t.items.end(),
-                                 [&](const RecordedItem& it) {
-                                     return std::find(doomed.begin(), doomed.end(), it.handle) != doomed.end();
-                                 }),
+                                 [&](const RecordedItem& it) { return doomed.count(it.handle) != 0; }),
                   t.items.end());
-    if (std::find(doomed.begin(), doomed.end(), t.selected) != doomed.end())
+    if (doomed.count(t.selected))
         t.selected = 0;
+    auto& index = index_[static_cast<int>(role)];
+    index.clear();
+    for (size_t i = 0; i < t.items.size(); ++i)
+        index[t.items[i].handle] = i;
 }
 void MemorySurface::ExpandTreeItem(TreeRole role, TreeItem item)
 {
@@ -175,6 +181,21 @@ std::string MemorySurface::TreeItemText(TreeRole role, TreeItem item)
     Lock l(mu_);
     RecordedItem* it = Find(role, item);
     return it ? it->text : std::string();
+}
+void MemorySurface::SetTreeItemText(TreeRole role, TreeItem item, const std::string& text)
+{
+    Lock l(mu_);
+    if (RecordedItem* it = Find(role, item))
+        it->text = text;
+}
+std::vector<TreeItem> MemorySurface::TreeItemChildren(TreeRole role, TreeItem item)
+{
+    Lock l(mu_);
+    std::vector<TreeItem> out;
+    for (const auto& it : trees_[static_cast<int>(role)].items)
+        if (it.parent == item)
+            out.push_back(it.handle);
+    return out;
 }
 void MemorySurface::FocusTree(TreeRole role)
 {
@@ -235,6 +256,16 @@ std::string MemorySurface::ListRowText(int row, int column)
         return {};
     return texts[static_cast<size_t>(column)];
 }
+void MemorySurface::SetListRowText(int row, int column, const std::string& text)
+{
+    Lock l(mu_);
+    if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0)
+        return;
+    auto& texts = rows_[static_cast<size_t>(row)].texts;
+    if (static_cast<size_t>(column) >= texts.size())
+        texts.resize(static_cast<size_t>(column) + 1);
+    texts[static_cast<size_t>(column)] = text;
+}
 int MemorySurface::ListSelectionMark()
 {
     Lock l(mu_);
@@ -276,6 +307,30 @@ int MemorySurface::AskYesNo(const std::string& text, int kind)
     int a = answers_.front();
     answers_.pop_front();
     return a;
+}
+
+void MemorySurface::QueueApplicationChoice(int choice, const std::string& program)
+{
+    Lock l(mu_);
+    appChoices_.push_back({choice, program});
+}
+int MemorySurface::ChooseApplication(const std::string& path, const std::string& typeName,
+                                     const std::vector<ApplicationChoice>& apps, std::string* program)
+{
+    Lock l(mu_);
+    chooserCalls_.push_back({path, typeName, apps});
+    if (appChoices_.empty())
+        return -1;
+    const auto [choice, chosen] = appChoices_.front();
+    appChoices_.pop_front();
+    if (choice == kChoseProgramFile && program)
+        *program = chosen;
+    return choice;
+}
+std::vector<MemorySurface::ChooserCall> MemorySurface::ChooserCalls()
+{
+    Lock l(mu_);
+    return chooserCalls_;
 }
 
 ControlState MemorySurface::Control(int id)

@@ -6,6 +6,8 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/dialog_surface.h"
@@ -76,6 +78,8 @@ public:
     TreeItem TreeItemParent(TreeRole role, TreeItem item) override;
     std::string TreeItemText(TreeRole role, TreeItem item) override;
     void FocusTree(TreeRole role) override;
+    void SetTreeItemText(TreeRole role, TreeItem item, const std::string& text) override;
+    std::vector<TreeItem> TreeItemChildren(TreeRole role, TreeItem item) override;
 
     void SetListColumns(const std::vector<ListColumn>& columns) override;
     void SetListViewMode(ListViewMode mode) override;
@@ -84,12 +88,23 @@ public:
     void AppendListRow(const ListRow& row) override;
     int ListRowCount() override;
     std::string ListRowText(int row, int column) override;
+    void SetListRowText(int row, int column, const std::string& text) override;
     int ListSelectionMark() override;
     std::vector<int> SelectedListRows() override;
     std::string FileTypeName(const std::string& name) override;
 
     int ShowMessage(const std::string& text, int kind) override;
     int AskYesNo(const std::string& text, int kind) override;
+    // The Open With chooser answers from its own queue (cancel when empty).
+    int ChooseApplication(const std::string& path, const std::string& typeName,
+                          const std::vector<ApplicationChoice>& apps, std::string* program) override;
+    void QueueApplicationChoice(int choice, const std::string& program = {});
+    struct ChooserCall {
+        std::string path;
+        std::string typeName;
+        std::vector<ApplicationChoice> apps;
+    };
+    std::vector<ChooserCall> ChooserCalls();
 
     // Inspection (call when no worker runs).
     ControlState Control(int id);
@@ -111,6 +126,9 @@ private:
     std::mutex mu_;
     std::map<int, ControlState> controls_;
     std::map<int, RecordedTree> trees_;
+    std::map<int, std::unordered_map<TreeItem, size_t>> index_; // handle -> position in items
+    std::deque<std::pair<int, std::string>> appChoices_;
+    std::vector<ChooserCall> chooserCalls_;
     std::vector<RecordedMessage> messages_;
     std::deque<int> answers_;
     std::vector<int> progress_;

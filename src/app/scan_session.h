@@ -20,6 +20,8 @@
 
 namespace vesker {
 
+class ProgramLauncher;
+
 enum class DiskAccessMode : char { RawDevice = 'N', LegacyBios = 'F' };
 
 struct ScanSession {
@@ -65,6 +67,10 @@ struct ScanSession {
     int RenameInProgress = 0;
     int ListStale = 0;
     int OpenWithRequested = 0;
+    // The private folder that Open and Open With copy files into, made on first use ("" before).
+    std::string OpenFolder;
+    // Starts the programs that open files, the help and the updater; null for the system's.
+    ProgramLauncher* Launcher = nullptr;
 
     FatLists Fat;
     NtfsLists Ntfs;

@@ -16,7 +16,6 @@
 #include "disk/drive_enum.h"
 #include "disk/sector_reader.h"
 #include "model/tree_building.h"
-#include "recovery/recover_commands.h"
 #include "scan/found_fs.h"
 #include "views/explorer_list.h"
 #include "volume/partition_table.h"
@@ -55,7 +54,7 @@ bool ParseSectorNumber(const std::string& text, uint32_t* value)
 
 CRecoveryWizardDlg::CRecoveryWizardDlg(ScanSession& session, DialogSurface& surface,
                                        std::vector<std::string> imagePaths)
-    : session_(session), surface_(surface), imagePaths_(std::move(imagePaths))
+    : session_(session), surface_(surface), imagePaths_(std::move(imagePaths)), commands_(session, surface)
 {
 }
 
@@ -269,17 +268,10 @@ void CRecoveryWizardDlg::OnCommand(int id)
     case kIdStop:
         OnStop(session_, surface_);
         break;
-    case kCmdRecoverSelected:
-    case kIdRecoverSelectedButton:
-        if (recoveryWindow_)
-            OnRecoverCommand(session_, surface_, *recoveryWindow_, RecoverScope::Selected);
+    case kIdFsCombo: // read at Next
         break;
-    case kCmdRecoverAll:
-    case kIdRecoverAllButton:
-        if (recoveryWindow_)
-            OnRecoverCommand(session_, surface_, *recoveryWindow_, RecoverScope::All);
-        break;
-    default: // the file-system combo is read at Next
+    default:
+        commands_.OnCommand(id);
         break;
     }
 }
@@ -334,7 +326,7 @@ bool CRecoveryWizardDlg::PreTranslateMessage(WizardKey key)
 
 bool CRecoveryWizardDlg::OnClose()
 {
-    return AskYesNo(session_, surface_, kMessageQuestion, "Do you really want to exit ?") != 2;
+    return commands_.ConfirmExit();
 }
 
 void CRecoveryWizardDlg::RequestStop()

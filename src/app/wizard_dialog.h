@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
 #include "app/job_runner.h"
 #include "model/tree_item.h"
 #include "views/wizard_tree.h"
@@ -62,14 +63,17 @@ public:
     void SelectFoundFileSystem(TreeItem key) override;
     void OpenSelectedEntry() override;
 
-    // Commands reached from the keyboard table; their bodies come with the command set.
-    virtual void OnHelpContents() {}
-    virtual void OnContextMenuKey() {}
-    virtual void OnStartRename() {}
+    // Commands reached from the keyboard table.
+    void OnHelpContents() { commands_.OnHelpContents(); }
+    void OnContextMenuKey() { commands_.OnContextMenu(false); }
+    void OnStartRename() { commands_.OnStartRename(); }
 
     // The folder dialog and the Saving dialog of Recover Selected / Recover All; without one
     // those commands do nothing.
-    void SetRecoveryWindow(RecoveryWindow* window) { recoveryWindow_ = window; }
+    void SetRecoveryWindow(RecoveryWindow* window) { commands_.SetRecoveryWindow(window); }
+    // The window's side of the commands (dialogs, choosers, context menu, label edit, exit).
+    void SetCommandHost(CommandHost* host) { commands_.SetHost(host); }
+    WizardCommands& Commands() { return commands_; }
 
     ScanSession& Session() { return session_; }
     DialogSurface& Surface() { return surface_; }
@@ -85,7 +89,7 @@ private:
     std::string sysBlockDir_ = "/sys/block";
     std::string devDir_ = "/dev";
     JobRunner runner_;
-    RecoveryWindow* recoveryWindow_ = nullptr;
+    WizardCommands commands_;
 };
 
 } // namespace vesker

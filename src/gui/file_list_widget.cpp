@@ -1,6 +1,8 @@
 #include "gui/file_list_widget.h"
 
 #include <QFileIconProvider>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
 #include <QHash>
 #include <QHeaderView>
 #include <QListView>
@@ -9,6 +11,37 @@
 #include <QTreeView>
 
 namespace vesker::gui {
+
+// The name editor: a line of at most 255 characters. Its text goes to the list through
+// nameEdited, never into the model, so that the row shows what the rename decides.
+class NameEditDelegate : public QStyledItemDelegate {
+public:
+    NameEditDelegate(FileListWidget* list) : QStyledItemDelegate(list), list_(list)
+    {
+        connect(this, &QAbstractItemDelegate::closeEditor, this, [this](QWidget*, EndEditHint) {
+            if (list_->editingRow_ >= 0 && !list_->committed_)
+                list_->EndNameEdit(QString(), true);
+            list_->committed_ = false;
+        });
+    }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            line->setMaxLength(255);
+        editor->setObjectName(QStringLiteral("nameEditor"));
+        return editor;
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const override
+    {
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        list_->committed_ = true;
+        list_->EndNameEdit(line ? line->text() : QString(), false);
+    }
+
+private:
+    FileListWidget* list_;
+};
 
 namespace {
 
@@ -51,6 +84,14 @@ FileListWidget::FileListWidget(QWidget* parent) : QStackedWidget(parent)
     addWidget(icons_);
     setCurrentWidget(details_);
 
+    auto* delegate = new NameEditDelegate(this);
+    for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(details_), static_cast<QAbstractItemView*>(icons_)}) {
+        v->setItemDelegateForColumn(0, delegate);
+        v->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(v, &QWidget::customContextMenuRequested, this,
+                [this, v](const QPoint& at) { emit contextMenuAt(v->viewport()->mapToGlobal(at)); });
+    }
+
     for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(details_), static_cast<QAbstractItemView*>(icons_)}) {
         connect(v, &QAbstractItemView::clicked, this, &FileListWidget::rowClicked);
         connect(v, &QAbstractItemView::doubleClicked, this, &FileListWidget::rowDoubleClicked);
@@ -83,13 +124,16 @@ void FileListWidget::Clear()
     model_->removeRows(0, model_->rowCount());
 }
 
-QIcon FileListWidget::IconFor(const ListRow& row) const
+QIcon FolderIcon()
 {
     static QFileIconProvider provider;
-    if (row.icon == RowIcon::Folder)
-        return provider.icon(QFileIconProvider::Folder);
+    return provider.icon(QFileIconProvider::Folder);
+}
+
+QIcon FileNameIcon(const QString& name)
+{
+    static QFileIconProvider provider;
     static QHash<QString, QIcon> bySuffix;
-    const QString name = row.texts.empty() ? QString() : Latin1(row.texts[0]);
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     const QString suffix = dot >= 0 ? name.mid(dot + 1).toLower() : QString();
     auto it = bySuffix.find(suffix);
@@ -102,6 +146,13 @@ QIcon FileListWidget::IconFor(const ListRow& row) const
         icon = provider.icon(QFileIconProvider::File);
     bySuffix.insert(suffix, icon);
     return icon;
+}
+
+QIcon FileListWidget::IconFor(const ListRow& row) const
+{
+    if (row.icon == RowIcon::Folder)
+        return FolderIcon();
+    return FileNameIcon(row.texts.empty() ? QString() : Latin1(row.texts[0]));
 }
 
 void FileListWidget::Append(const ListRow& row)
@@ -171,6 +222,41 @@ void FileListWidget::SetViewMode(ListViewMode mode)
     icons_->setFlow(mode == kListSmallIcons ? QListView::LeftToRight : QListView::TopToBottom);
     icons_->setWrapping(true);
     setCurrentWidget(icons_);
+}
+
+void FileListWidget::SetText(int row, int column, const std::string& text)
+{
+    if (QStandardItem* item = model_->item(row, column))
+        item->setText(Latin1(text));
+}
+
+void FileListWidget::EditName(int row)
+{
+    QStandardItem* item = model_->item(row, 0);
+    if (!item)
+        return;
+    editingRow_ = row;
+    committed_ = false;
+    item->setEditable(true);
+    QAbstractItemView* view = ActiveView();
+    const QModelIndex index = model_->index(row, 0);
+    view->scrollTo(index);
+    view->setCurrentIndex(index);
+    view->edit(index);
+    item->setEditable(false);
+}
+
+QWidget* FileListWidget::NameEditor() const
+{
+    return ActiveView()->findChild<QWidget*>(QStringLiteral("nameEditor"));
+}
+
+void FileListWidget::EndNameEdit(const QString& text, bool cancelled)
+{
+    const int row = editingRow_;
+    editingRow_ = -1;
+    if (row >= 0)
+        emit nameEdited(row, text, cancelled);
 }
 
 void FileListWidget::SetGridLines(bool on)

@@ -167,6 +167,15 @@ void QtDialogSurface::FocusTree(TreeRole role)
     Post([this, role] { window_.FocusTree(role); });
 }
 
+void QtDialogSurface::SetTreeItemText(TreeRole role, TreeItem item, const std::string& text)
+{
+    Post([this, role, item, text] { window_.SetTreeItemText(role, item, text); });
+}
+std::vector<TreeItem> QtDialogSurface::TreeItemChildren(TreeRole role, TreeItem item)
+{
+    return Call([this, role, item] { return window_.TreeItemChildren(role, item); });
+}
+
 void QtDialogSurface::SetListColumns(const std::vector<ListColumn>& columns)
 {
     Post([this, columns] { window_.List()->SetColumns(columns); });
@@ -194,6 +203,10 @@ int QtDialogSurface::ListRowCount()
 std::string QtDialogSurface::ListRowText(int row, int column)
 {
     return Call([this, row, column] { return window_.List()->Text(row, column); });
+}
+void QtDialogSurface::SetListRowText(int row, int column, const std::string& text)
+{
+    Post([this, row, column, text] { window_.List()->SetText(row, column, text); });
 }
 int QtDialogSurface::ListSelectionMark()
 {
@@ -239,6 +252,18 @@ int QtDialogSurface::AskYesNo(const std::string& text, int kind)
     if (!OnGuiThread() && window_.Closing())
         return 2;
     return Call([this, &text, kind] { return window_.AskYesNo(text, kind); });
+}
+
+} // namespace vesker::gui
+
+namespace vesker::gui {
+
+int QtDialogSurface::ChooseApplication(const std::string& path, const std::string& mimeType,
+                                       const std::vector<ApplicationChoice>& apps, std::string* program)
+{
+    if (!OnGuiThread() && window_.Closing())
+        return -1;
+    return Call([&] { return window_.ChooseApplication(path, mimeType, apps, program); });
 }
 
 } // namespace vesker::gui

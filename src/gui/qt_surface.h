@@ -52,6 +52,8 @@ public:
     TreeItem TreeItemParent(TreeRole role, TreeItem item) override;
     std::string TreeItemText(TreeRole role, TreeItem item) override;
     void FocusTree(TreeRole role) override;
+    void SetTreeItemText(TreeRole role, TreeItem item, const std::string& text) override;
+    std::vector<TreeItem> TreeItemChildren(TreeRole role, TreeItem item) override;
 
     void SetListColumns(const std::vector<ListColumn>& columns) override;
     void SetListViewMode(ListViewMode mode) override;
@@ -60,12 +62,15 @@ public:
     void AppendListRow(const ListRow& row) override;
     int ListRowCount() override;
     std::string ListRowText(int row, int column) override;
+    void SetListRowText(int row, int column, const std::string& text) override;
     int ListSelectionMark() override;
     std::vector<int> SelectedListRows() override;
     std::string FileTypeName(const std::string& name) override;
 
     int ShowMessage(const std::string& text, int kind) override;
     int AskYesNo(const std::string& text, int kind) override;
+    int ChooseApplication(const std::string& path, const std::string& mimeType,
+                          const std::vector<ApplicationChoice>& apps, std::string* program) override;
 
 private:
     bool OnGuiThread() const;

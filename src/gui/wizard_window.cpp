@@ -2,6 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
+#include <QFileDialog>
+#include <QFrame>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
@@ -22,6 +25,11 @@
 #include "app/wizard_dialog.h"
 #include "gui/about_dialog.h"
 #include "gui/controls/dialog_page.h"
+#include "gui/file_filters_dialog.h"
+#include "gui/find_files_dialog.h"
+#include "gui/info_dialogs.h"
+#include "gui/open_with_dialog.h"
+#include "gui/recovery_settings_dialog.h"
 #include "gui/message_dialogs.h"
 #include "gui/saving_dialog.h"
 #include "gui/theme_icons.h"
@@ -113,6 +121,18 @@ void QtWizardWindow::Build()
         if (dlg_)
             dlg_->OnListDoubleClick();
     });
+    connect(list_, &FileListWidget::contextMenuAt, this, [this](QPoint at) {
+        if (!dlg_)
+            return;
+        contextAt_ = at;
+        contextByMouse_ = true;
+        dlg_->Commands().OnContextMenu(true);
+        contextByMouse_ = false;
+    });
+    connect(list_, &FileListWidget::nameEdited, this, [this](int row, const QString& text, bool cancelled) {
+        if (dlg_)
+            dlg_->Commands().OnEndLabelEdit(row, ToLatin1(text), cancelled);
+    });
 
     auto group = [this](int id, const QRect& r) {
         auto* g = Add(id, new QGroupBox(page_), r);
@@ -192,20 +212,7 @@ void QtWizardWindow::Build()
     (void)back;
     (void)stop;
 
-    // The toolbar's recovery buttons; each acts only while its menu item is available.
-    const QRect strip = DialogPage::CommandStripRect();
-    auto tool = [&](int id, const char* icon, QStyle::StandardPixmap fallback, const char* tip, int slot) {
-        auto* b = Add(id, new QToolButton(page_), {6 + 36 * slot, strip.top() + 2, 32, 32});
-        b->setIcon(ThemeIcon(icon, fallback));
-        b->setIconSize(QSize(24, 24));
-        b->setAutoRaise(true);
-        b->setToolTip(QString::fromUtf8(tip));
-        connect(b, &QToolButton::clicked, this, [this, id] { Command(id); });
-    };
-    tool(kIdRecoverSelectedButton, "document-save", QStyle::SP_DialogSaveButton,
-         "Copy the selected file(s) and folder(s) to your computer", 0);
-    tool(kIdRecoverAllButton, "document-save-all", QStyle::SP_DriveHDIcon,
-         "Copy all the file(s) and folder(s) to your computer", 1);
+    BuildToolbar();
 
     for (int id : kInitiallyHiddenControls)
         if (QWidget* w = Control(id))
@@ -219,29 +226,133 @@ void QtWizardWindow::Build()
     connect(combo, &QComboBox::activated, this, [this] { Command(kIdFsCombo); });
 }
 
+void QtWizardWindow::BuildToolbar()
+{
+    // Seven command buttons across the strip under the banner, in groups, and the home-page
+    // button at its right end. A button follows the state of the menu item that guards it.
+    struct Tool {
+        int id;
+        const char* icon;
+        QStyle::StandardPixmap fallback;
+        const char* tip;
+        bool groupEnd;
+    };
+    const Tool tools[] = {
+        {kBtnRecoverSelected, "document-save", QStyle::SP_DialogSaveButton,
+         "Copy the selected file(s) and folder(s) to your computer", false},
+        {kBtnRecoverAll, "edit-select-all", QStyle::SP_DialogYesToAllButton,
+         "Copy all the file(s) and folder(s) to your computer", true},
+        {kBtnSaveSnapshot, "document-save-as", QStyle::SP_DialogSaveButton,
+         "Saves the snapshot of scan information, so that later on you need not to scan the disk again", false},
+        {kBtnLoadSnapshot, "document-open", QStyle::SP_DialogOpenButton,
+         "Loads the data from previously saved scan information", true},
+        {kBtnFindFiles, "edit-find", QStyle::SP_FileDialogContentsView, "Search the file(s) in the recovered data", false},
+        {kBtnSettings, "preferences-system", QStyle::SP_FileDialogDetailedView, "Configures the software", true},
+        {kBtnLiveUpdate, "software-update-available", QStyle::SP_BrowserReload,
+         "Updates the software with latest changes from internet", false},
+    };
+    const QRect strip = DialogPage::CommandStripRect();
+    int x = 8;
+    for (const Tool& t : tools) {
+        auto* b = Add(t.id, new QToolButton(page_), {x, strip.top() + 2, 34, 32});
+        b->setIcon(ThemeIcon(t.icon, t.fallback));
+        b->setIconSize(QSize(24, 24));
+        b->setAutoRaise(true);
+        b->setToolTip(QString::fromLatin1(t.tip));
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QToolButton::clicked, this, [this, id = t.id] { Command(id); });
+        x += 36;
+        if (t.groupEnd) {
+            auto* line = new QFrame(page_);
+            line->setFrameShape(QFrame::VLine);
+            line->setFrameShadow(QFrame::Sunken);
+            line->setGeometry(x + 2, strip.top() + 6, 2, 24);
+            x += 8;
+        }
+    }
+    auto* home = Add(kBtnHomePage, new QToolButton(page_), {strip.right() - 128, strip.top() + 3, 122, 30});
+    home->setText(QStringLiteral("Home Page"));
+    home->setIcon(ThemeIcon("go-home", QStyle::SP_DirHomeIcon));
+    home->setIconSize(QSize(20, 20));
+    home->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    home->setAutoRaise(true);
+    home->setToolTip(QStringLiteral("Click here to visit software home page"));
+    home->setFocusPolicy(Qt::NoFocus);
+    connect(home, &QToolButton::clicked, this, [this] { Command(kBtnHomePage); });
+}
+
 void QtWizardWindow::BuildMenus()
 {
-    // The rest of the command menus comes with the command set; the window's own About entry
-    // stands in for the system menu's.
-    QMenu* recovery = menuBar()->addMenu(QStringLiteral("&Recovery"));
-    for (auto [id, text] : {std::pair{kCmdRecoverSelected, "&Recover Selected..."}, std::pair{kCmdRecoverAll, "Recover &All..."}}) {
-        QAction* a = recovery->addAction(QString::fromUtf8(text));
-        a->setEnabled(false);
-        RegisterAction(id, a);
-        connect(a, &QAction::triggered, this, [this, id = id] { Command(id); });
+    struct Item {
+        int id; // 0 for a separator
+        const char* text;
+        const char* icon;
+        QStyle::StandardPixmap fallback;
+    };
+    struct Popup {
+        const char* title;
+        std::vector<Item> items;
+    };
+    const Popup popups[] = {
+        {"&Recovery",
+         {{kCmdRecoverSelected, "&Recover Selected...", "document-save", QStyle::SP_DialogSaveButton},
+          {kCmdRecoverAll, "Recover &All...", "edit-select-all", QStyle::SP_DialogYesToAllButton},
+          {0, nullptr, nullptr, QStyle::SP_CustomBase},
+          {kCmdSaveSnapshot, "&Save Recovery Snapshot...", "document-save-as", QStyle::SP_DialogSaveButton},
+          {kCmdLoadSnapshot, "&Load Recovery Snapshot...", "document-open", QStyle::SP_DialogOpenButton},
+          {0, nullptr, nullptr, QStyle::SP_CustomBase},
+          {kCmdExit, "E&xit...", "application-exit", QStyle::SP_DialogCloseButton}}},
+        {"&View",
+         {{kCmdViewIcons, "Ico&ns", "view-grid-symbolic", QStyle::SP_FileDialogListView},
+          {kCmdViewList, "&List", "view-list-bullet-symbolic", QStyle::SP_FileDialogListView},
+          {kCmdViewDetails, "&Details", "view-list-symbolic", QStyle::SP_FileDialogDetailedView}}},
+        {"&Tools",
+         {{kCmdFindFiles, "&Find Files...", "edit-find", QStyle::SP_FileDialogContentsView},
+          {kCmdFileFilters, "File Fi&lters...", "view-conceal-symbolic", QStyle::SP_FileDialogInfoView},
+          {kCmdSettings, "Se&ttings...", "preferences-system", QStyle::SP_FileDialogDetailedView},
+          {0, nullptr, nullptr, QStyle::SP_CustomBase},
+          {kCmdDriveInformation, "&Drive Information", "drive-harddisk", QStyle::SP_DriveHDIcon},
+          {0, nullptr, nullptr, QStyle::SP_CustomBase},
+          {kCmdLiveUpdate, "Live &Update", "software-update-available", QStyle::SP_BrowserReload}}},
+        {"&Help",
+         {{kCmdHelpContents, "&Contents", "help-contents", QStyle::SP_DialogHelpButton},
+          {kCmdAbout, "&About Ostrand Vesker...", "help-about", QStyle::SP_MessageBoxInformation}}},
+    };
+    for (const Popup& popup : popups) {
+        QMenu* menu = menuBar()->addMenu(QString::fromLatin1(popup.title));
+        for (const Item& item : popup.items) {
+            if (item.id == 0) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* a = menu->addAction(ThemeIcon(item.icon, item.fallback), QString::fromLatin1(item.text));
+            a->setObjectName(QString::number(item.id));
+            a->setIconVisibleInMenu(true);
+            RegisterAction(item.id, a);
+            connect(a, &QAction::triggered, this, [this, id = item.id] { Command(id); });
+        }
     }
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    QAction* about = help->addAction(QStringLiteral("&About Ostrand Vesker for FAT and NTFS..."));
-    connect(about, &QAction::triggered, this, [this] { CAboutDlg(this).exec(); });
+    // A toolbar button looks as available as the menu item that guards it.
+    for (int button : {kBtnRecoverSelected, kBtnRecoverAll, kBtnSaveSnapshot, kBtnLoadSnapshot, kBtnFindFiles,
+                       kBtnSettings}) {
+        QAction* guard = actions_[ToolbarGuard(button)];
+        QWidget* b = Control(button);
+        connect(guard, &QAction::changed, b, [b, guard] { b->setEnabled(guard->isEnabled()); });
+        b->setEnabled(guard->isEnabled());
+    }
     setFixedSize(DialogPage::kWidth, DialogPage::kHeight + menuBar()->sizeHint().height());
 }
 
 void QtWizardWindow::Attach(CRecoveryWizardDlg* dlg)
 {
+    if (dlg_)
+        dlg_->SetCommandHost(nullptr);
     dlg_ = dlg;
     recovery_->SetControl(dlg ? &dlg->Session().Recovery : nullptr);
-    if (dlg)
+    if (dlg) {
         dlg->SetRecoveryWindow(recovery_.get());
+        dlg->SetCommandHost(this);
+    }
 }
 
 void QtWizardWindow::Command(int id)
@@ -494,6 +605,187 @@ void QtWizardWindow::FocusTree(TreeRole role)
 {
     if (WizardTreeWidget* t = Tree(role))
         t->setFocus();
+}
+
+void QtWizardWindow::SetTreeItemText(TreeRole role, TreeItem item, const std::string& text)
+{
+    if (WizardTreeWidget* t = Tree(role))
+        if (QTreeWidgetItem* i = t->Item(item))
+            i->setText(0, Latin1(text));
+}
+
+std::vector<TreeItem> QtWizardWindow::TreeItemChildren(TreeRole role, TreeItem item) const
+{
+    std::vector<TreeItem> out;
+    WizardTreeWidget* t = Tree(role);
+    if (!t)
+        return out;
+    if (item == 0) {
+        for (int i = 0; i < t->topLevelItemCount(); ++i)
+            out.push_back(t->Handle(t->topLevelItem(i)));
+    } else if (QTreeWidgetItem* parent = t->Item(item)) {
+        out.reserve(static_cast<size_t>(parent->childCount()));
+        for (int i = 0; i < parent->childCount(); ++i)
+            out.push_back(t->Handle(parent->child(i)));
+    }
+    return out;
+}
+
+QAction* QtWizardWindow::Action(int id) const
+{
+    auto it = actions_.find(id);
+    return it == actions_.end() ? nullptr : it->second.data();
+}
+
+int QtWizardWindow::ChooseApplication(const std::string& path, const std::string& mimeType,
+                                      const std::vector<ApplicationChoice>& apps, std::string* program)
+{
+    if (closing_)
+        return -1;
+    COpenWithDlg dlg(path, mimeType, apps, this);
+    return dlg.Run(program);
+}
+
+void QtWizardWindow::RunFindFiles()
+{
+    if (!dlg_)
+        return;
+    CFindFilesDlg dlg(dlg_->Session(), dlg_->Surface(), this);
+    dlg.exec();
+}
+
+void QtWizardWindow::RunFileFilters()
+{
+    if (!dlg_)
+        return;
+    CFileFiltersDlg dlg(dlg_->Session(), dlg_->Surface(), this);
+    dlg.exec();
+}
+
+void QtWizardWindow::RunRecoverySettings()
+{
+    if (!dlg_)
+        return;
+    CRecoverySettingsDlg dlg(dlg_->Session().Settings, this);
+    dlg.exec();
+}
+
+void QtWizardWindow::RunDriveInformation(const DriveInfoTexts& texts)
+{
+    CDriveInfoDlg dlg(texts, this);
+    dlg.exec();
+}
+
+void QtWizardWindow::RunProperties(const PropertiesTexts& texts)
+{
+    CPropertiesDlg dlg(texts, this);
+    dlg.exec();
+}
+
+void QtWizardWindow::RunAbout()
+{
+    CAboutDlg dlg(this);
+    dlg.exec();
+}
+
+namespace {
+
+bool RunSnapshotDialog(QWidget* parent, bool save, std::string* path)
+{
+    QFileDialog dialog(parent, save ? QStringLiteral("Save Recovery Snapshot") : QStringLiteral("Load Recovery Snapshot"));
+    dialog.setObjectName(save ? QStringLiteral("saveSnapshot") : QStringLiteral("loadSnapshot"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilter(QString::fromLatin1(QtWizardWindow::kSnapshotFilter));
+    if (save) {
+        // Asks before overwriting; the folder must exist.
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty())
+        return false;
+    // With several files chosen the last one is used.
+    *path = QFile::encodeName(files.last()).toStdString();
+    return true;
+}
+
+} // namespace
+
+bool QtWizardWindow::ChooseSnapshotToSave(std::string* path)
+{
+    return RunSnapshotDialog(this, true, path);
+}
+
+bool QtWizardWindow::ChooseSnapshotToLoad(std::string* path)
+{
+    return RunSnapshotDialog(this, false, path);
+}
+
+void QtWizardWindow::PopupContextMenu(bool openWithEnabled)
+{
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("140"));
+    auto add = [this, &menu](QMenu* into, int id, const char* text, const char* icon = nullptr,
+                             QStyle::StandardPixmap fallback = QStyle::SP_CustomBase) {
+        QAction* a = icon ? into->addAction(ThemeIcon(icon, fallback), QString::fromLatin1(text))
+                          : into->addAction(QString::fromLatin1(text));
+        a->setObjectName(QString::number(id));
+        connect(a, &QAction::triggered, this, [this, id] { Command(id); });
+        (void)menu;
+        return a;
+    };
+    add(&menu, kCtxOpen, "&Open", "document-open", QStyle::SP_DialogOpenButton);
+    add(&menu, kCtxOpenWith, "Open &With...", "system-run", QStyle::SP_FileDialogStart)->setEnabled(openWithEnabled);
+    menu.addSeparator();
+    add(&menu, kCtxRecoverSelected, "&Recover Selected...", "document-save", QStyle::SP_DialogSaveButton);
+    add(&menu, kCtxRecoverAll, "Recover &All...", "edit-select-all", QStyle::SP_DialogYesToAllButton);
+    menu.addSeparator();
+    QMenu* view = menu.addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("view"));
+    add(view, kCtxViewIcons, "Ico&ns     ", "view-grid-symbolic", QStyle::SP_FileDialogListView);
+    add(view, kCtxViewList, "&List", "view-list-bullet-symbolic", QStyle::SP_FileDialogListView);
+    add(view, kCtxViewDetails, "&Details", "view-list-symbolic", QStyle::SP_FileDialogDetailedView);
+    menu.addSeparator();
+    add(&menu, kCtxFindFiles, "&Find Files...", "edit-find", QStyle::SP_FileDialogContentsView);
+    menu.addSeparator();
+    add(&menu, kCtxRename, "Re&name", "document-edit-symbolic", QStyle::SP_FileDialogDetailedView);
+    menu.addSeparator();
+    add(&menu, kCtxSettings, "&Settings...", "preferences-system", QStyle::SP_FileDialogDetailedView);
+    menu.addSeparator();
+    add(&menu, kCtxProperties, "&Properties...", "document-properties", QStyle::SP_FileDialogInfoView);
+
+    QPoint at = contextAt_;
+    if (!contextByMouse_) {
+        // From the keyboard: beside the selected row.
+        QAbstractItemView* v = list_->ActiveView();
+        const QRect r = v->visualRect(v->currentIndex());
+        at = v->viewport()->mapToGlobal(r.isValid() ? r.center() : QPoint(8, 8));
+    }
+    contextMenu_ = &menu;
+    menu.exec(at);
+    contextMenu_ = nullptr;
+}
+
+void QtWizardWindow::EditListLabel(int row)
+{
+    list_->EditName(row);
+}
+
+void QtWizardWindow::EndProcess(int exitCode)
+{
+    closing_ = true;
+    if (dlg_)
+        dlg_->RequestStop();
+    close();
+    if (onEndProcess)
+        onEndProcess(exitCode);
+    else
+        QCoreApplication::exit(exitCode);
 }
 
 int QtWizardWindow::ShowMessage(const std::string& text, int kind)

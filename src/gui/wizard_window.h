@@ -5,19 +5,23 @@
 // on the GUI thread; QtDialogSurface brings calls from workers over.
 #pragma once
 #include <QMainWindow>
+#include <QMenu>
 #include <QPointer>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
 #include "app/dialog_surface.h"
 #include "gui/file_list_widget.h"
 #include "gui/wizard_tree_widget.h"
 
 class QAction;
+class QMenu;
 
 namespace vesker {
 class CRecoveryWizardDlg;
@@ -28,7 +32,7 @@ namespace vesker::gui {
 class DialogPage;
 class QtRecoveryWindow;
 
-class QtWizardWindow : public QMainWindow {
+class QtWizardWindow : public QMainWindow, public CommandHost {
     Q_OBJECT
 public:
     explicit QtWizardWindow(QWidget* parent = nullptr);
@@ -69,11 +73,36 @@ public:
     TreeItem TreeItemParent(TreeRole role, TreeItem item) const;
     std::string TreeItemText(TreeRole role, TreeItem item) const;
     void FocusTree(TreeRole role);
+    void SetTreeItemText(TreeRole role, TreeItem item, const std::string& text);
+    std::vector<TreeItem> TreeItemChildren(TreeRole role, TreeItem item) const;
 
     FileListWidget* List() const { return list_; }
 
     int ShowMessage(const std::string& text, int kind);
     int AskYesNo(const std::string& text, int kind);
+    int ChooseApplication(const std::string& path, const std::string& mimeType,
+                          const std::vector<ApplicationChoice>& apps, std::string* program);
+
+    // CommandHost: the window's dialogs, choosers, context menu and label editor.
+    void RunFindFiles() override;
+    void RunFileFilters() override;
+    void RunRecoverySettings() override;
+    void RunDriveInformation(const DriveInfoTexts& texts) override;
+    void RunProperties(const PropertiesTexts& texts) override;
+    void RunAbout() override;
+    bool ChooseSnapshotToSave(std::string* path) override;
+    bool ChooseSnapshotToLoad(std::string* path) override;
+    void PopupContextMenu(bool openWithEnabled) override;
+    void EditListLabel(int row) override;
+    void EndProcess(int exitCode) override;
+
+    // How EndProcess ends the program; by default the application's event loop exits.
+    std::function<void(int)> onEndProcess;
+    // The context menu last shown (while it is open), for tests.
+    QMenu* ContextMenu() const { return contextMenu_; }
+    QAction* Action(int id) const;
+
+    static constexpr const char* kSnapshotFilter = "*.QSVX (*.QSVX *.qsvx)";
 
     // Where a tree stands in the left pane (client pixels of the dialog).
     static QRect TreeRect() { return {5, 98, 223, 320}; }
@@ -91,6 +120,7 @@ private:
         std::string text;
     };
     void Build();
+    void BuildToolbar();
     void BuildMenus();
     template <class W>
     W* Add(int id, W* widget, const QRect& geometry);
@@ -104,6 +134,9 @@ private:
     std::array<QPointer<WizardTreeWidget>, 4> trees_{};
     CRecoveryWizardDlg* dlg_ = nullptr;
     std::unique_ptr<QtRecoveryWindow> recovery_;
+    QPointer<QMenu> contextMenu_;
+    QPoint contextAt_;
+    bool contextByMouse_ = false;
     std::atomic<bool> closing_{false};
 };
 

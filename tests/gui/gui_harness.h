@@ -5,6 +5,10 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QStandardItemModel>
+#include <QTreeView>
 #include <QTreeWidgetItemIterator>
 #include <QTest>
 #include <QTimer>
@@ -19,6 +23,8 @@
 #include "gui/wizard_window.h"
 
 namespace vesker::test {
+
+QTimer* OnNextModal(std::function<void(QDialog*)> act);
 
 struct GuiWizard {
     ScanSession session;
@@ -80,13 +86,60 @@ struct GuiWizard {
         const QPoint at = qobject_cast<QPushButton*>(b) ? b->rect().center() : QPoint(8, b->height() / 2);
         QTest::mouseClick(b, Qt::LeftButton, {}, at);
     }
+    // Drive 0, Next, the partition, Next, the closing notice accepted: the explorer.
+    void ToExplorer(const QString& partition)
+    {
+        ClickItem(TreeRole::Device, QStringLiteral("Storage Device0"));
+        ClickButton(1003);
+        ClickItem(TreeRole::Partition, partition);
+        bool noticed = false;
+        OnNextModal([&](QDialog* d) {
+            noticed = true;
+            QTest::keyClick(d, Qt::Key_Return);
+        });
+        ClickButton(1003);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return noticed && !dlg->JobRunning(); }, 30000));
+        QTest::qWait(0);
+        ASSERT_EQ(session.WizardStep, 3);
+    }
+    int Row(const QString& name)
+    {
+        const auto* m = window.List()->Model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->item(r, 0)->text() == name)
+                return r;
+        return -1;
+    }
+    // A click on the row in the details view; the right button also asks for the context
+    // menu, as the platform does after a right click. The view has the focus afterwards.
+    void SelectRow(const QString& name, Qt::MouseButton button = Qt::LeftButton)
+    {
+        const int row = Row(name);
+        ASSERT_GE(row, 0) << name.toStdString();
+        QTreeView* view = window.List()->Details();
+        view->setFocus();
+        const QRect r = view->visualRect(view->model()->index(row, 0));
+        QTest::mouseClick(view->viewport(), button, {}, r.center());
+        if (button == Qt::RightButton) {
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, r.center(), view->viewport()->mapToGlobal(r.center()));
+            QApplication::sendEvent(view->viewport(), &menu);
+        }
+    }
+    void Trigger(int commandId)
+    {
+        QAction* a = window.Action(commandId);
+        ASSERT_TRUE(a) << commandId;
+        ASSERT_TRUE(a->isEnabled()) << commandId;
+        a->trigger();
+    }
     bool Shown(int id) { return window.ControlShown(id); }
     bool Enabled(int id) { return window.ControlEnabled(id); }
     std::string Text(int id) { return window.ControlText(id); }
 };
 
-// Runs act on the next modal dialog that opens (from within a call that blocks on it).
-inline void OnNextModal(std::function<void(QDialog*)> act)
+// Runs act on the next modal dialog that opens (from within a call that blocks on it). The
+// timer returned may be deleted to stop waiting when no dialog is expected after all.
+inline QTimer* OnNextModal(std::function<void(QDialog*)> act)
 {
     auto* timer = new QTimer(qApp);
     timer->setInterval(10);
@@ -98,6 +151,29 @@ inline void OnNextModal(std::function<void(QDialog*)> act)
         }
     });
     timer->start();
+    return timer;
+}
+
+// Runs act on the next popup menu that opens (a context menu's own loop).
+inline void OnNextPopup(std::function<void(QMenu*)> act)
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(m);
+        }
+    });
+    timer->start();
+}
+
+// The text of the program's message dialog.
+inline QString MessageText(QDialog* d)
+{
+    auto* label = d->findChild<QLabel*>(QStringLiteral("1068"));
+    return label ? label->text() : QString();
 }
 
 } // namespace vesker::test

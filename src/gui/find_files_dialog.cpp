@@ -1,0 +1,168 @@
+#include "gui/find_files_dialog.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "app/dialog_surface.h"
+#include "app/messages.h"
+#include "app/scan_session.h"
+#include "gui/file_list_widget.h"
+
+namespace vesker::gui {
+
+namespace {
+
+QString Latin1(const std::string& s)
+{
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+} // namespace
+
+CFindFilesDlg::CFindFilesDlg(ScanSession& session, DialogSurface& surface, QWidget* parent)
+    : ToolDialog(QStringLiteral("Find File(s)"), 395, 238, parent), session_(session), surface_(surface)
+{
+    auto* caption = Named(1083, new QLabel(QStringLiteral("Enter pattern to search"), this));
+    pattern_ = Named(1011, new QLineEdit(this));
+    caption->setBuddy(pattern_);
+
+    results_ = Named(1034, new QTreeWidget(this));
+    results_->setColumnCount(3);
+    results_->setHeaderLabels({QStringLiteral("File Name"), QStringLiteral("Path"), QStringLiteral("Size")});
+    results_->header()->resizeSection(0, 150);
+    results_->header()->resizeSection(1, 250);
+    results_->header()->resizeSection(2, 95);
+    results_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    results_->setRootIsDecorated(false);
+    results_->setUniformRowHeights(true);
+    results_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    results_->setAllColumnsShowFocus(true);
+    results_->setIconSize(QSize(16, 16));
+    results_->setStyleSheet(QStringLiteral("QTreeWidget::item { border-right: 1px solid #dfe3ea; "
+                                           "border-bottom: 1px solid #dfe3ea; padding-left: 2px; }"));
+
+    auto* lastCaption = Named(1081, new QLabel(QStringLiteral("Last File"), this));
+    lastFile_ = Named(1035, new QLabel(this));
+    auto* foundCaption = Named(1082, new QLabel(QStringLiteral("Files Found"), this));
+    filesFound_ = Named(1036, new QLabel(this));
+    for (QLabel* value : {lastFile_, filesFound_})
+        value->setStyleSheet(QStringLiteral("color: #16324f; font-weight: bold;"));
+
+    start_ = Named(1, new QPushButton(QStringLiteral("&Start Search"), this));
+    start_->setDefault(true);
+    stop_ = Named(1032, new QPushButton(QStringLiteral("S&top Search"), this));
+    stop_->setAutoDefault(false);
+    auto* cancel = Named(2, new QPushButton(this));
+    cancel->hide();
+    connect(start_, &QPushButton::clicked, this, &CFindFilesDlg::OnStartSearch);
+    connect(stop_, &QPushButton::clicked, this, &CFindFilesDlg::OnStopSearch);
+    connect(cancel, &QPushButton::clicked, this, &CFindFilesDlg::reject);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(caption);
+    top->addWidget(pattern_, 1);
+    auto* status = new QGridLayout;
+    status->addWidget(lastCaption, 0, 0);
+    status->addWidget(lastFile_, 0, 1);
+    status->addWidget(foundCaption, 1, 0);
+    status->addWidget(filesFound_, 1, 1);
+    status->setColumnStretch(1, 1);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(start_);
+    buttons->addWidget(stop_);
+    auto* bottom = new QHBoxLayout;
+    bottom->addLayout(status, 1);
+    bottom->addLayout(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 14, 12, 12);
+    layout->addLayout(top);
+    layout->addWidget(results_, 1);
+    layout->addLayout(bottom);
+
+    stop_->setEnabled(false);
+    poll_.setInterval(30);
+    connect(&poll_, &QTimer::timeout, this, &CFindFilesDlg::TakeHits);
+    ApplyResourceSize();
+    pattern_->setFocus();
+}
+
+CFindFilesDlg::~CFindFilesDlg()
+{
+    search_.End();
+}
+
+void CFindFilesDlg::OnStartSearch()
+{
+    if (search_.Running())
+        return;
+    start_->setEnabled(false);
+    stop_->setEnabled(true);
+    results_->clear();
+    lastFile_->clear();
+    filesFound_->clear();
+    const std::string pattern = pattern_->text().toLatin1().toStdString();
+    search_.Start(session_, ReadFolderPaths(session_, surface_), pattern);
+    poll_.start();
+}
+
+void CFindFilesDlg::TakeHits()
+{
+    // Read before taking: once the thread reads as ended, every hit it found is waiting here.
+    const bool ended = !search_.Running();
+    const std::vector<FindHit> hits = search_.TakeHits();
+    if (!hits.empty()) {
+        QList<QTreeWidgetItem*> rows;
+        rows.reserve(static_cast<qsizetype>(hits.size()));
+        for (const FindHit& h : hits) {
+            auto* row = new QTreeWidgetItem({Latin1(h.Name), Latin1(h.Path), Latin1(h.Size)});
+            row->setIcon(0, FileNameIcon(Latin1(h.Name)));
+            rows << row;
+        }
+        results_->addTopLevelItems(rows);
+        filesFound_->setText(QString::number(results_->topLevelItemCount()));
+        lastFile_->setText(Latin1(hits.back().Name));
+    }
+    if (ended && !asking_)
+        SearchEnded();
+}
+
+void CFindFilesDlg::SearchEnded()
+{
+    poll_.stop();
+    stop_->setEnabled(false);
+    start_->setEnabled(true);
+}
+
+void CFindFilesDlg::OnStopSearch()
+{
+    stop_->setEnabled(false);
+    search_.Pause();
+    asking_ = true;
+    const int answer = AskYesNo(session_, surface_, kMessageQuestion, kStopQuestion);
+    asking_ = false;
+    if (answer != 2) {
+        search_.End();
+        TakeHits();
+        SearchEnded();
+        return;
+    }
+    stop_->setEnabled(true);
+    search_.Resume();
+    if (!search_.Running())
+        TakeHits();
+}
+
+void CFindFilesDlg::reject()
+{
+    if (search_.Running())
+        return;
+    ToolDialog::reject();
+}
+
+} // namespace vesker::gui

@@ -1,0 +1,56 @@
+// Find File(s) (resource 159): a pattern, the results with their path and size, and a search
+// that runs on its own thread while the dialog stays responsive. Stop Search pauses the
+// search and asks; Cancel (Escape, the close box) is ignored while a search runs.
+#pragma once
+#include <QTimer>
+
+#include "gui/controls/tool_dialog.h"
+#include "tools/find_files.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+
+namespace vesker {
+struct ScanSession;
+class DialogSurface;
+}
+
+namespace vesker::gui {
+
+class CFindFilesDlg : public ToolDialog {
+    Q_OBJECT
+public:
+    CFindFilesDlg(ScanSession& session, DialogSurface& surface, QWidget* parent = nullptr);
+    ~CFindFilesDlg() override;
+
+    void OnStartSearch();
+    void OnStopSearch();
+    bool Searching() { return search_.Running(); }
+    FindFilesSearch& Search() { return search_; }
+    QTreeWidget* Results() const { return results_; }
+
+    static constexpr const char* kStopQuestion = "Do you want to stop file searching ?";
+
+protected:
+    void reject() override;
+
+private:
+    void TakeHits();
+    void SearchEnded();
+
+    ScanSession& session_;
+    DialogSurface& surface_;
+    FindFilesSearch search_;
+    QTimer poll_;
+    QLineEdit* pattern_ = nullptr;
+    QTreeWidget* results_ = nullptr;
+    QLabel* lastFile_ = nullptr;
+    QLabel* filesFound_ = nullptr;
+    QPushButton* start_ = nullptr;
+    QPushButton* stop_ = nullptr;
+    bool asking_ = false;
+};
+
+} // namespace vesker::gui

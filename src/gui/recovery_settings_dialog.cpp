@@ -1,0 +1,126 @@
+#include "gui/recovery_settings_dialog.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "tools/settings_choice.h"
+
+namespace vesker::gui {
+
+namespace {
+
+const char kPartnerProperty[] = "veskerRadio";
+
+} // namespace
+
+CRecoverySettingsDlg::CRecoverySettingsDlg(RecoverySettings& settings, QWidget* parent)
+    : ToolDialog(QStringLiteral("Recovery Settings"), 304, 265, parent), settings_(settings)
+{
+    auto numbers = [this](int id, int count) {
+        auto* combo = Named(id, new QComboBox(this));
+        for (int i = 1; i <= count; ++i)
+            combo->addItem(QString::number(i));
+        combo->setMaxVisibleItems(12);
+        return combo;
+    };
+    auto* readGroup = Named(1073, new QGroupBox(QStringLiteral("Sectors to read in single attempt"), this));
+    auto* readCaption = Named(1084, new QLabel(QStringLiteral("Sectors to read in single attempt"), readGroup));
+    sectors_ = numbers(1037, kSectorsPerReadItems);
+    sectors_->setParent(readGroup);
+    auto* readRow = new QHBoxLayout(readGroup);
+    readRow->addWidget(readCaption, 1);
+    readRow->addWidget(sectors_);
+
+    // A bare radio with its text in a label beside it; a click on the label checks the radio.
+    auto radioGroup = [this](int groupId, const char* title, int firstRadio, int firstLabel,
+                             const char* const texts[3], QButtonGroup** group) {
+        auto* box = Named(groupId, new QGroupBox(QString::fromLatin1(title), this));
+        auto* grid = new QGridLayout(box);
+        *group = new QButtonGroup(this);
+        (*group)->setExclusive(true);
+        for (int i = 0; i < 3; ++i) {
+            auto* radio = Named(firstRadio + i, new QRadioButton(box));
+            auto* label = Named(firstLabel + i, new QLabel(QString::fromLatin1(texts[i]), box));
+            label->setProperty(kPartnerProperty, QVariant::fromValue<QObject*>(radio));
+            label->installEventFilter(this);
+            label->setCursor(Qt::PointingHandCursor);
+            (*group)->addButton(radio, i);
+            grid->addWidget(radio, i, 0);
+            grid->addWidget(label, i, 1);
+        }
+        grid->setColumnStretch(1, 1);
+        return box;
+    };
+    static const char* const kDuplicateTexts[3] = {"Rename duplicate file(s)", "Overwrite duplicate file(s)",
+                                                   "Skip duplicate file(s)"};
+    static const char* const kDeletedTexts[3] = {"Include deleted file(s)", "Recover only deleted file(s)",
+                                                 "Exclude deleted file(s)"};
+    auto* duplicateBox = radioGroup(1058, "Setting of duplicate file(s)", 1038, 1088, kDuplicateTexts, &duplicate_);
+    auto* deletedBox = radioGroup(1059, "Setting for deleted file(s)", 1041, 1091, kDeletedTexts, &deleted_);
+
+    auto* badGroup = Named(1060, new QGroupBox(QStringLiteral("Setting for bad sectors"), this));
+    auto* badCaption = Named(1085, new QLabel(QStringLiteral("Number of retries on bad sector(s)"), badGroup));
+    retries_ = numbers(1044, kRetriesItems);
+    retries_->setParent(badGroup);
+    auto* badRow = new QHBoxLayout(badGroup);
+    badRow->addWidget(badCaption, 1);
+    badRow->addWidget(retries_);
+
+    auto* buttons = new QDialogButtonBox(this);
+    auto* ok = Named(1, buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole));
+    ok->setDefault(true);
+    Named(2, buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole));
+    connect(buttons, &QDialogButtonBox::accepted, this, &CRecoverySettingsDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CRecoverySettingsDlg::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 14, 12, 12);
+    layout->addWidget(readGroup);
+    layout->addWidget(duplicateBox);
+    layout->addWidget(deletedBox);
+    layout->addWidget(badGroup);
+    layout->addStretch();
+    layout->addWidget(buttons);
+
+    const RecoverySettingsChoice choice = ChoiceFromSettings(settings_);
+    sectors_->setCurrentIndex(choice.SectorsIndex);
+    retries_->setCurrentIndex(choice.RetriesIndex);
+    for (int i = 0; i < 3; ++i) {
+        duplicate_->button(i)->setChecked(choice.Duplicate[static_cast<size_t>(i)]);
+        deleted_->button(i)->setChecked(choice.Deleted[static_cast<size_t>(i)]);
+    }
+    ApplyResourceSize();
+}
+
+bool CRecoverySettingsDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        if (auto* radio = qobject_cast<QRadioButton*>(watched->property(kPartnerProperty).value<QObject*>()))
+            radio->click();
+    return ToolDialog::eventFilter(watched, event);
+}
+
+void CRecoverySettingsDlg::accept()
+{
+    RecoverySettingsChoice choice;
+    choice.SectorsIndex = sectors_->currentIndex();
+    choice.RetriesIndex = retries_->currentIndex();
+    for (int i = 0; i < 3; ++i) {
+        choice.Duplicate[static_cast<size_t>(i)] = duplicate_->button(i)->isChecked();
+        choice.Deleted[static_cast<size_t>(i)] = deleted_->button(i)->isChecked();
+    }
+    ApplySettingsChoice(settings_, choice);
+    ToolDialog::accept();
+}
+
+} // namespace vesker::gui

@@ -1,0 +1,33 @@
+// Recovery Settings (resource 239): sectors per read and retries on a bad sector from two
+// lists, the duplicate-file and deleted-file policies from two radio groups. OK stores them,
+// Cancel leaves them as they were.
+#pragma once
+#include "gui/controls/tool_dialog.h"
+
+class QButtonGroup;
+class QComboBox;
+
+namespace vesker {
+struct RecoverySettings;
+}
+
+namespace vesker::gui {
+
+class CRecoverySettingsDlg : public ToolDialog {
+    Q_OBJECT
+public:
+    CRecoverySettingsDlg(RecoverySettings& settings, QWidget* parent = nullptr);
+
+protected:
+    void accept() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    RecoverySettings& settings_;
+    QComboBox* sectors_ = nullptr;
+    QComboBox* retries_ = nullptr;
+    QButtonGroup* duplicate_ = nullptr;
+    QButtonGroup* deleted_ = nullptr;
+};
+
+} // namespace vesker::gui

@@ -1,0 +1,209 @@
+#include "tools/find_files.h"
+
+#include "app/dialog_surface.h"
+#include "app/scan_session.h"
+#include "tools/match_pattern.h"
+
+namespace vesker {
+
+namespace {
+
+// Path of a child from its parent's; the root item's children start afresh.
+std::string ChildPath(const std::string& parentPath, bool parentIsRoot, const std::string& text)
+{
+    if (parentIsRoot)
+        return text;
+    std::string path = parentPath;
+    if (path.empty() || path.back() != '\\')
+        path += '\\';
+    return path + text;
+}
+
+template <class Key, class List, class KeyOf>
+std::unordered_map<Key, TreeItem> ItemsByKey(const List& folders, KeyOf keyOf)
+{
+    std::unordered_map<Key, TreeItem> out;
+    out.reserve(folders.size());
+    for (const auto& f : folders)
+        out.emplace(keyOf(f), f.TreeItem); // the first folder of a key, as a walk of the list finds it
+    return out;
+}
+
+} // namespace
+
+FolderPaths ReadFolderPaths(ScanSession& session, DialogSurface& surface)
+{
+    FolderPaths paths;
+    const TreeItem root = session.TreeRootItems[static_cast<int>(TreeRole::Folder)];
+    // The tree is walked from the top: each item's path is its parent's plus its own text.
+    std::vector<TreeItem> pending;
+    for (TreeItem top : surface.TreeItemChildren(TreeRole::Folder, 0)) {
+        paths[top] = surface.TreeItemText(TreeRole::Folder, top);
+        pending.push_back(top);
+    }
+    constexpr size_t kMaxItems = size_t{1} << 26;
+    while (!pending.empty() && paths.size() < kMaxItems) {
+        const TreeItem item = pending.back();
+        pending.pop_back();
+        const std::string parentPath = paths[item];
+        for (TreeItem child : surface.TreeItemChildren(TreeRole::Folder, item)) {
+            if (paths.count(child))
+                continue;
+            paths[child] = ChildPath(parentPath, item == root, surface.TreeItemText(TreeRole::Folder, child));
+            pending.push_back(child);
+        }
+    }
+    return paths;
+}
+
+void FindControl::Pause()
+{
+    std::lock_guard<std::mutex> l(mu_);
+    paused_ = true;
+}
+
+void FindControl::Resume()
+{
+    {
+        std::lock_guard<std::mutex> l(mu_);
+        paused_ = false;
+    }
+    cv_.notify_all();
+}
+
+void FindControl::Stop()
+{
+    {
+        std::lock_guard<std::mutex> l(mu_);
+        stopped_ = true;
+        paused_ = false;
+    }
+    cv_.notify_all();
+}
+
+void FindControl::Reset()
+{
+    std::lock_guard<std::mutex> l(mu_);
+    stopped_ = false;
+    paused_ = false;
+}
+
+bool FindControl::Continue()
+{
+    std::unique_lock<std::mutex> l(mu_);
+    cv_.wait(l, [this] { return !paused_ || stopped_; });
+    return !stopped_;
+}
+
+size_t SearchFiles(const ScanSession& session, const FolderPaths& paths, const std::string& pattern,
+                   FindControl* control, const std::function<void(const FindHit&)>& onHit)
+{
+    const std::string upperPattern = UpperCaseName(pattern);
+    size_t hits = 0;
+    auto pathOf = [&paths](const auto& itemsByKey, uint32_t key) {
+        std::string path = "\\";
+        if (auto it = itemsByKey.find(key); it != itemsByKey.end())
+            if (auto p = paths.find(it->second); p != paths.end())
+                path += p->second;
+        return path;
+    };
+    auto visit = [&](const std::string& name, auto&& pathFor, uint64_t size) {
+        if (control && !control->Continue())
+            return false;
+        std::string upper = UpperCaseName(name);
+        if (MatchPattern(upper, upperPattern) == 1) {
+            ++hits;
+            onHit(FindHit{std::move(upper), pathFor(), std::to_string(size)});
+        }
+        return true;
+    };
+
+    const VolumeParams& v = session.Volume;
+    if (v.FsType == kFsFat16 || v.FsType == kFsFat32) {
+        const auto items = ItemsByKey<uint32_t>(session.Fat.FatFolderList, [](const FatFolderEntry& f) { return f.FirstCluster; });
+        for (const FatFileEntry& f : session.Fat.FatFileList)
+            if (!visit(f.Name, [&] { return pathOf(items, f.ParentCluster); }, f.Size))
+                break;
+    } else if (v.FsType == kFsNtfs) {
+        const auto items = ItemsByKey<uint32_t>(session.Ntfs.NtfsFolderList, [](const NtfsFolderEntry& f) { return f.RecordNumber; });
+        if (session.ScanType == 2) {
+            for (const SweepFileEntry& f : session.Sweep.SweepFiles) {
+                if (f.RecordSector < v.ClusterBase || f.RecordSector > v.VolumeEnd)
+                    continue;
+                if (!visit(f.Name, [&] { return pathOf(items, f.ParentNumber); }, f.Size))
+                    break;
+            }
+        } else {
+            for (const NtfsFileEntry& f : session.Ntfs.NtfsFileList)
+                if (!visit(f.Name, [&] { return pathOf(items, f.ParentNumber); }, f.Size))
+                    break;
+        }
+    }
+    return hits;
+}
+
+FindFilesSearch::~FindFilesSearch()
+{
+    End();
+}
+
+void FindFilesSearch::Start(const ScanSession& session, FolderPaths paths, std::string pattern,
+                            std::function<void()> onDone)
+{
+    Join();
+    control_.Reset();
+    {
+        std::lock_guard<std::mutex> l(mu_);
+        pending_.clear();
+        count_ = 0;
+        running_ = true;
+    }
+    thread_ = std::thread([this, &session, paths = std::move(paths), pattern = std::move(pattern),
+                           onDone = std::move(onDone)] {
+        SearchFiles(session, paths, pattern, &control_, [this](const FindHit& hit) {
+            std::lock_guard<std::mutex> l(mu_);
+            pending_.push_back(hit);
+            ++count_;
+        });
+        {
+            std::lock_guard<std::mutex> l(mu_);
+            running_ = false;
+        }
+        if (onDone)
+            onDone();
+    });
+}
+
+bool FindFilesSearch::Running()
+{
+    std::lock_guard<std::mutex> l(mu_);
+    return running_;
+}
+
+void FindFilesSearch::End()
+{
+    control_.Stop();
+    Join();
+}
+
+void FindFilesSearch::Join()
+{
+    if (thread_.joinable())
+        thread_.join();
+}
+
+std::vector<FindHit> FindFilesSearch::TakeHits()
+{
+    std::lock_guard<std::mutex> l(mu_);
+    std::vector<FindHit> out;
+    out.swap(pending_);
+    return out;
+}
+
+size_t FindFilesSearch::HitCount()
+{
+    std::lock_guard<std::mutex> l(mu_);
+    return count_;
+}
+
+} // namespace vesker
