@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -53,9 +54,8 @@ public:
                         w = &c;
             }
             want = static_cast<size_t>(std::min<uint64_t>(std::max(want, len), size_ - offset));
-            w->bytes.resize(kMaxWindow);
             w->len = 0;
-            if (ReadDirect(offset, w->bytes.data(), want)) {
+            if (ReadDirect(offset, w->Data(), want)) {
                 w->start = offset;
                 w->len = want;
                 hit = w;
@@ -66,7 +66,7 @@ public:
         if (!hit)
             return ReadDirect(offset, buffer, len);
         hit->used = clock_;
-        std::memcpy(buffer, hit->bytes.data() + (offset - hit->start), len);
+        std::memcpy(buffer, hit->Data() + (offset - hit->start), len);
         return true;
     }
     uint64_t SizeBytes() const override { return size_; }
@@ -81,6 +81,14 @@ private:
         size_t len = 0;
         uint64_t used = 0;
         std::vector<char> bytes;
+        // 64-byte aligned: the kernel copies into a misaligned buffer several times slower.
+        char* Data()
+        {
+            if (bytes.empty())
+                bytes.resize(kMaxWindow + 64);
+            const auto at = reinterpret_cast<uintptr_t>(bytes.data());
+            return bytes.data() + ((64 - at % 64) % 64);
+        }
         bool Holds(uint64_t offset, size_t n) const
         {
             return len != 0 && offset >= start && offset - start <= len && n <= len - (offset - start);
