@@ -301,7 +301,8 @@ bool CRecoveryWizardDlg::PreTranslateMessage(WizardKey key)
         }
         return true;
     case WizardKey::Escape:
-        return true;
+        // Never a dialog key; while a name is edited it cancels the edit.
+        return !editing;
     case WizardKey::Enter:
         if (editing)
             return false;

@@ -19,6 +19,7 @@ public:
     NameEditDelegate(FileListWidget* list) : QStyledItemDelegate(list), list_(list)
     {
         connect(this, &QAbstractItemDelegate::closeEditor, this, [this](QWidget*, EndEditHint) {
+            list_->editor_ = nullptr;
             if (list_->editingRow_ >= 0 && !list_->committed_)
                 list_->EndNameEdit(QString(), true);
             list_->committed_ = false;
@@ -30,6 +31,7 @@ public:
         if (auto* line = qobject_cast<QLineEdit*>(editor))
             line->setMaxLength(255);
         editor->setObjectName(QStringLiteral("nameEditor"));
+        list_->editor_ = editor;
         return editor;
     }
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const override
@@ -84,9 +86,9 @@ FileListWidget::FileListWidget(QWidget* parent) : QStackedWidget(parent)
     addWidget(icons_);
     setCurrentWidget(details_);
 
-    auto* delegate = new NameEditDelegate(this);
+    // One delegate per view: a view takes the editor signals of its own delegate only.
     for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(details_), static_cast<QAbstractItemView*>(icons_)}) {
-        v->setItemDelegateForColumn(0, delegate);
+        v->setItemDelegateForColumn(0, new NameEditDelegate(this));
         v->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(v, &QWidget::customContextMenuRequested, this,
                 [this, v](const QPoint& at) { emit contextMenuAt(v->viewport()->mapToGlobal(at)); });
@@ -248,7 +250,7 @@ void FileListWidget::EditName(int row)
 
 QWidget* FileListWidget::NameEditor() const
 {
-    return ActiveView()->findChild<QWidget*>(QStringLiteral("nameEditor"));
+    return editor_;
 }
 
 void FileListWidget::EndNameEdit(const QString& text, bool cancelled)

@@ -2,6 +2,7 @@
 // or a list, with one selection shared by the views.
 #pragma once
 #include <QIcon>
+#include <QPointer>
 #include <QStackedWidget>
 #include <vector>
 
@@ -61,6 +62,7 @@ private:
     QIcon IconFor(const ListRow& row) const;
     int editingRow_ = -1;
     bool committed_ = false;
+    QPointer<QWidget> editor_;
     QStandardItemModel* model_;
     QTreeView* details_;
     QListView* icons_;

@@ -114,8 +114,9 @@ TEST(ExplorerCommands, RenameThenOpenAndRecoverUseTheNewName)
     EXPECT_EQ(e.host.editRow, row);
     EXPECT_EQ(e.h.session.RenameInProgress, 1);
     EXPECT_EQ(e.h.dlg->Commands().RenameOldName(), old);
-    // While the name is edited, Enter belongs to the editor.
+    // While the name is edited, Enter and Escape belong to the editor.
     EXPECT_FALSE(e.h.dlg->PreTranslateMessage(WizardKey::Enter));
+    EXPECT_FALSE(e.h.dlg->PreTranslateMessage(WizardKey::Escape));
     EXPECT_FALSE(e.h.dlg->Commands().OnEndLabelEdit(row, "b.txt", false));
     EXPECT_EQ(e.h.session.RenameInProgress, 0);
     EXPECT_EQ(e.h.surface.ListRowText(row, 0), "b.txt");

@@ -122,9 +122,7 @@ TEST(CommandsWindow, LoadAtTheExplorerDoesNothingAndSnapshotsGoThroughTheFileDia
         auto* files = qobject_cast<QFileDialog*>(d);
         ASSERT_TRUE(files);
         filter = files->nameFilters().join(Q(";"));
-        files->setDirectory(QString::fromStdString(dir.path()));
-        files->selectFile(QString::fromStdString(dir / "snap"));
-        static_cast<QDialog*>(files)->accept();
+        test::AcceptFileDialog(files, dir / "snap");
     });
     QTest::mouseClick(w.window.Control(1051), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(dir / "snap.QSVX"); }, 5000));
@@ -137,9 +135,7 @@ TEST(CommandsWindow, LoadAtTheExplorerDoesNothingAndSnapshotsGoThroughTheFileDia
     test::OnNextModal([&](QDialog* d) {
         auto* files = qobject_cast<QFileDialog*>(d);
         ASSERT_TRUE(files);
-        files->setDirectory(QString::fromStdString(dir.path()));
-        files->selectFile(QString::fromStdString(dir / "snap.QSVX"));
-        static_cast<QDialog*>(files)->accept();
+        test::AcceptFileDialog(files, dir / "snap.QSVX");
     });
     w.Trigger(kCmdLoadSnapshot);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.session.WizardStep == 3; }, 5000));
@@ -218,8 +214,7 @@ TEST(CommandsWindow, RenameInPlace)
     test::OnNextPopup([](QMenu* menu) {
         for (QAction* a : menu->actions())
             if (a->objectName() == Q("32839"))
-                a->trigger();
-        menu->close();
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
     });
     w.SelectRow(Q("b.txt"), Qt::RightButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.window.List()->NameEditor() != nullptr; }, 2000));

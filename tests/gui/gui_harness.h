@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -101,6 +103,9 @@ struct GuiWizard {
         ASSERT_TRUE(QTest::qWaitFor([&] { return noticed && !dlg->JobRunning(); }, 30000));
         QTest::qWait(0);
         ASSERT_EQ(session.WizardStep, 3);
+        // The notice took the activation; the window gets it back as on a desktop.
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
     int Row(const QString& name)
     {
@@ -124,6 +129,15 @@ struct GuiWizard {
             QContextMenuEvent menu(QContextMenuEvent::Mouse, r.center(), view->viewport()->mapToGlobal(r.center()));
             QApplication::sendEvent(view->viewport(), &menu);
         }
+    }
+    void DoubleClickFolder(const QString& name)
+    {
+        const int row = Row(name);
+        ASSERT_GE(row, 0) << name.toStdString();
+        QTreeView* view = window.List()->Details();
+        const QRect r = view->visualRect(view->model()->index(row, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, r.center());
     }
     void Trigger(int commandId)
     {
@@ -167,6 +181,16 @@ inline void OnNextPopup(std::function<void(QMenu*)> act)
         }
     });
     timer->start();
+}
+
+// Types path into the file dialog's name field once the dialog has settled, and accepts it.
+inline void AcceptFileDialog(QFileDialog* dialog, const std::string& path)
+{
+    QTest::qWait(50); // the dialog fills its folder view on a thread of its own
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(name);
+    name->setText(QString::fromStdString(path));
+    static_cast<QDialog*>(dialog)->accept();
 }
 
 // The text of the program's message dialog.
