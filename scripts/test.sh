@@ -17,14 +17,14 @@ bash "$root/tests/fixtures/build_all.sh" "$build/fixtures"
 (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 600)
 echo "test: suite passed after $((SECONDS - started)) s"
 
-# The sanitizer build reads the fixtures made above. Any report ends the test that made it.
+# The sanitizer build reads the fixtures made above. Any report ends the test that made it; leak
+# checking covers the window's tests too (no suppressions are needed).
 cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESKER_SANITIZE=ON \
   -DVESKER_FIXTURE_DIR="$build/fixtures" >/dev/null
 cmake --build "$asan" -j"$jobs"
 (cd "$asan" &&
   ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp":print_suppressions=0 \
   QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 900)
 echo "test: sanitizer suite passed after $((SECONDS - started)) s"
 
