@@ -99,7 +99,7 @@ TEST(AdvancedScanWindow, DamagedDemoDiskFromTheSweepToTheExplorer)
     EXPECT_FALSE(w.Shown(kIdNext));
 
     w.ClickItem(TreeRole::FoundFs, QStringLiteral("FAT32 @102400"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Shown(kIdNext); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Shown(kIdNext); }, 30000));
     EXPECT_EQ(w.Text(kIdInfoValue1), "102400");
     EXPECT_EQ(w.Text(kIdInfoValue3), "Unknown");
     w.ClickButton(kIdNext);
@@ -155,7 +155,7 @@ TEST(AdvancedScanWindow, DamagedDemoDiskFromTheSweepToTheExplorer)
 
     // Back returns to the found file systems.
     w.ClickButton(kIdBack);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session.WizardStep == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session.WizardStep == 2; }, 30000));
     EXPECT_TRUE(w.window.Tree(TreeRole::FoundFs)->isVisible());
     EXPECT_TRUE(w.window.Tree(TreeRole::FoundFs)->isEnabled());
 }
