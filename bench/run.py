@@ -147,7 +147,7 @@ def main():
                 os.remove(listing)
                 os.remove(fls_out)
             if "sweep" in only:
-                end = start + sectors - 1
+                end = start + sectors  # the end is exclusive: the range is end - start sectors
                 ours = Contender("vesker-cli sweep", [cli, "sweep", disk, "--fs", fs, "--start", str(start),
                                                       "--end", str(end), "--json"])
                 dd = Contender("dd bs=128K (source speed)",

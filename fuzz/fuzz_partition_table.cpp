@@ -1,26 +1,22 @@
-// The input is the start of a disk: MBR, EBRs and first sectors, read through the table reader.
+// The input is a whole disk (fuzz_disk.h): the MBR, its EBR chain or a GUID partition table,
+// read as the wizard reads them at Next, and the lost-partition search when they list nothing.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
-#include "app/memory_surface.h"
-#include "app/scan_session.h"
-#include "volume/partition_table.h"
+#include "fuzz_disk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
     vesker::ScanSession session;
-    session.DriveHandle =
-        std::make_unique<vesker::MemorySectorSource>(std::string(reinterpret_cast<const char*>(data), size));
-    session.Settings.BadSectorRetries = 1;
+    vesker::fuzz::OpenFuzzDisk(session, data, size);
     vesker::MemorySurface surface;
-    session.WizardStep = 1;
-    surface.CreateTree(vesker::TreeRole::Partition);
-    vesker::TreeItem root = surface.InsertTreeItem(vesker::TreeRole::Partition, 0, "Storage Device 0", 0, 0);
-    vesker::ReadPartitionTables(session, surface, root);
-    if (session.PartitionCount > vesker::kMaxPartitions)
-        __builtin_trap();
+    const int rows = vesker::fuzz::ListFuzzPartitions(session, surface, true);
+    for (int i = 0; i < rows; ++i) {
+        const vesker::PartitionEntry& p = session.Partitions[static_cast<size_t>(i)];
+        if (p.fsType != vesker::kFsFat16 && p.fsType != vesker::kFsFat32 && p.fsType != vesker::kFsNtfs)
+            __builtin_trap();
+    }
     return 0;
 }

@@ -57,6 +57,11 @@ int OpenCurrentDrive(ScanSession& session)
     return session.DriveHandle ? 0 : err;
 }
 
+uint64_t DriveSectors(const ScanSession& session)
+{
+    return session.DriveHandle ? session.DriveHandle->SizeBytes() / kSectorSize : 0;
+}
+
 void CloseCurrentDrive(ScanSession& session)
 {
     session.DriveHandle.reset();

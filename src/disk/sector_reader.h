@@ -30,5 +30,8 @@ int ReadSectorsOnce(ScanSession& session, uint32_t lba, uint32_t count, void* bu
 uint32_t ReadSectorsZeroFill(ScanSession& session, uint32_t lba, uint32_t count, void* buffer,
                              uint32_t counted = UINT32_MAX);
 void CloseCurrentDrive(ScanSession& session);
+// Sectors of the open drive; 0 when no drive is open or its size is unknown. Walks over sector
+// numbers taken from the disk stop at the drive's end, where no read can succeed.
+uint64_t DriveSectors(const ScanSession& session);
 
 } // namespace vesker

@@ -1,10 +1,12 @@
 // Walks of the file allocation table (FAT16: 256 16-bit entries per sector; FAT32: 128 32-bit
 // entries per sector, not masked to 28 bits). A walk ends at a free or end value (FAT32: below 2
 // or at least 0x0FFFFFFF; FAT16: below 2 or 0xFFFF), at a FAT start of 0, at a failed read, or at
-// its length limit, which is also what ends a chain that loops. The sector of the last entry
+// its length limit, which is also what ends a file's chain that loops; a directory's chain also
+// ends at a cluster it already holds. The sector of the last entry
 // read is kept, so a contiguous chain costs one read per FAT sector rather than per cluster.
 #include "fat/fat_chain.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/scan_session.h"
@@ -74,6 +76,10 @@ void FollowDirectoryChain(ScanSession& session, uint32_t firstCluster)
     while (chain.size() < 100) {
         uint32_t next = 0;
         if (!fat.Next(cur, next) || EndsChain(fs, next))
+            break;
+        // A cluster met again means the chain loops: its directory would be read again and
+        // every entry in it listed once more.
+        if (std::find(chain.begin(), chain.end(), next) != chain.end())
             break;
         chain.push_back(next);
         cur = next;

@@ -190,14 +190,27 @@ int MountNtfsStandard(ScanSession& session, DialogSurface& surface)
     const std::string totalText = std::to_string(total);
     std::string status;
 
+    const uint64_t driveSectors = DriveSectors(session);
     for (size_t r = 0; r < runs.RunCount() && !Stopped(session); ++r) {
         const uint32_t start = runs.RunStart[r];
         const uint32_t length = runs.RunLength[r];
         for (uint64_t i = 0; i < length; i += 2) {
             if (Stopped(session))
                 break;
-            sectorsRead += 2;
             const uint32_t sector = start + static_cast<uint32_t>(i);
+            if (driveSectors != 0 && uint64_t{sector} + 2 > driveSectors) {
+                // Slots past the drive's end cannot be read: they are counted as unreadable in
+                // one step (a damaged record 0 may claim an MFT of billions of records), up to
+                // where the run's sector numbers wrap back to 0.
+                const uint64_t wrapAt = (uint64_t{1} << 32) - start;
+                const uint64_t end = wrapAt > i && wrapAt < length ? wrapAt : length;
+                const uint64_t slots = (end - i + 1) / 2;
+                n += static_cast<uint32_t>(slots);
+                sectorsRead += 2 * slots;
+                i += 2 * slots - 2;
+                continue;
+            }
+            sectorsRead += 2;
             surface.SetControlText(kIdInfoValue3, std::to_string(sector));
             std::memset(record.data(), 0, record.size());
             if (!ReadSectors(session, sector, 2, record.data()) || !IsFileRecord(inHand)) {

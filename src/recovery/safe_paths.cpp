@@ -58,10 +58,15 @@ bool HostEntryExists(int dirFd, const std::string& name)
 
 int CreateOutputFile(int dirFd, const std::string& name, bool exclusive)
 {
-    int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
-    if (exclusive)
-        flags |= O_EXCL;
-    int fd = ::openat(dirFd < 0 ? AT_FDCWD : dirFd, name.c_str(), flags, 0666);
+    const int at = dirFd < 0 ? AT_FDCWD : dirFd;
+    // Most outputs are new: a file made here by O_EXCL is a regular file, so the check below
+    // is needed only when the name was taken already.
+    int fd = ::openat(at, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0)
+        return fd;
+    if (exclusive || errno != EEXIST)
+        return -1;
+    fd = ::openat(at, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         return -1;
     struct stat st {};

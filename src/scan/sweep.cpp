@@ -1,8 +1,8 @@
 // Sector-range sweep.
 //
-// The range is read once, in chunks of SectorsPerRead sectors, each chunk cleared before its
-// read so that an unreadable sector reads as zeros and matches nothing. Every sector of a chunk
-// is tested on its own, with its absolute number:
+// The range is read once, in chunks of SectorsPerRead sectors; a sector that stays unreadable
+// reads as zeros and matches nothing. Every sector of a chunk is tested on its own, with its
+// absolute number:
 // - FAT: a boot sector (0x55 0xAA at 510 and "32" at 85 or "16" at 57), or the first sector of a
 //   directory, whose "." and ".." entries open it; the directory's cluster must be above 2 and
 //   below its own sector number (a cluster number cannot exceed the sector that holds it).
@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -31,6 +32,11 @@ namespace {
 
 constexpr uint32_t kSectorBytes = 512;
 constexpr uint32_t kRefreshChunks = 88;
+constexpr size_t kBufferAlign = 4096;
+
+struct AlignedFree {
+    void operator()(uint8_t* p) const { std::free(p); }
+};
 
 inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
@@ -111,10 +117,12 @@ void SweepRange(ScanSession& session, DialogSurface& ui)
 
     // The settings dialog keeps this between 1 and 100; a zero would never advance.
     const uint32_t perRead = std::max<uint32_t>(session.Settings.SectorsPerRead, 1);
-    std::vector<uint8_t> chunk;
-    try {
-        chunk.resize(static_cast<size_t>(perRead) * kSectorBytes);
-    } catch (const std::bad_alloc&) {
+    const size_t chunkBytes = static_cast<size_t>(perRead) * kSectorBytes;
+    // Page-aligned: the kernel copies into a buffer that is not 64-byte aligned several times
+    // slower, which alone would make the sweep slower than its source.
+    std::unique_ptr<uint8_t[], AlignedFree> chunk(
+        static_cast<uint8_t*>(std::aligned_alloc(kBufferAlign, (chunkBytes + kBufferAlign - 1) & ~(kBufferAlign - 1))));
+    if (!chunk) {
         ShowMessage(session, ui, kMessageError, kOutOfMemoryMessage);
         std::exit(1);
     }
@@ -142,10 +150,11 @@ void SweepRange(ScanSession& session, DialogSurface& ui)
                               "Reading Sector " + std::to_string(done) + " Of " + std::to_string(session.RangeLength));
             chunks = 0;
         }
-        std::memset(chunk.data(), 0, chunk.size());
-        ReadSectors(session, first, perRead, chunk.data());
+        // The same reads as ReadSectors, but the chunk is cleared only where a sector stays
+        // unreadable: clearing every chunk first costs as much as reading it.
+        ReadSectorsZeroFill(session, first, perRead, chunk.get());
         for (uint32_t k = 0; k < perRead; ++k) {
-            const uint8_t* s = chunk.data() + static_cast<size_t>(k) * kSectorBytes;
+            const uint8_t* s = chunk.get() + static_cast<size_t>(k) * kSectorBytes;
             const uint32_t lba = first + k;
             if (!ntfs) {
                 if (!ExamineFatSector(session, ui, s, lba, boots, second))
@@ -163,8 +172,7 @@ void SweepRange(ScanSession& session, DialogSurface& ui)
             third.Show(ui, done);
         done += perRead;
     }
-    chunk.clear();
-    chunk.shrink_to_fit();
+    chunk.reset();
     session.StopRequested = 0;
 }
 

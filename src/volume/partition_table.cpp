@@ -2,8 +2,9 @@
 // entry (two slots each: a data entry relative to the EBR, a link relative to the extended base).
 // Every candidate's first sector is classified by the file-system strings of its boot sector,
 // which win over the type byte. Damaged input: the signature test accepts either byte; a
-// failed read leaves a cleared buffer; EBR sectors already visited end the chain, so a table
-// that links back on itself cannot loop. A sector 0 that is itself a boot sector (an image of
+// failed read leaves a cleared buffer; EBR sectors already visited, and the table's own sector,
+// end the chain, so a table that links back on itself or to the MBR cannot loop or list the
+// primaries again as logical partitions. A sector 0 that is itself a boot sector (an image of
 // one volume) is listed as that one volume instead of being read as a table. A sector 0 with
 // a protective entry (type 0xEE) leads to the GUID partition table; when that has no usable
 // header, sector 0 is read as an MBR after all.
@@ -149,7 +150,7 @@ int ReadTable(ScanSession& session, DialogSurface& surface, TreeItem rootItem, u
     if (!haveExtended)
         return session.PartitionCount;
 
-    std::unordered_set<uint32_t> visited;
+    std::unordered_set<uint32_t> visited{tableSector};
     uint32_t offset = 0;
     bool next = true;
     while (next) {

@@ -322,10 +322,22 @@ int EstimateFatParams(ScanSession& session, DialogSurface& surface)
     uint32_t c1 = 0;
     uint32_t counter = 0;
     RangeReader reader(session, start, length);
+    const uint64_t driveSectors = DriveSectors(session);
     for (uint32_t k = 0; k < length; ++k) {
         if (session.StopRequested.load() == 1)
             break;
         const uint32_t s = start + k;
+        if (driveSectors != 0 && s >= driveSectors) {
+            // Past the drive's end no sector can be read, so none can match: a partition entry
+            // claiming terabytes must not keep the scan reading nothing for hours. Go on where
+            // the range's sector numbers wrap back to 0, if they do.
+            const uint64_t wrapAt = (uint64_t{1} << 32) - start;
+            if (k < wrapAt && wrapAt < length) {
+                k = static_cast<uint32_t>(wrapAt - 1);
+                continue;
+            }
+            break;
+        }
         const uint8_t* sector = reader.Sector(k);
         bool counted = true;
         if (sector && IsDirectoryFirstSector(sector)) {

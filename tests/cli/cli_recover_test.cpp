@@ -83,6 +83,8 @@ TEST(CliRecover, UsageAndFailures)
     EXPECT_EQ(RunCli("recover " + guard.path() + " --partition 1 --to " + dir.path() + " --all --deleted maybe").status, 2);
     EXPECT_EQ(RunCli("recover " + guard.path() + " --partition 1 --to " + dir.path() + " --all --filter " +
                      std::string(20, 'a')).status, 2);
+    // An NTFS sweep of a FAT disk finds no file system to mount.
+    EXPECT_EQ(RunCli("recover " + guard.path() + " --sweep --fs NTFS --mount 1 --to " + dir.path() + " --all").status, 1);
     EXPECT_EQ(RunCli("recover " + guard.path() + " --sweep --fs FAT16 --mount 99 --to " + dir.path() + " --all").status, 1)
         << "no such found file system";
     EXPECT_EQ(RunCli("recover " + guard.path() + " --partition 9 --to " + dir.path() + " --all").status, 1);

@@ -100,14 +100,23 @@ TEST(FollowChain, EndValuesFailedReadsAndFatStartZero)
     }
 }
 
-// A FAT that loops ends a directory's walk at 100 clusters.
-TEST(FollowDirectoryChain, LoopEndsAtAHundredClusters)
+// A FAT that loops ends a directory's walk at the first cluster met again, so that no
+// directory cluster is read twice; a long chain without a loop still ends at 100 clusters.
+TEST(FollowDirectoryChain, LoopEndsAtTheFirstClusterMetAgain)
 {
     FatVolume v(test::kFat16S4);
     ASSERT_EQ(ComputeVolumeParams(v.session), 1);
     SetFatEntry(v, 1, 200, 201);
-    SetFatEntry(v, 1, 201, 200);
+    SetFatEntry(v, 1, 201, 202);
+    SetFatEntry(v, 1, 202, 201);
     FollowDirectoryChain(v.session, 200);
+    EXPECT_EQ(v.session.Fat.ClusterChain, (std::vector<uint32_t>{200, 201, 202}));
+    SetFatEntry(v, 1, 300, 300);
+    FollowDirectoryChain(v.session, 300);
+    EXPECT_EQ(v.session.Fat.ClusterChain, (std::vector<uint32_t>{300}));
+    for (uint32_t c = 400; c < 600; ++c)
+        SetFatEntry(v, 1, c, c + 1);
+    FollowDirectoryChain(v.session, 400);
     EXPECT_EQ(v.session.Fat.ClusterChain.size(), 100u);
 }
 

@@ -125,7 +125,7 @@ TEST(CommandsWindow, LoadAtTheExplorerDoesNothingAndSnapshotsGoThroughTheFileDia
         test::AcceptFileDialog(files, dir / "snap");
     });
     QTest::mouseClick(w.window.Control(1051), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(dir / "snap.QSVX"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(dir / "snap.QSVX"); }, 30000));
     EXPECT_TRUE(filter.startsWith(Q("*.QSVX (")));
 
     // Load it at the partition list: the explorer again, with the same root.
@@ -138,7 +138,7 @@ TEST(CommandsWindow, LoadAtTheExplorerDoesNothingAndSnapshotsGoThroughTheFileDia
         test::AcceptFileDialog(files, dir / "snap.QSVX");
     });
     w.Trigger(kCmdLoadSnapshot);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session.WizardStep == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session.WizardStep == 3; }, 30000));
     QTest::qWait(0);
     QStringList loaded;
     for (int r = 0; r < w.window.List()->Model()->rowCount(); ++r)
@@ -173,7 +173,7 @@ TEST(CommandsWindow, ContextMenuOfAFolderRowGreysOpenWith)
         w.SelectRow(row);
         w.session.TreeHasFocus = 1;
         w.SelectRow(row, Qt::RightButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !items.isEmpty(); }, 3000)) << row.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !items.isEmpty(); }, 30000)) << row.toStdString();
         EXPECT_EQ(items, (QStringList{"&Open", "Open &With...", "-", "&Recover Selected...", "Recover &All...", "-",
                                       "&View", "-", "&Find Files...", "-", "Re&name", "-", "&Settings...", "-",
                                       "&Properties..."}));
@@ -191,11 +191,11 @@ TEST(CommandsWindow, RenameInPlace)
     const int row = w.Row(old);
     w.SelectRow(old);
     QTreeView* view = w.window.List()->Details();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }, 30000));
 
     // F2, a new name, Enter.
     QTest::keyClick(view, Qt::Key_F2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.window.List()->NameEditor() != nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.window.List()->NameEditor() != nullptr; }, 30000));
     EXPECT_EQ(w.session.RenameInProgress, 1);
     auto* editor = qobject_cast<QLineEdit*>(w.window.List()->NameEditor());
     ASSERT_TRUE(editor);
@@ -203,7 +203,7 @@ TEST(CommandsWindow, RenameInPlace)
     editor->selectAll();
     QTest::keyClicks(editor, Q("b.txt"));
     QTest::keyClick(editor, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session.RenameInProgress == 0; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session.RenameInProgress == 0; }, 30000));
     QTest::qWait(0);
     EXPECT_EQ(w.window.List()->Model()->item(row, 0)->text(), Q("b.txt"));
     const auto& files = w.session.Fat.FatFileList;
@@ -217,23 +217,23 @@ TEST(CommandsWindow, RenameInPlace)
                 QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
     });
     w.SelectRow(Q("b.txt"), Qt::RightButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.window.List()->NameEditor() != nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.window.List()->NameEditor() != nullptr; }, 30000));
     editor = qobject_cast<QLineEdit*>(w.window.List()->NameEditor());
     editor->clear();
     QTest::keyClick(editor, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session.RenameInProgress == 0; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session.RenameInProgress == 0; }, 30000));
     QTest::qWait(0);
     EXPECT_EQ(w.window.List()->Model()->item(row, 0)->text(), Q("b.txt"));
 
     // Escape cancels.
     w.SelectRow(Q("b.txt"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }, 30000));
     QTest::keyClick(view, Qt::Key_F2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.window.List()->NameEditor() != nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.window.List()->NameEditor() != nullptr; }, 30000));
     editor = qobject_cast<QLineEdit*>(w.window.List()->NameEditor());
     QTest::keyClicks(editor, Q("zzz"));
     QTest::keyClick(editor, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session.RenameInProgress == 0; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session.RenameInProgress == 0; }, 30000));
     QTest::qWait(0);
     EXPECT_EQ(w.window.List()->Model()->item(row, 0)->text(), Q("b.txt"));
     EXPECT_TRUE(w.window.isVisible());

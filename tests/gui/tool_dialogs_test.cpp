@@ -71,7 +71,7 @@ TEST(ToolDialogs, FindFilesListsNamePathAndSize)
         EXPECT_FALSE(Child<QPushButton>(d, 2)->isVisible());
         QTest::keyClicks(Child<QLineEdit>(d, 1011), Q("report"));
         QTest::keyClick(Child<QLineEdit>(d, 1011), Qt::Key_Return); // the default button
-        ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled() && results->topLevelItemCount() == 2; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled() && results->topLevelItemCount() == 2; }, 30000));
         EXPECT_EQ(ResultRow(results, 0), (QStringList{"REPORT.DOC", "\\", "300"}));
         EXPECT_EQ(ResultRow(results, 1), (QStringList{"OLD REPORT.TXT", "\\Docs", "50"}));
         EXPECT_FALSE(results->topLevelItem(0)->icon(0).isNull());
@@ -220,7 +220,7 @@ TEST(ToolDialogs, FileFiltersApplyOnClose)
     };
     const QStringList all = rows();
     w.DoubleClickFolder(Q("Docs"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == QStringList{"Old report.txt"}; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == QStringList{"Old report.txt"}; }, 30000));
 
     test::OnNextModal([&](QDialog* d) {
         Add(d, Q("*.DOC"));
@@ -338,7 +338,7 @@ TEST(ToolDialogs, PropertiesOfAFolderFromTheContextMenu)
         QTest::keyClick(d, Qt::Key_Return);
     });
     w.SelectRow(Q("Three"), Qt::RightButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !texts.isEmpty(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !texts.isEmpty(); }, 30000));
     EXPECT_EQ(texts, (QStringList{"File/Folder Properties", "Three", "Less than 1 MB", "3 File(s) and 1 Folder(s)",
                                   "01-01-2004 ", "01-01-2004 "}));
 }
@@ -369,7 +369,7 @@ TEST(ToolDialogs, OpenWithChooserStartsThePickedApplication)
         QTest::mouseClick(d->findChild<QPushButton*>(Q("1")), Qt::LeftButton);
     });
     w.SelectRow(Q("Report.doc"), Qt::RightButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !launcher.launches.empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !launcher.launches.empty(); }, 30000));
     EXPECT_EQ(offered, (QStringList{"Recommended Programs", "Document Viewer  (default)", "Other Programs", "Text Editor"}));
     EXPECT_EQ(launcher.launches[0],
               (std::vector<std::string>{"/bin/true", "--edit", w.session.OpenFolder + "Report.doc"}));

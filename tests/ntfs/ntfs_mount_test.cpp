@@ -340,6 +340,25 @@ TEST(NtfsMount, SlotsThatCannotBeReadStillCount)
     EXPECT_TRUE(m->surface.Messages().empty());
 }
 
+// A damaged record 0 may give the MFT a run of billions of sectors: the slots past the drive's
+// end cannot be read and are counted without reading, so the mount ends at once and the records
+// of a later run keep their numbers.
+TEST(NtfsMount, RunsPastTheDriveEndAreCountedWithoutReading)
+{
+    HandMadeVolume v(4096, 100, 1, {{3000, 0x7FFFFFF0u}, {100, 4}});
+    RecordBuilder later;
+    later.FileName(5, 1, "later").ResidentData(10);
+    v.PutAt(200, later);
+    auto m = v.Prepare();
+    const auto started = std::chrono::steady_clock::now();
+    HandMadeVolume::Run(*m);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_LT(m->source->Reads().size(), 20000u);
+    ASSERT_NE(m->File("later"), nullptr);
+    EXPECT_EQ(m->File("later")->RecordNumber, 0x7FFFFFF0u / 2);
+    EXPECT_EQ(m->File("later")->DataRecordSector, 200u);
+}
+
 TEST(NtfsMount, NoMftGivesEmptyListsAndTree)
 {
     HandMadeVolume v = SmallVolume();

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/control_ids.h"
 #include "app/scan_session.h"
 #include "disk/sector_reader.h"
 #include "fat/fat_advanced.h"
@@ -117,7 +118,7 @@ public:
     void SetControlText(int id, const std::string& text) override
     {
         RecordingSurface::SetControlText(id, text);
-        if (id == 1020) {
+        if (id == kIdStatusLine) {
             std::lock_guard<std::mutex> l(logMutex_);
             if (statusTexts_.empty() || statusTexts_.back() != text)
                 statusTexts_.push_back(text);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "app/scan_session.h"
 #include "support/fault_source.h"
 #include "support/fixtures.h"
@@ -175,6 +177,24 @@ TEST(PartitionTable, ChainThatLinksBackEnds)
     TableFixture f(bytes);
     EXPECT_EQ(ReadPartitionTables(f.session, f.surface, f.root), 4);
     EXPECT_LT(f.source->Reads().size(), 40u);
+}
+
+// A link that names the MBR's own sector (relative to the extended base, wrapping at 2^32)
+// ends the chain: the primaries are not listed a second time as logical partitions.
+TEST(PartitionTable, ChainThatLinksToTheMbrEnds)
+{
+    std::string bytes = test::ReadWholeFile(test::FixturePath("pt_basic.img"));
+    const uint32_t base = 79872;
+    char* slot1 = bytes.data() + base * 512 + 446 + 16;
+    std::fill(slot1, slot1 + 16, '\0');
+    slot1[4] = 0x05;
+    const uint32_t toMbr = 0u - base;
+    std::memcpy(slot1 + 8, &toMbr, 4);
+    TableFixture f(bytes);
+    ReadPartitionTables(f.session, f.surface, f.root);
+    ExpectRows(f.Rows(), {{"Partition 1 - FAT16", 2048, 8192, kFsFat16},
+                          {"Partition 2 - FAT32", 10240, 69632, kFsFat32},
+                          {"Partition 3 - NTFS", 81920, 8192, kFsNtfs}});
 }
 
 TEST(PartitionTable, LinkInSlotZeroIsFollowedAndSlotsTwoAndThreeIgnored)

@@ -8,6 +8,7 @@
 #include "app/control_ids.h"
 #include "app/job_frame.h"
 #include "fat/fat_fixture.h"
+#include "support/flaky_source.h"
 #include "support/patched_source.h"
 #include "support/recording_surface.h"
 
@@ -232,6 +233,52 @@ TEST(FatEstimate, FirstDirectoryNeedsAClusterOfTwoOrMore)
     EXPECT_EQ(d.session.Volume.RootDirSectors, 32u);
     EXPECT_EQ(d.session.Volume.RootDirStart, 9000u + 1 + 2 * d.session.Volume.SectorsPerFat);
 }
+
+// A partition entry may claim far more sectors than the drive has. Past the drive's end no
+// sector can be read, so the estimate stops there with the result it would have had, and where
+// the range's sector numbers wrap past 2^32 it goes on at sector 0.
+struct EstimateRangeCase {
+    const char* name;
+    uint32_t start;
+    uint32_t length;
+    bool withDirectories;
+    int expected;
+};
+
+class FatEstimateDriveEnd : public ::testing::TestWithParam<EstimateRangeCase> {};
+
+TEST_P(FatEstimateDriveEnd, ReadsNothingPastTheDrive)
+{
+    const EstimateRangeCase& c = GetParam();
+    auto patched = std::make_unique<test::PatchedSource>(nullptr, uint64_t(20000) * 512);
+    test::PatchedSource* image = patched.get();
+    auto flaky = std::make_unique<test::FlakySource>(std::move(patched));
+    test::FlakySource* counted = flaky.get();
+    Synthetic d(1);
+    d.session.DriveHandle = std::move(flaky);
+    d.source = image;
+    if (c.withDirectories) {
+        d.DirectoryStart(10000, 5, true);
+        d.DirectoryStart(10032, 9, true);
+    }
+    d.session.SelectedFsType = kFsFat32;
+    d.session.RangeStart = c.start;
+    d.session.RangeLength = c.length;
+    EXPECT_EQ(EstimateFatParams(d.session, d.surface), c.expected);
+    if (c.expected == 1) {
+        EXPECT_EQ(d.session.Volume.ClusterBase, 9960u);
+    }
+    // The drive's 20,000 sectors once in chunks, and at most once more sector by sector.
+    EXPECT_LT(counted->SectorsAsked(), 2u * 20000 + 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, FatEstimateDriveEnd,
+    ::testing::Values(EstimateRangeCase{"HugeRangeFindsTheVolume", 9900, 0xFFFFF000u, true, 1},
+                      EstimateRangeCase{"HugeRangeWithoutDirectories", 0, 0xFFFFFFFFu, false, 0},
+                      EstimateRangeCase{"StartPastTheEnd", 0xF0000000u, 0x0FFFFFFFu, true, 0},
+                      EstimateRangeCase{"WrapsBackToSectorZero", 0xFFFFF000u, 0x1000u + 10100, true, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct ReservedCase {
     const char* name;

@@ -1,0 +1,49 @@
+// The input is up to 16 FAT directory sectors. Each is decoded as FAT16 and as FAT32, from
+// slot 0 and from slot 2 (a subdirectory's first sector), and every slot's long name assembled.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "app/memory_surface.h"
+#include "app/scan_session.h"
+#include "fat/fat_directory.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0 || size > 16 * 512)
+        return 0;
+    const size_t sectors = (size + 511) / 512;
+    uint8_t buffer[16 * 512] = {};
+    std::memcpy(buffer, data, size);
+    std::string name;
+    for (size_t s = 0; s < sectors; ++s) {
+        const uint8_t* sector = buffer + 512 * s;
+        for (int slot = 0; slot <= 16; ++slot)
+            if (vesker::AssembleLongName(sector, slot, name) && (name.empty() || name.size() > 255))
+                __builtin_trap();
+    }
+    for (vesker::FsTypeCode fs : {vesker::kFsFat16, vesker::kFsFat32}) {
+        for (int startSlot : {0, 2}) {
+            vesker::ScanSession session;
+            vesker::MemorySurface surface;
+            session.Volume.FsType = fs;
+            session.Volume.SectorsPerCluster = data[0] & 0x7F;
+            session.RangeLength = 1000;
+            for (size_t s = 0; s < sectors; ++s) {
+                int endFlag = 0;
+                vesker::ParseDirectorySector(session, surface, buffer + 512 * s, static_cast<uint32_t>(s), endFlag,
+                                             static_cast<uint32_t>(100 + s), s & 1, startSlot);
+                if (endFlag)
+                    break;
+            }
+            for (const auto& f : session.Fat.FatFileList)
+                if (f.Name.size() > 255 || !vesker::IsAcceptableName(f.Name))
+                    __builtin_trap();
+            for (const auto& f : session.Fat.FatFolderList)
+                if (f.Name.size() > 255 || f.FirstCluster == 0)
+                    __builtin_trap();
+        }
+    }
+    return 0;
+}

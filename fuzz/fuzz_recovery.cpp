@@ -1,0 +1,84 @@
+// The input is a whole disk (fuzz_disk.h). Every partition the wizard lists is scanned, and its
+// files (those up to 256 KiB, so that one input stays quick) are recovered into a fresh folder:
+// the FAT chains and NTFS data attributes as the writers read them, names from the disk made
+// into host names, folders recreated. Every file written must lie inside the folder with the
+// size the run reports, and a file that was neither cut short nor failed must keep its size
+// when it is a FAT file.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <ftw.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "fuzz_disk.h"
+#include "recovery/recovery_run.h"
+
+namespace {
+
+int RemoveOne(const char* path, const struct stat*, int, struct FTW*)
+{
+    ::remove(path);
+    return 0;
+}
+
+const std::string& ScratchRoot()
+{
+    static const std::string root = [] {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vesker-fuzz-XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        static std::string removeAtExit = pattern;
+        std::atexit([] { ::nftw(removeAtExit.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS); });
+        return pattern;
+    }();
+    return root;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > (1u << 20))
+        return 0;
+    vesker::ScanSession session;
+    vesker::fuzz::OpenFuzzDisk(session, data, size);
+    vesker::MemorySurface surface;
+    const int rows = vesker::fuzz::ListFuzzPartitions(session, surface, true);
+    const std::string destination = ScratchRoot() + "/out";
+    for (int row = 0; row < rows && row < 4; ++row) {
+        if (!vesker::fuzz::StandardScanRow(session, surface, row))
+            continue;
+        vesker::RecoveryPlan plan = vesker::PlanRecoverAll(session);
+        vesker::RecoveryPlan small = plan;
+        small.Files.clear();
+        for (const vesker::RecoveryFileItem& f : plan.Files) {
+            const uint64_t bytes = f.Source == vesker::RecoverySource::FatFile
+                                       ? session.Fat.FatFileList[f.Index].Size
+                                       : session.Ntfs.NtfsFileList[f.Index].Size;
+            if (bytes <= 256 * 1024 && small.Files.size() < 64)
+                small.Files.push_back(f);
+        }
+        ::mkdir(destination.c_str(), 0700);
+        const vesker::RecoverySummary summary = vesker::RunRecovery(session, surface, nullptr, destination, small);
+        for (const vesker::RecoveredFile& f : summary.Files) {
+            if (f.Output.empty())
+                continue;
+            if (f.Output.compare(0, destination.size() + 1, destination + "/") != 0)
+                __builtin_trap();
+            struct stat st {};
+            if (f.Outcome == vesker::ExtractOutcome::Written) {
+                if (::lstat(f.Output.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+                    static_cast<uint64_t>(st.st_size) != f.BytesWritten)
+                    __builtin_trap();
+                const bool fat = session.Volume.FsType != vesker::kFsNtfs;
+                if ((fat && !f.CutShort && f.BytesWritten != f.Size) || f.BytesWritten > f.Size)
+                    __builtin_trap();
+            }
+        }
+        ::nftw(destination.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
+    }
+    return 0;
+}
