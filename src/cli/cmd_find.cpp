@@ -56,12 +56,13 @@ int OpenExplorer(ScanSession& session, CliSurface& surface, const FindArgs& a)
 
 void RegisterFindCommand(CLI::App& app, GlobalOptions& opts, int& rc)
 {
-    auto* cmd = app.add_subcommand(
-        "find", "Find files by name in a partition or a snapshot, as Find Files does: the program's own wildcards "
-                "(* and ?), a pattern without wildcards matching anywhere in the name, case ignored");
+    auto* cmd = app.add_subcommand("find", "Find files by name in a partition or a snapshot, as Find Files does");
     auto args = std::make_shared<FindArgs>();
     cmd->add_option("DRIVE", args->drive, "Disk image or block device")->required();
-    cmd->add_option("PATTERN", args->pattern, "Name pattern, e.g. report, *.doc, data?.txt")->required();
+    cmd->add_option("PATTERN", args->pattern,
+                    "Name pattern with * and ?, case ignored; without wildcards it matches anywhere in the name "
+                    "(e.g. report, *.doc, data?.txt)")
+        ->required();
     auto* partition =
         cmd->add_option("--partition", args->partition, "Row of the partition list, from 1 (see 'partitions')");
     auto* snapshot = cmd->add_option("--snapshot", args->snapshot,

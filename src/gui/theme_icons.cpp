@@ -8,6 +8,12 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+// The resources of a static library are linked in only when something asks for them.
+static void InitIconResources()
+{
+    Q_INIT_RESOURCE(vesker);
+}
+
 namespace vesker::gui {
 
 void EnsureIconTheme()
@@ -70,7 +76,15 @@ QIcon MessageIcon(int kind)
 
 QIcon ApplicationIcon()
 {
-    return ThemeIcon("drive-harddisk", QStyle::SP_DriveHDIcon);
+    // The program's own icon, built into the binary in the sizes the desktop installs.
+    static const QIcon icon = [] {
+        InitIconResources();
+        QIcon i;
+        for (int size : {16, 24, 32, 48, 64, 128, 256})
+            i.addFile(QStringLiteral(":/icons/vesker-%1.png").arg(size), QSize(size, size));
+        return i;
+    }();
+    return icon;
 }
 
 QString ResolveIconSources(const QString& richText)
