@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "gui/file_list_widget.h"
 #include "gui/theme_icons.h"
 #include "tools/drive_info.h"
 #include "tools/properties.h"
@@ -66,7 +67,7 @@ void InfoDialog::Build(const QString& heading, const std::vector<Row>& rows)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    ApplyResourceSize();
+    ApplyResourceSize(true);
 }
 
 CDriveInfoDlg::CDriveInfoDlg(const DriveInfoTexts& t, QWidget* parent)
@@ -87,7 +88,9 @@ CDriveInfoDlg::CDriveInfoDlg(const DriveInfoTexts& t, QWidget* parent)
 CPropertiesDlg::CPropertiesDlg(const PropertiesTexts& t, QWidget* parent)
     : InfoDialog(QStringLiteral("File/Folder Properties"), 237, 204, parent)
 {
-    setWindowIcon(ThemeIcon("document-properties", QStyle::SP_FileDialogInfoView));
+    // A folder's properties say what it contains; a file's do not.
+    const QString name = QString::fromLatin1(t.Name.data(), static_cast<qsizetype>(t.Name.size()));
+    setWindowIcon(t.Contains.empty() ? FileNameIcon(name) : FolderIcon());
     Build(QString::fromLatin1(t.Name.data(), static_cast<qsizetype>(t.Name.size())),
           {{1073, "Name :", 1012, t.Name, true},
            {1058, "Size                            :", 1011, t.Size},

@@ -99,7 +99,7 @@ CRecoverySettingsDlg::CRecoverySettingsDlg(RecoverySettings& settings, QWidget* 
         duplicate_->button(i)->setChecked(choice.Duplicate[static_cast<size_t>(i)]);
         deleted_->button(i)->setChecked(choice.Deleted[static_cast<size_t>(i)]);
     }
-    ApplyResourceSize();
+    ApplyResourceSize(true);
 }
 
 bool CRecoverySettingsDlg::eventFilter(QObject* watched, QEvent* event)

@@ -81,11 +81,10 @@ void FindControl::Stop()
     cv_.notify_all();
 }
 
-void FindControl::Reset()
+void FindControl::ClearStop()
 {
     std::lock_guard<std::mutex> l(mu_);
     stopped_ = false;
-    paused_ = false;
 }
 
 bool FindControl::Continue()
@@ -151,7 +150,7 @@ void FindFilesSearch::Start(const ScanSession& session, FolderPaths paths, std::
                             std::function<void()> onDone)
 {
     Join();
-    control_.Reset();
+    control_.ClearStop();
     {
         std::lock_guard<std::mutex> l(mu_);
         pending_.clear();

@@ -36,8 +36,8 @@ public:
     void Pause();
     void Resume();
     void Stop();
-    // Neither paused nor stopped, for the next search.
-    void Reset();
+    // Not stopped, for the next search; a pause asked for stays.
+    void ClearStop();
     // At an entry boundary: waits while paused; false once stopped.
     bool Continue();
 
@@ -62,8 +62,9 @@ public:
     FindFilesSearch(const FindFilesSearch&) = delete;
     FindFilesSearch& operator=(const FindFilesSearch&) = delete;
 
-    // Starts a search (any previous one must have ended). onDone runs on the search thread
-    // after the last entry, not after End.
+    // Starts a search (any previous one must have ended). A pause asked for before it holds the
+    // search at its first entry. onDone runs on the search thread after the last entry, not
+    // after End.
     void Start(const ScanSession& session, FolderPaths paths, std::string pattern, std::function<void()> onDone = {});
     // Whether the thread has not yet finished (true while paused).
     bool Running();

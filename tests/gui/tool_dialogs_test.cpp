@@ -90,17 +90,16 @@ TEST(ToolDialogs, FindFilesIgnoresEscapeWhileSearchingAndAsksBeforeStopping)
     test::ImageGuard guard(test::FixturePath("tools_fat16.img"));
     GuiWizard w({guard.path()});
     w.ToExplorer(Q("Partition 1 - FAT16"));
-    // Many more files in the root, those that match at the end, so that the search is still on
-    // when Stop Search is pressed.
+    // More files in the root, so that the search has a while to run.
     auto& files = w.session.Fat.FatFileList;
     const size_t before = files.size();
-    for (uint32_t i = 0; i < 600000; ++i) {
+    for (uint32_t i = 0; i < 100000; ++i) {
         FatFileEntry f;
-        f.Name = "file" + std::to_string(i) + (i >= 500000 ? ".last" : ".dat");
+        f.Name = "file" + std::to_string(i) + (i % 2 ? ".last" : ".dat");
         f.FileNumber = static_cast<uint32_t>(before + i);
         files.push_back(std::move(f));
     }
-    const int everyMatch = 100000;
+    const int everyMatch = 50000;
 
     gui::CFindFilesDlg find(w.session, w.surface, &w.window);
     find.show();
@@ -108,7 +107,7 @@ TEST(ToolDialogs, FindFilesIgnoresEscapeWhileSearchingAndAsksBeforeStopping)
     auto* stop = Child<QPushButton>(&find, 1032);
     Child<QLineEdit>(&find, 1011)->setText(Q("*.last"));
 
-    // Stop Search, and No: the search goes on to its end.
+    // Stop Search while the search runs (held at its first entry), and No: it goes on to its end.
     QString question;
     bool stayedOpen = false;
     test::OnNextModal([&](QDialog* d) {
@@ -120,8 +119,10 @@ TEST(ToolDialogs, FindFilesIgnoresEscapeWhileSearchingAndAsksBeforeStopping)
         stayedOpen = find.isVisible() && find.result() == 0;
         QTest::mouseClick(d->findChild<QAbstractButton*>(Q("2")), Qt::LeftButton);
     });
+    find.Search().Pause();
     QTest::mouseClick(start, Qt::LeftButton);
     EXPECT_FALSE(start->isEnabled());
+    EXPECT_TRUE(stop->isEnabled());
     QTest::mouseClick(stop, Qt::LeftButton);
     EXPECT_EQ(question, Q("Do you want to stop file searching ?"));
     EXPECT_TRUE(stayedOpen);
@@ -130,17 +131,17 @@ TEST(ToolDialogs, FindFilesIgnoresEscapeWhileSearchingAndAsksBeforeStopping)
     EXPECT_EQ(LabelText(&find, 1036), QString::number(everyMatch));
     EXPECT_FALSE(stop->isEnabled());
 
-    // Stop Search, and Yes: the search ends where it was paused.
+    // Stop Search, and Yes: the search ends at once, nothing more is listed.
     test::OnNextModal([&](QDialog* d) { QTest::keyClick(d, Qt::Key_Return); });
+    find.Search().Pause();
     QTest::mouseClick(start, Qt::LeftButton);
+    EXPECT_EQ(find.Results()->topLevelItemCount(), 0);
     QTest::mouseClick(stop, Qt::LeftButton);
     EXPECT_FALSE(find.Searching());
     EXPECT_TRUE(start->isEnabled());
     EXPECT_FALSE(stop->isEnabled());
-    const int shown = find.Results()->topLevelItemCount();
-    EXPECT_LT(shown, everyMatch);
     QTest::qWait(100);
-    EXPECT_EQ(find.Results()->topLevelItemCount(), shown);
+    EXPECT_EQ(find.Results()->topLevelItemCount(), 0);
     QTest::keyClick(&find, Qt::Key_Escape);
     EXPECT_FALSE(find.isVisible());
 }

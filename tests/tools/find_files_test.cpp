@@ -159,9 +159,16 @@ TEST(FindFiles, PauseHoldsTheSearchBetweenEntriesAndEndStopsIt)
     ScanSession session;
     ManyFiles(session, 400000);
     FindFilesSearch search;
+    // Paused before it starts, the search waits at its first entry.
     search.Pause();
     search.Start(session, {}, "*");
-    // Start clears an earlier pause; pause now, while the walk is still early.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_TRUE(search.Running());
+    EXPECT_EQ(search.HitCount(), 0u);
+    // Let it run a little, then pause it between two entries.
+    search.Resume();
+    while (search.HitCount() == 0)
+        std::this_thread::yield();
     search.Pause();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const size_t held = search.HitCount();

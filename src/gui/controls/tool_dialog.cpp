@@ -28,15 +28,16 @@ QFrame* ToolDialog::EtchedLine()
     return line;
 }
 
-void ToolDialog::ApplyResourceSize()
+void ToolDialog::ApplyResourceSize(bool fitHeight)
 {
     // Dialog units: a quarter of the average character width, an eighth of the line height.
     const QFontMetrics fm(font());
     const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     const double unitX = fm.horizontalAdvance(letters) / 52.0 / 4.0;
     const double unitY = fm.height() / 8.0;
-    const QSize resource(qRound(widthUnits_ * unitX), qRound(heightUnits_ * unitY));
-    const QSize size = resource.expandedTo(sizeHint());
+    const QSize hint = sizeHint();
+    const QSize resource(qRound(widthUnits_ * unitX), fitHeight ? hint.height() : qRound(heightUnits_ * unitY));
+    const QSize size = resource.expandedTo(hint);
     resize(size);
     setMinimumSize(size);
 }

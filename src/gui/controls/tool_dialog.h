@@ -26,8 +26,9 @@ protected:
     }
     // A sunken horizontal line (an etched frame).
     QFrame* EtchedLine();
-    // The size of the dialog resource, as the dialog's least size.
-    void ApplyResourceSize();
+    // The width of the dialog resource (and its height too unless fitHeight: then the height
+    // its contents need), as the dialog's least size.
+    void ApplyResourceSize(bool fitHeight = false);
     void paintEvent(QPaintEvent* event) override;
 
 private:
