@@ -48,6 +48,10 @@ int ExtractFatFile(ScanSession& session, DialogSurface& surface, SavingView* vie
     const std::string path = JoinHostPath(request.DestinationFolder, name);
     rep.OutputPath = path;
     rep.OutputName = name;
+    // A cluster size of 0 (read from a damaged boot sector) gives no place to the data of any
+    // file: nothing is made, rather than an empty file reported as written.
+    if (request.FatSize > 0 && session.Volume.SectorsPerCluster == 0)
+        return 0;
 
     OutputFile out;
     if (!CreateRequestOutput(session, surface, request, name, path, out)) {

@@ -178,6 +178,26 @@ TEST(ExtractFatFile, StopAlreadySetMakesNothingAndSkipIsClearedForTheNextFile)
     EXPECT_EQ(fs::file_size(dir / "ONE.TXT"), 3000u);
 }
 
+// A volume mounted from a boot sector that gives 0 sectors per cluster: a file with data has
+// nowhere to be read from. No file is made and the run counts it as failed, instead of an
+// empty file counted as written; an empty file is still written empty.
+TEST(ExtractFatFile, ClusterSizeZeroMakesNoFileForData)
+{
+    test::RecFatVolume v("rec_fat16.img", 1);
+    v.session.Volume.SectorsPerCluster = 0;
+    test::TempFolder dir;
+    ExtractReport report;
+    EXPECT_EQ(ExtractFatFile(v.session, v.surface, nullptr, RequestFor(v.manifest.File("ONE.TXT"), dir.path()), &report),
+              0);
+    EXPECT_EQ(report.Outcome, ExtractOutcome::NotStarted);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+    FileExtractRequest empty = RequestFor(v.manifest.File("ONE.TXT"), dir.path());
+    empty.FatSize = 0;
+    EXPECT_EQ(ExtractFatFile(v.session, v.surface, nullptr, empty, &report), 1);
+    EXPECT_EQ(report.Outcome, ExtractOutcome::Written);
+    EXPECT_EQ(fs::file_size(dir / "ONE.TXT"), 0u);
+}
+
 TEST(ExtractFatFile, CreationErrorQuestionYesGoesOnNoStops)
 {
     test::RecFatVolume v("rec_fat16.img", 1);
