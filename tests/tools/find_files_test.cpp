@@ -10,7 +10,9 @@
 #include "support/fixtures.h"
 #include "support/recording_surface.h"
 #include "tools/find_files.h"
+#include "../app/command_host_fake.h"
 #include "../app/wizard_harness.h"
+#include "app/menu_state.h"
 
 namespace vesker {
 namespace {
@@ -41,8 +43,7 @@ void AdvancedNtfsMount(test::WizardHarness& h, const std::string& label)
     ASSERT_EQ(h.session.WizardStep, 3);
 }
 
-// TODO(gui): enabled once the NTFS sweep handlers are in main (the sweep finds no NTFS yet).
-TEST(FindFiles, DISABLED_AfterAnAdvancedNtfsScanOnlyTheChosenFileSystemIsSearched)
+TEST(FindFiles, AfterAnAdvancedNtfsScanOnlyTheChosenFileSystemIsSearched)
 {
     test::ImageGuard guard(test::FixturePath("tools_two_ntfs.img"));
     const struct {
@@ -50,7 +51,7 @@ TEST(FindFiles, DISABLED_AfterAnAdvancedNtfsScanOnlyTheChosenFileSystemIsSearche
         const char* own;
         const char* other;
         const char* folder;
-    } cases[] = {{"NTFS @2048", "ALPHA_", "BETA_", "\\First"}, {"NTFS @20480", "BETA_", "ALPHA_", "\\Second"}};
+    } cases[] = {{"NTFS @2048", "ALPHA_", "BETA_", "\\First"}, {"NTFS @36864", "BETA_", "ALPHA_", "\\Second"}};
     for (const auto& c : cases) {
         test::WizardHarness h({guard.path()});
         AdvancedNtfsMount(h, c.label);
@@ -77,6 +78,36 @@ TEST(FindFiles, DISABLED_AfterAnAdvancedNtfsScanOnlyTheChosenFileSystemIsSearche
         EXPECT_EQ(own, 5u) << c.label;
         EXPECT_EQ(shared, 1u) << c.label;
     }
+}
+
+// Properties and Drive Information after an advanced NTFS scan count the sweep's files of the
+// chosen file system.
+TEST(FindFiles, AdvancedNtfsPropertiesAndDriveInformationCountTheChosenFileSystem)
+{
+    test::ImageGuard guard(test::FixturePath("tools_two_ntfs.img"));
+    test::WizardHarness h({guard.path()});
+    test::FakeCommandHost host;
+    h.dlg->SetCommandHost(&host);
+    AdvancedNtfsMount(h, "NTFS @36864");
+    int row = -1;
+    const auto rows = h.surface.Rows();
+    for (size_t r = 0; r < rows.size(); ++r)
+        if (rows[r].texts.at(0) == "Second")
+            row = static_cast<int>(r);
+    ASSERT_GE(row, 0);
+    h.surface.SelectListRows({row}, row);
+    h.dlg->OnCommand(kCtxProperties);
+    EXPECT_EQ(host.properties.Contains, "5 File(s) and 0 Folder(s)");
+    EXPECT_EQ(host.properties.Size, "Less than 1 MB");
+    h.dlg->OnCommand(kCmdDriveInformation);
+    EXPECT_EQ(host.drive.FileSystem, "NTFS");
+    EXPECT_EQ(host.drive.StartSector, "36864");
+    EXPECT_EQ(host.drive.FirstFat, "N/A");
+    size_t inside = 0;
+    for (const SweepFileEntry& f : h.session.Sweep.SweepFiles)
+        inside += f.RecordSector >= 36864 && f.RecordSector <= h.session.Volume.VolumeEnd;
+    EXPECT_EQ(host.drive.Files, std::to_string(inside));
+    EXPECT_LT(inside, h.session.Sweep.SweepFiles.size());
 }
 
 TEST(FindFiles, PatternsAreUpperCasedAndAnEmptyPatternFindsNothing)
