@@ -108,6 +108,23 @@ TEST(FindFiles, AdvancedNtfsPropertiesAndDriveInformationCountTheChosenFileSyste
         inside += f.RecordSector >= 36864 && f.RecordSector <= h.session.Volume.VolumeEnd;
     EXPECT_EQ(host.drive.Files, std::to_string(inside));
     EXPECT_LT(inside, h.session.Sweep.SweepFiles.size());
+
+    // A file renamed in the folder is found under its new name: the sweep's entry changed.
+    h.dlg->OnListDoubleClick();
+    int beta = -1;
+    const auto inFolder = h.surface.Rows();
+    for (size_t r = 0; r < inFolder.size(); ++r)
+        if (inFolder[r].texts.at(0) == "beta_1.txt")
+            beta = static_cast<int>(r);
+    ASSERT_GE(beta, 0);
+    h.surface.SelectListRows({beta}, beta);
+    h.dlg->OnListClick();
+    h.dlg->OnCommand(kCtxRename);
+    h.dlg->Commands().OnEndLabelEdit(beta, "gamma.txt", false);
+    const auto hits = Search(h, "gamma");
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].Path, "\\Second");
+    EXPECT_TRUE(Search(h, "beta_1").empty());
 }
 
 TEST(FindFiles, PatternsAreUpperCasedAndAnEmptyPatternFindsNothing)
