@@ -42,7 +42,7 @@ void AdvancedNtfsMount(test::WizardHarness& h, const std::string& label)
 }
 
 // TODO(gui): enabled once the NTFS sweep handlers are in main (the sweep finds no NTFS yet).
-TEST(FindFiles, DISABLED_AfterAnAdvancedNtfsScanOnlyTheChosenFileSystemIsSearched)
+TEST(FindFiles, AfterAnAdvancedNtfsScanOnlyTheChosenFileSystemIsSearched)
 {
     test::ImageGuard guard(test::FixturePath("tools_two_ntfs.img"));
     const struct {
