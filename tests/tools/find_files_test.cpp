@@ -51,7 +51,7 @@ TEST(FindFiles, AfterAnAdvancedNtfsScanOnlyTheChosenFileSystemIsSearched)
         const char* own;
         const char* other;
         const char* folder;
-    } cases[] = {{"NTFS @2048", "ALPHA_", "BETA_", "\\First"}, {"NTFS @36864", "BETA_", "ALPHA_", "\\Second"}};
+    } cases[] = {{"NTFS @2048", "ALPHA_", "BETA_", "\\First"}, {"NTFS @20480", "BETA_", "ALPHA_", "\\Second"}};
     for (const auto& c : cases) {
         test::WizardHarness h({guard.path()});
         AdvancedNtfsMount(h, c.label);
@@ -88,7 +88,7 @@ TEST(FindFiles, AdvancedNtfsPropertiesAndDriveInformationCountTheChosenFileSyste
     test::WizardHarness h({guard.path()});
     test::FakeCommandHost host;
     h.dlg->SetCommandHost(&host);
-    AdvancedNtfsMount(h, "NTFS @36864");
+    AdvancedNtfsMount(h, "NTFS @20480");
     int row = -1;
     const auto rows = h.surface.Rows();
     for (size_t r = 0; r < rows.size(); ++r)
@@ -101,11 +101,11 @@ TEST(FindFiles, AdvancedNtfsPropertiesAndDriveInformationCountTheChosenFileSyste
     EXPECT_EQ(host.properties.Size, "Less than 1 MB");
     h.dlg->OnCommand(kCmdDriveInformation);
     EXPECT_EQ(host.drive.FileSystem, "NTFS");
-    EXPECT_EQ(host.drive.StartSector, "36864");
+    EXPECT_EQ(host.drive.StartSector, "20480");
     EXPECT_EQ(host.drive.FirstFat, "N/A");
     size_t inside = 0;
     for (const SweepFileEntry& f : h.session.Sweep.SweepFiles)
-        inside += f.RecordSector >= 36864 && f.RecordSector <= h.session.Volume.VolumeEnd;
+        inside += f.RecordSector >= 20480 && f.RecordSector <= h.session.Volume.VolumeEnd;
     EXPECT_EQ(host.drive.Files, std::to_string(inside));
     EXPECT_LT(inside, h.session.Sweep.SweepFiles.size());
 
