@@ -25,17 +25,20 @@ import zlib
 SECTOR = 512
 DISK_SECTORS = 409600  # 200 MiB
 DISK_ID = 0x5645534B
-EXTENDED = {"type": 0x0F, "start": 231424, "sectors": 176128}
+EXTENDED = {"type": 0x0F, "start": 240975, "sectors": 160650}
 
-# The four volumes in the order the tables list them (row numbers count from 1).
+# The four volumes in the order the tables list them (row numbers count from 1). They sit on
+# the 255 x 63 cylinder grid the old partitioning tools used (the first primary and each
+# logical one track into its cylinder, the second primary and the extended partition on a
+# cylinder start), so a lost-partition search finds them once the MBR is gone.
 VOLUMES = [
-    {"row": 1, "fs": "FAT16", "type": 0x06, "table": "MBR", "start": 2048, "sectors": 98304,
+    {"row": 1, "fs": "FAT16", "type": 0x06, "table": "MBR", "start": 63, "sectors": 112392,
      "label": "DEMOFAT16", "serial": "16A0C0DE", "spc": 4, "epoch": "2021-03-01 09:00:00"},
-    {"row": 2, "fs": "FAT32", "type": 0x0C, "table": "MBR", "start": 100352, "sectors": 131072,
+    {"row": 2, "fs": "FAT32", "type": 0x0C, "table": "MBR", "start": 112455, "sectors": 128520,
      "label": "DEMOFAT32", "serial": "32B0C0DE", "spc": 1, "epoch": "2022-06-10 14:30:00"},
-    {"row": 3, "fs": "NTFS", "type": 0x07, "table": "EBR", "start": 233472, "sectors": 122880,
+    {"row": 3, "fs": "NTFS", "type": 0x07, "table": "EBR", "start": 241038, "sectors": 112392,
      "label": "DEMO NTFS", "serial": "5E41A1C0DE0F1E00", "spc": 8, "epoch": "2023-01-15 08:45:00"},
-    {"row": 4, "fs": "FAT16", "type": 0x06, "table": "EBR", "start": 358400, "sectors": 49152,
+    {"row": 4, "fs": "FAT16", "type": 0x06, "table": "EBR", "start": 353493, "sectors": 48132,
      "label": "LOGICAL16", "serial": "16D0C0DE", "spc": 2, "epoch": "2020-11-20 18:05:00"},
 ]
 
@@ -446,7 +449,7 @@ def build_fat(img, vol, work):
     s = vol.spec
     fat = "16" if s["fs"] == "FAT16" else "32"
     run(["mkfs.fat", "-F", fat, "-s", str(s["spc"]), "-n", s["label"], "--invariant",
-         "-i", s["serial"], "-h", str(s["start"]), "-g", "64/32", "--offset", str(s["start"]),
+         "-i", s["serial"], "-h", str(s["start"]), "-g", "255/63", "--offset", str(s["start"]),
          img, str(s["sectors"] // 2)])
     target = "%s@@%d" % (img, s["start"] * SECTOR)
     env = dict(os.environ, MTOOLS_SKIP_CHECK="1", MTOOLSRC="/dev/null", TZ="UTC")
@@ -500,7 +503,7 @@ def build_ntfs(img, vol, work):
     env = dict(os.environ, TZ="UTC", LD_PRELOAD=faketime_lib(), FAKETIME_TIMESTAMP_FILE=clockfile,
                FAKETIME_NO_CACHE="1")
     run(["mkntfs", "-F", "-Q", "-q", "-L", s["label"], "-s", "512", "-c", str(s["spc"] * SECTOR),
-         "-p", str(s["start"]), "-H", "64", "-S", "32", part], env)
+         "-p", str(s["start"]), "-H", "255", "-S", "63", part], env)
     run(["ntfslabel", "--new-serial=" + s["serial"], part], env)
 
     mnt = os.path.join(work, "mnt")

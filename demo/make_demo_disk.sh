@@ -4,11 +4,14 @@
 # written beside it (OUT_IMAGE without ".img" + ".manifest.json").
 #
 #   row  table  type  fs     start    sectors  cluster
-#   1    MBR    0x06  FAT16    2048     98304  2 KiB
-#   2    MBR    0x0C  FAT32  100352    131072  512 B
-#   -    MBR    0x0F  extended 231424  176128
-#   3    EBR    0x07  NTFS   233472    122880  4 KiB
-#   4    EBR    0x06  FAT16  358400     49152  1 KiB
+#   1    MBR    0x06  FAT16      63    112392  2 KiB
+#   2    MBR    0x0C  FAT32  112455    128520  512 B
+#   -    MBR    0x0F  extended 240975  160650
+#   3    EBR    0x07  NTFS   241038    112392  4 KiB
+#   4    EBR    0x06  FAT16  353493     48132  1 KiB
+#
+# The volumes lie on the 255 x 63 cylinder grid (16065 sectors a cylinder), as disks
+# partitioned by the older tools do.
 #
 # Every volume holds nested folders, files with long and short names (text, pictures, a
 # document, a file of a few megabytes), deleted files and a deleted folder with files in it.

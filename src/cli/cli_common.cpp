@@ -126,12 +126,17 @@ TreeItem CreatePartitionTree(ScanSession& session, DialogSurface& surface)
 
 } // namespace
 
-int ListPartitions(ScanSession& session, DialogSurface& surface, bool searchWhenEmpty)
+int ListPartitions(ScanSession& session, DialogSurface& surface, bool searchWhenEmpty, bool* searched)
 {
     TreeItem root = CreatePartitionTree(session, surface);
     ReadPartitionTables(session, surface, root);
-    if (session.PartitionCount == 0 && searchWhenEmpty)
+    if (searched)
+        *searched = false;
+    if (session.PartitionCount == 0 && searchWhenEmpty) {
+        if (searched)
+            *searched = true;
         return SearchPartitions(session, surface);
+    }
     return session.PartitionCount;
 }
 

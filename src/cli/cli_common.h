@@ -62,7 +62,7 @@ bool OpenDrive(ScanSession& session, const std::string& path, std::string* error
 
 // The partition list the wizard would show for the open drive: the tables (sectors 0, 0, 61,
 // 62), and when they list nothing, the lost-partition search. Returns PartitionCount.
-int ListPartitions(ScanSession& session, DialogSurface& surface, bool searchWhenEmpty);
+int ListPartitions(ScanSession& session, DialogSurface& surface, bool searchWhenEmpty, bool* searched = nullptr);
 
 // The lost-partition search alone, as Search Partitions does. Returns PartitionCount.
 int SearchPartitions(ScanSession& session, DialogSurface& surface);

@@ -26,7 +26,8 @@ void RegisterPartitionsCommand(CLI::App& app, GlobalOptions& opts, int& rc)
             rc = 1;
             return;
         }
-        int count = search ? SearchPartitions(session, surface) : ListPartitions(session, surface, true);
+        bool searched = search;
+        int count = search ? SearchPartitions(session, surface) : ListPartitions(session, surface, true, &searched);
         surface.FinishProgress();
         nlohmann::json list = nlohmann::json::array();
         for (int i = 0; i < count; ++i) {
@@ -43,8 +44,10 @@ void RegisterPartitionsCommand(CLI::App& app, GlobalOptions& opts, int& rc)
         } else if (count == 0) {
             std::cerr << "vesker-cli: no partition found on " << drive << "\n";
         } else {
-            if (!search)
+            if (!searched)
                 std::printf("%s partition table\n", table);
+            else if (!search)
+                std::printf("The partition tables list nothing; found by the lost-partition search:\n");
             std::printf("%-4s %-24s %12s %12s %-6s\n", "ROW", "LABEL", "START", "SECTORS", "FS");
             for (const auto& p : list)
                 std::printf("%-4d %-24s %12u %12u %-6s\n", p["row"].get<int>(), p["label"].get<std::string>().c_str(),

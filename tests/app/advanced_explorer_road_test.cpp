@@ -180,9 +180,9 @@ TEST(AdvancedExplorerRoad, LostFat32VolumeFromTheDriveStepToRecoveredFiles)
     EXPECT_EQ(h.session.Fat.FatFileList.front().FileNumber, 0u);
 }
 
-// The demo disk with its MBR and the NTFS volume's boot sector zeroed: the search finds nothing on
-// its 1 MiB-aligned partitions, and the advanced NTFS scan of the whole disk finds the volume from
-// its directories, mounts it and recovers its files.
+// The demo disk with its MBR and the NTFS volume's boot sector zeroed: the search finds the
+// three other volumes on the cylinder grid, and the advanced NTFS scan of the whole disk finds
+// the volume from its directories, mounts it and recovers its files.
 TEST(AdvancedExplorerRoad, DemoDiskNtfsVolumeWithoutBootSector)
 {
     test::ImageGuard guard(test::FixturePath("adv_demo_ntfs.img"));
@@ -193,15 +193,25 @@ TEST(AdvancedExplorerRoad, DemoDiskNtfsVolumeWithoutBootSector)
     h.Click(TreeRole::Device, "Storage Device0");
     h.Next();
     WaitForJob(h);
-    ASSERT_EQ(h.surface.Messages().size(), 2u);
-    EXPECT_EQ(h.session.PartitionCount, 0);
-    // Pre-filled with the whole drive.
+    ASSERT_EQ(h.surface.Messages().size(), 1u);
+    ASSERT_EQ(h.session.PartitionCount, 3);
+    const std::vector<std::pair<uint32_t, uint32_t>> expected{{63, 112392}, {112455, 128520}, {353493, 0}};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(h.session.Partitions[i].start, expected[i].first) << i;
+        EXPECT_EQ(h.session.Partitions[i].sectorCount, expected[i].second) << i;
+    }
+    EXPECT_EQ(h.surface.TreeTexts(TreeRole::Partition),
+              (std::vector<std::string>{"Storage Device 0", "Partition 1 - FAT16", "Partition 2 - FAT32",
+                                        "Partition 3 - FAT16"}));
+    // The disk's root item gives the whole drive.
+    h.Click(TreeRole::Partition, "Storage Device 0");
     EXPECT_EQ(h.Text(kIdStartSector), "0");
+    EXPECT_EQ(h.Text(kIdEndSector), "401625"); // 25 whole cylinders
     h.surface.SetComboSelection(kIdFsCombo, 2);
     h.Next();
     WaitForJob(h);
-    ASSERT_EQ(h.surface.TreeTexts(TreeRole::FoundFs), (std::vector<std::string>{"File Systems", "NTFS @233472"}));
-    h.Click(TreeRole::FoundFs, "NTFS @233472");
+    ASSERT_EQ(h.surface.TreeTexts(TreeRole::FoundFs), (std::vector<std::string>{"File Systems", "NTFS @241038"}));
+    h.Click(TreeRole::FoundFs, "NTFS @241038");
     h.Next();
     WaitForJob(h);
 
@@ -216,8 +226,8 @@ TEST(AdvancedExplorerRoad, DemoDiskNtfsVolumeWithoutBootSector)
     h.dlg->OnListDoubleClick();
     ASSERT_EQ(Column(h, 0), std::vector<std::string>{"video-sample.bin"});
     const uint32_t id = static_cast<uint32_t>(std::stoul(h.surface.ListRowText(0, 5)));
-    EXPECT_GT(id, 233472u);
-    EXPECT_LE(id, 233472u + 122880u);
+    EXPECT_GT(id, 241038u);
+    EXPECT_LE(id, 241038u + 112392u);
 
     test::TempFolder dir;
     const auto written = RecoverAll(h, dir);

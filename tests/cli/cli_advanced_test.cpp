@@ -8,6 +8,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "recovery/sha256.h"
 #include "recovery/temp_folder.h"
@@ -40,16 +42,16 @@ TEST(CliAdvanced, SweepMountsTheFoundFat32VolumeOfTheDamagedDemoDisk)
     ASSERT_EQ(list.status, 0);
     const auto found = nlohmann::json::parse(list.out)["file_systems"];
     ASSERT_GE(found.size(), 2u);
-    EXPECT_EQ(found[1]["label"], "FAT32 @102400");
+    EXPECT_EQ(found[1]["label"], "FAT32 @114463");
     EXPECT_EQ(found[1]["size"], "Unknown");
 
     const auto r = RunCli("--json sweep " + guard.path() + " --fs FAT32 --mount 2");
     ASSERT_EQ(r.status, 0) << r.out;
     const auto doc = nlohmann::json::parse(r.out);
     EXPECT_EQ(doc["volume"]["fs"], "FAT32");
-    EXPECT_EQ(doc["volume"]["cluster_base"], 102400);
+    EXPECT_EQ(doc["volume"]["cluster_base"], 114463);
     EXPECT_EQ(doc["volume"]["root_dir_start"], 2);
-    const auto demo = DemoEntries("FAT32", 100352);
+    const auto demo = DemoEntries("FAT32", 112455);
     // Every folder of the volume is found again under its own name and path.
     std::set<std::string> folders, expectedFolders;
     for (const auto& e : doc["entries"])
@@ -80,7 +82,7 @@ TEST(CliAdvanced, RecoverFromASweepWritesTheFilesOfTheVolumeWhoseBootSectorIsGon
     ASSERT_EQ(r.status, 0) << r.out;
     const auto doc = nlohmann::json::parse(r.out);
     EXPECT_EQ(doc["failed"], 0);
-    const auto demo = DemoEntries("FAT32", 100352);
+    const auto demo = DemoEntries("FAT32", 112455);
     size_t checked = 0;
     for (const auto& f : doc["files"]) {
         if (f["outcome"] != "written")
@@ -94,6 +96,43 @@ TEST(CliAdvanced, RecoverFromASweepWritesTheFilesOfTheVolumeWhoseBootSectorIsGon
     }
     EXPECT_GE(checked, 40u);
     EXPECT_TRUE(std::filesystem::exists(dir / "Backup/system-backup.bin"));
+}
+
+// The MBR and the NTFS boot sector zeroed: the listing falls back to the search, which finds
+// the three other volumes; the NTFS one comes back from a sweep.
+TEST(CliAdvanced, DemoDiskWithoutMbrAndNtfsBootSector)
+{
+    test::ImageGuard guard(test::FixturePath("adv_demo_ntfs.img"));
+    const auto text = RunCli("partitions " + guard.path());
+    ASSERT_EQ(text.status, 0);
+    EXPECT_NE(text.out.find("found by the lost-partition search"), std::string::npos) << text.out;
+    const auto listed = RunCli("--json partitions " + guard.path());
+    ASSERT_EQ(listed.status, 0);
+    std::vector<std::tuple<std::string, uint32_t, uint32_t>> rows;
+    const auto listing = nlohmann::json::parse(listed.out);
+    for (const auto& p : listing["partitions"])
+        rows.emplace_back(p["label"], p["start"], p["sectors"]);
+    EXPECT_EQ(rows, (std::vector<std::tuple<std::string, uint32_t, uint32_t>>{
+                        {"Partition 1 - FAT16", 63, 112392},
+                        {"Partition 2 - FAT32", 112455, 128520},
+                        {"Partition 3 - FAT16", 353493, 0}}));
+
+    test::TempFolder dir;
+    const auto r = RunCli("--json recover " + guard.path() + " --sweep --fs NTFS --mount 1 --to " + dir.path() +
+                          " --all --deleted exclude");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto doc = nlohmann::json::parse(r.out);
+    EXPECT_EQ(doc["failed"], 0);
+    const auto demo = DemoEntries("NTFS", 241038);
+    size_t checked = 0;
+    for (const auto& [path, e] : demo) {
+        if (e["kind"] != "file" || e["deleted"].get<bool>())
+            continue;
+        ASSERT_TRUE(std::filesystem::exists(dir / path)) << path;
+        EXPECT_EQ(test::Sha256Hex(test::ReadWholeFile(dir / path)), e["sha256"]) << path;
+        ++checked;
+    }
+    EXPECT_GE(checked, 20u);
 }
 
 TEST(CliAdvanced, RecoverChosenPathsOfAFat32VolumeFoundWithoutBootSector)

@@ -81,26 +81,35 @@ TEST(AdvancedScanWindow, DamagedDemoDiskFromTheSweepToTheExplorer)
     w.ClickButton(kIdAdvanceScanRadio);
     w.ClickItem(TreeRole::Device, QStringLiteral("Storage Device0"));
     w.ClickButton(kIdNext);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.dlg->JobRunning() && messages.texts.size() == 2; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.dlg->JobRunning() && !messages.texts.isEmpty(); }, 60000));
+    gui::QtDialogSurface::WaitForJob(*w.dlg);
+    // The search finds the three volumes whose boot sectors are still there.
+    ASSERT_EQ(messages.texts.size(), 1);
     EXPECT_EQ(messages.texts[0], QStringLiteral(" No partitions found, going to make a quick search for missing partitions"));
-    EXPECT_TRUE(messages.texts[1].startsWith(QStringLiteral("No partition found, select file system type")));
+    EXPECT_EQ(w.Texts(TreeRole::Partition),
+              (QStringList{"Storage Device 0", "Partition 1 - FAT16", "Partition 2 - NTFS", "Partition 3 - FAT16"}));
+    ASSERT_EQ(w.session.PartitionCount, 3);
+    EXPECT_EQ(w.session.Partitions[1].start, 241038u);
+    EXPECT_TRUE(w.Shown(kIdNext));
 
-    // The range edits offer the whole drive for FAT32.
+    // The disk's root item offers the whole drive for FAT32.
+    w.ClickItem(TreeRole::Partition, QStringLiteral("Storage Device 0"));
     auto* combo = qobject_cast<QComboBox*>(w.window.Control(kIdFsCombo));
     ASSERT_TRUE(combo);
     EXPECT_TRUE(combo->isVisible());
     EXPECT_EQ(combo->currentText(), QStringLiteral("FAT32"));
     EXPECT_EQ(w.Text(kIdStartSector), "0");
+    EXPECT_EQ(w.Text(kIdEndSector), "401625"); // 25 whole cylinders
     w.ClickButton(kIdNext);
     EXPECT_FALSE(w.Shown(kIdNext));
     ASSERT_TRUE(WaitForStep(w, 2));
-    EXPECT_TRUE(w.Texts(TreeRole::FoundFs).contains(QStringLiteral("FAT32 @102400")));
+    EXPECT_TRUE(w.Texts(TreeRole::FoundFs).contains(QStringLiteral("FAT32 @114463")));
     EXPECT_TRUE(w.Shown(kIdBack));
     EXPECT_FALSE(w.Shown(kIdNext));
 
-    w.ClickItem(TreeRole::FoundFs, QStringLiteral("FAT32 @102400"));
+    w.ClickItem(TreeRole::FoundFs, QStringLiteral("FAT32 @114463"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.Shown(kIdNext); }, 30000));
-    EXPECT_EQ(w.Text(kIdInfoValue1), "102400");
+    EXPECT_EQ(w.Text(kIdInfoValue1), "114463");
     EXPECT_EQ(w.Text(kIdInfoValue3), "Unknown");
     w.ClickButton(kIdNext);
     ASSERT_TRUE(WaitForStep(w, 3));
@@ -140,7 +149,7 @@ TEST(AdvancedScanWindow, DamagedDemoDiskFromTheSweepToTheExplorer)
     const auto manifest = nlohmann::json::parse(in);
     size_t checked = 0;
     for (const auto& part : manifest["partitions"]) {
-        if (part["start"] != 100352)
+        if (part["start"] != 112455)
             continue;
         for (const auto& e : part["entries"]) {
             const std::string path = e["path"];
