@@ -10,6 +10,7 @@
 #include "app/scan_session.h"
 #include "disk/sector_reader.h"
 #include "disk/sector_source.h"
+#include "ntfs/boot_sector_volume.h"
 #include "ntfs/mount_surface.h"
 #include "ntfs/ntfs_mount.h"
 #include "ntfs/ntfs_record.h"
@@ -48,12 +49,7 @@ TEST(NtfsDemoDisk, MountListsEveryFolderAndFileOfTheManifest)
     test::MountSurface surface;
     test::MakeFolderTree(session, surface);
     const uint32_t start = volume["start"];
-    std::array<uint8_t, 512> boot{};
-    ASSERT_EQ(ReadSectors(session, start, 1, boot.data()), 1);
-    session.Volume.FsType = 300;
-    session.Volume.SectorsPerCluster = boot[13];
-    session.Volume.ClusterBase = start;
-    session.Volume.MftStart = static_cast<int32_t>(start + Le32(boot.data() + 48) * boot[13]);
+    ASSERT_TRUE(test::NtfsVolumeFromBootSector(session, start));
     EXPECT_EQ(session.Volume.SectorsPerCluster, volume["sectors_per_cluster"].get<uint32_t>());
     ASSERT_EQ(MountNtfsStandard(session, surface), 1);
 

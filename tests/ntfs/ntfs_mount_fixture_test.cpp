@@ -12,22 +12,11 @@
 #include "ntfs/ntfs_manifest.h"
 #include "ntfs/ntfs_mount.h"
 #include "ntfs/ntfs_record.h"
+#include "ntfs/boot_sector_volume.h"
 #include "support/fixtures.h"
 
 namespace vesker {
 namespace {
-
-// The NTFS fields of VolumeParams as the boot sector gives them.
-void NtfsVolumeFromBootSector(ScanSession& session, uint32_t start)
-{
-    std::array<uint8_t, 512> boot{};
-    ASSERT_EQ(ReadSectors(session, start, 1, boot.data()), 1);
-    const uint32_t spc = boot[13];
-    session.Volume.FsType = 300;
-    session.Volume.SectorsPerCluster = spc;
-    session.Volume.ClusterBase = start;
-    session.Volume.MftStart = static_cast<int32_t>(start + Le32(boot.data() + 48) * spc);
-}
 
 struct MountedImage {
     test::ImageGuard guard;
@@ -45,7 +34,7 @@ struct MountedImage {
         session.DriveHandle = OpenFileSource(guard.path(), &err);
         EXPECT_TRUE(session.DriveHandle) << guard.path() << " errno " << err;
         root = test::MakeFolderTree(session, surface);
-        NtfsVolumeFromBootSector(session, manifest.start);
+        EXPECT_TRUE(test::NtfsVolumeFromBootSector(session, manifest.start));
         result = MountNtfsStandard(session, surface);
     }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "disk/sector_reader.h"
+#include "ntfs/boot_sector_volume.h"
 #include "ntfs/mount_surface.h"
 #include "ntfs/ntfs_manifest.h"
 #include "ntfs/ntfs_mount.h"
@@ -31,12 +32,7 @@ struct MountedNtfs {
         session.DriveHandle = OpenFileSource(guard.path());
         session.Drives[0].path = guard.path();
         session.DriveCount = 1;
-        std::array<uint8_t, 512> boot{};
-        EXPECT_EQ(ReadSectors(session, manifest.start, 1, boot.data()), 1);
-        session.Volume.FsType = 300;
-        session.Volume.SectorsPerCluster = boot[13];
-        session.Volume.ClusterBase = manifest.start;
-        session.Volume.MftStart = static_cast<int32_t>(manifest.start + Le32(boot.data() + 48) * boot[13]);
+        EXPECT_TRUE(test::NtfsVolumeFromBootSector(session, manifest.start));
         surface.KeepHistory(false);
         test::MakeFolderTree(session, surface);
         EXPECT_EQ(MountNtfsStandard(session, surface), 1);
@@ -67,9 +63,10 @@ TEST_P(RecoveryRunNtfs, RecoverAllWritesEveryLiveFileByteForByte)
         ++checked;
     }
     EXPECT_GT(checked, 5u);
-    if (!m.manifest.fragmentedFile.empty())
+    if (!m.manifest.fragmentedFile.empty()) {
         EXPECT_EQ(test::Sha256Hex(test::ReadWholeFile(dir / m.manifest.fragmentedFile)),
                   m.manifest.Find(m.manifest.fragmentedFile)->sha256);
+    }
     // The NTFS writer shows the full output path and, from a start of 1, the files saved so far.
     ASSERT_FALSE(view.texts[kSavingTotalLabel].empty());
     EXPECT_EQ(view.texts[kSavingTotalLabel].front(), "0");

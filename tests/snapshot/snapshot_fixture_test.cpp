@@ -17,21 +17,11 @@
 #include "snapshot/snapshot_file.h"
 #include "snapshot_test_data.h"
 #include "support/fault_source.h"
+#include "ntfs/boot_sector_volume.h"
 #include "support/fixtures.h"
 
 namespace vesker {
 namespace {
-
-void NtfsVolumeFromBootSector(ScanSession& session, uint32_t start)
-{
-    std::array<uint8_t, 512> boot{};
-    ASSERT_EQ(ReadSectors(session, start, 1, boot.data()), 1);
-    const uint32_t spc = boot[13];
-    session.Volume.FsType = 300;
-    session.Volume.SectorsPerCluster = spc;
-    session.Volume.ClusterBase = start;
-    session.Volume.MftStart = static_cast<int32_t>(start + Le32(boot.data() + 48) * spc);
-}
 
 // The standard NTFS mount of a fixture, saved as a snapshot.
 struct SavedMount {
@@ -53,7 +43,7 @@ struct SavedMount {
         session.SelectedFsType = 300;
         session.RangeStart = manifest.start;
         session.RangeLength = manifest.sectors;
-        NtfsVolumeFromBootSector(session, manifest.start);
+        EXPECT_TRUE(test::NtfsVolumeFromBootSector(session, manifest.start));
         test::MakeFolderTree(session, surface);
         EXPECT_EQ(MountNtfsStandard(session, surface), 1);
         snapshot = dir.File("mounted.QSVX");
