@@ -10,6 +10,7 @@
 #include "app/scan_session.h"
 #include "support/fault_source.h"
 #include "support/fixtures.h"
+#include "support/partition_rows.h"
 #include "support/recording_surface.h"
 #include "support/sparse_guard.h"
 #include "volume/partition_table.h"
@@ -17,33 +18,7 @@
 namespace vesker {
 namespace {
 
-struct Row {
-    std::string label;
-    uint32_t start;
-    uint32_t count;
-    FsTypeCode fs;
-};
-
-std::vector<Row> RowsOf(ScanSession& s, test::RecordingSurface& ui)
-{
-    std::vector<Row> rows;
-    for (int i = 0; i < s.PartitionCount; ++i) {
-        const PartitionEntry& p = s.Partitions[static_cast<size_t>(i)];
-        rows.push_back({ui.TreeItemText(TreeRole::Partition, p.treeItem), p.start, p.sectorCount, p.fsType});
-    }
-    return rows;
-}
-
-void ExpectRows(const std::vector<Row>& got, const std::vector<Row>& want)
-{
-    ASSERT_EQ(got.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i) {
-        EXPECT_EQ(got[i].label, want[i].label) << "row " << i;
-        EXPECT_EQ(got[i].start, want[i].start) << "row " << i;
-        EXPECT_EQ(got[i].count, want[i].count) << "row " << i;
-        EXPECT_EQ(got[i].fs, want[i].fs) << "row " << i;
-    }
-}
+using Row = test::PartitionRow;
 
 // The partition step over a drive, with the tree's root as the wizard creates it.
 struct Step {
@@ -199,7 +174,7 @@ TEST_P(GptDamage, ReadsTheUsableHeaderOrFallsBackToTheMbr)
     fault->ClearReads();
     EXPECT_EQ(step.Read(), static_cast<int>(c.rows.size()));
     EXPECT_EQ(step.session.PartitionTableKind, c.table);
-    ExpectRows(RowsOf(step.session, step.surface), c.rows);
+    test::ExpectPartitionRows(test::PartitionRows(step.session, step.surface), c.rows);
     EXPECT_TRUE(step.surface.Messages().empty());
     for (const auto& item : step.surface.Tree(TreeRole::Partition).items) {
         if (item.handle != step.root) {
@@ -411,7 +386,7 @@ TEST_P(GptBeyond2TiB, LeavesOutEntriesPastSector2To32WithOneNotice)
     Step step(std::move(overlay));
     EXPECT_EQ(step.Read(), static_cast<int>(c.rows.size()));
     EXPECT_EQ(step.session.PartitionTableKind, kPartitionTableGpt);
-    ExpectRows(RowsOf(step.session, step.surface), c.rows);
+    test::ExpectPartitionRows(test::PartitionRows(step.session, step.surface), c.rows);
     auto messages = step.surface.Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, c.message);

@@ -8,39 +8,16 @@
 #include "app/control_ids.h"
 #include "app/quick_help.h"
 #include "scan/scan_support.h"
+#include "support/partition_rows.h"
 
 namespace vesker {
 namespace {
 
 using test::DiskSession;
 
-struct Found {
-    std::string label;
-    uint32_t start;
-    uint32_t count;
-    FsTypeCode fs;
-};
+using Found = test::PartitionRow;
 
-std::vector<Found> Rows(DiskSession& d)
-{
-    std::vector<Found> rows;
-    for (int i = 0; i < d.session.PartitionCount; ++i) {
-        const PartitionEntry& p = d.session.Partitions[static_cast<size_t>(i)];
-        rows.push_back({d.ui.TreeItemText(TreeRole::Partition, p.treeItem), p.start, p.sectorCount, p.fsType});
-    }
-    return rows;
-}
-
-void ExpectRows(const std::vector<Found>& got, const std::vector<Found>& want)
-{
-    ASSERT_EQ(got.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i) {
-        EXPECT_EQ(got[i].label, want[i].label) << i;
-        EXPECT_EQ(got[i].start, want[i].start) << i;
-        EXPECT_EQ(got[i].count, want[i].count) << i;
-        EXPECT_EQ(got[i].fs, want[i].fs) << i;
-    }
-}
+std::vector<Found> Rows(DiskSession& d) { return test::PartitionRows(d.session, d.ui); }
 
 // The partition step as the wizard leaves it before the search: the tree with its root.
 TreeItem PartitionStep(DiskSession& d, int16_t scanType, uint32_t cylinders, uint32_t heads, uint32_t spt)
@@ -74,10 +51,10 @@ TEST_P(ZeroedMbr, FindsThePartitionsOnTheCylinderGrid)
 
     SearchLostPartitions(d.session, d.ui);
 
-    ExpectRows(Rows(d), c.rows);
+    test::ExpectPartitionRows(Rows(d), c.rows);
     for (int i = 0; i < d.session.PartitionCount; ++i)
         EXPECT_EQ(d.ui.TreeItemParent(TreeRole::Partition, d.session.Partitions[static_cast<size_t>(i)].treeItem), root);
-        EXPECT_TRUE(d.ui.Messages().empty());
+    EXPECT_TRUE(d.ui.Messages().empty());
     EXPECT_EQ(d.session.WizardStep, 1);
 }
 
@@ -234,7 +211,7 @@ TEST(LostPartitions, ClassifiesInOrderFat32Fat16Ntfs)
     Put(*d, 2016 + 63, BootSector("NTFS"));
     Put(*d, 3024 + 63, BootSector("signature only"));
     SearchLostPartitions(d->session, d->ui);
-    ExpectRows(Rows(*d), {{"Partition 1 - FAT32", 63, 16, kFsFat32},
+    test::ExpectPartitionRows(Rows(*d), {{"Partition 1 - FAT32", 63, 16, kFsFat32},
                          {"Partition 2 - FAT16", 1071, 16, kFsFat16},
                          {"Partition 3 - NTFS", 2079, 32, kFsNtfs}});
 }
@@ -251,7 +228,7 @@ TEST(LostPartitions, CylinderStartIsReadOnlyWhenTheSecondTrackHasNoSignature)
     d->source->FailSector(2016 + 63);
     d->session.Settings.BadSectorRetries = 1;
     SearchLostPartitions(d->session, d->ui);
-    ExpectRows(Rows(*d), {{"Partition 1 - FAT32", 1008, 16, kFsFat32}, {"Partition 2 - NTFS", 2016, 32, kFsNtfs}});
+    test::ExpectPartitionRows(Rows(*d), {{"Partition 1 - FAT32", 1008, 16, kFsFat32}, {"Partition 2 - NTFS", 2016, 32, kFsNtfs}});
     EXPECT_LE(d->source->Reads().size(), 2u * 3u + 3u); // at most two sectors a cylinder (plus retries)
 }
 

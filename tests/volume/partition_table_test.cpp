@@ -7,17 +7,13 @@
 #include "app/scan_session.h"
 #include "support/fault_source.h"
 #include "support/fixtures.h"
+#include "support/partition_rows.h"
 #include "support/recording_surface.h"
 
 namespace vesker {
 namespace {
 
-struct Row {
-    std::string label;
-    uint32_t start;
-    uint32_t count;
-    FsTypeCode fs;
-};
+using Row = test::PartitionRow;
 
 // A session over an in-memory copy of a fixture at the partition step, with the tree's root.
 struct TableFixture {
@@ -36,27 +32,8 @@ struct TableFixture {
         root = surface.InsertTreeItem(TreeRole::Partition, 0, "Storage Device 0", 0, 0);
     }
 
-    std::vector<Row> Rows()
-    {
-        std::vector<Row> rows;
-        for (int i = 0; i < session.PartitionCount; ++i) {
-            const PartitionEntry& p = session.Partitions[static_cast<size_t>(i)];
-            rows.push_back({surface.TreeItemText(TreeRole::Partition, p.treeItem), p.start, p.sectorCount, p.fsType});
-        }
-        return rows;
-    }
+    std::vector<Row> Rows() { return test::PartitionRows(session, surface); }
 };
-
-void ExpectRows(const std::vector<Row>& got, const std::vector<Row>& want)
-{
-    ASSERT_EQ(got.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i) {
-        EXPECT_EQ(got[i].label, want[i].label) << "row " << i;
-        EXPECT_EQ(got[i].start, want[i].start) << "row " << i;
-        EXPECT_EQ(got[i].count, want[i].count) << "row " << i;
-        EXPECT_EQ(got[i].fs, want[i].fs) << "row " << i;
-    }
-}
 
 struct ImageCase {
     const char* image;
@@ -71,7 +48,7 @@ TEST_P(PartitionImages, ListsTheRowsOfTheTables)
     test::ImageGuard guard(test::FixturePath(c.image));
     TableFixture f(test::ReadWholeFile(guard.path()));
     EXPECT_EQ(ReadPartitionTables(f.session, f.surface, f.root), static_cast<int>(c.rows.size()));
-    ExpectRows(f.Rows(), c.rows);
+    test::ExpectPartitionRows(f.Rows(), c.rows);
     // Every row's item hangs below the root, which is expanded.
     auto tree = f.surface.Tree(TreeRole::Partition);
     for (const auto& item : tree.items)
@@ -154,7 +131,7 @@ TEST(PartitionTable, TableOnlyInSector61IsFoundOnTheThirdTryWithUnshiftedStarts)
     std::fill(bytes.begin(), bytes.begin() + 512, '\0');
     TableFixture f(bytes);
     EXPECT_EQ(ReadPartitionTables(f.session, f.surface, f.root), 2);
-    ExpectRows(f.Rows(),
+    test::ExpectPartitionRows(f.Rows(),
                {{"Partition 1 - NTFS", 2048, 2048, kFsNtfs}, {"Partition 2 - FAT32", 6144, 2048, kFsFat32}});
 }
 
@@ -192,7 +169,7 @@ TEST(PartitionTable, ChainThatLinksToTheMbrEnds)
     std::memcpy(slot1 + 8, &toMbr, 4);
     TableFixture f(bytes);
     ReadPartitionTables(f.session, f.surface, f.root);
-    ExpectRows(f.Rows(), {{"Partition 1 - FAT16", 2048, 8192, kFsFat16},
+    test::ExpectPartitionRows(f.Rows(), {{"Partition 1 - FAT16", 2048, 8192, kFsFat16},
                           {"Partition 2 - FAT32", 10240, 69632, kFsFat32},
                           {"Partition 3 - NTFS", 81920, 8192, kFsNtfs}});
 }
@@ -207,7 +184,7 @@ TEST(PartitionTable, LinkInSlotZeroIsFollowedAndSlotsTwoAndThreeIgnored)
     std::copy(ebr + 16, ebr + 32, ebr + 32);
     TableFixture f(bytes);
     ReadPartitionTables(f.session, f.surface, f.root);
-    ExpectRows(f.Rows(), {{"Partition 1 - FAT16", 2048, 8192, kFsFat16},
+    test::ExpectPartitionRows(f.Rows(), {{"Partition 1 - FAT16", 2048, 8192, kFsFat16},
                           {"Partition 2 - FAT32", 10240, 69632, kFsFat32},
                           {"Partition 3 - NTFS", 81920, 8192, kFsNtfs},
                           {"Partition 4 - FAT16", 92160, 8192, kFsFat16}});
