@@ -15,6 +15,7 @@
 #include "app/messages.h"
 #include "app/scan_session.h"
 #include "disk/sector_reader.h"
+#include "recovery/recovery_policies.h"
 #include "recovery/safe_paths.h"
 
 namespace vesker {
@@ -98,6 +99,22 @@ bool OutputFile::Close()
         failed_ = true;
     fd_ = -1;
     return !failed_;
+}
+
+bool ResolveRequestOutput(ScanSession& session, const FileExtractRequest& request, ExtractReport& report,
+                          std::string& name, std::string& path)
+{
+    name = SafeHostName(request.FileName);
+    if (request.Mode == ExtractMode::Recover &&
+        ApplyRecoveryPolicies(session, name, request.DestinationFolder, request.Deleted, request.DestinationFd,
+                              &request.FileName) == 0) {
+        report.Outcome = ExtractOutcome::Refused;
+        return false;
+    }
+    path = JoinHostPath(request.DestinationFolder, name);
+    report.OutputPath = path;
+    report.OutputName = name;
+    return true;
 }
 
 bool CreateRequestOutput(ScanSession& session, DialogSurface& surface, const FileExtractRequest& request,

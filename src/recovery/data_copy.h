@@ -33,6 +33,12 @@ private:
     std::vector<char> buffer_;
 };
 
+// The host name and path of a request's output: the disk's name made safe, then, in Recover
+// mode, the recovery policies (which may rename it). False when a policy refuses the file; the
+// report then says Refused. Otherwise the report carries the path and name.
+bool ResolveRequestOutput(ScanSession& session, const FileExtractRequest& request, ExtractReport& report,
+                          std::string& name, std::string& path);
+
 // Creates the output for a request (by name inside DestinationFd, or by full path) and, on
 // failure, asks "Error creating file : " path ".  Continue Recovery ? "; No sets Stop.
 bool CreateRequestOutput(ScanSession& session, DialogSurface& surface, const FileExtractRequest& request,

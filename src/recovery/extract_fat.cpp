@@ -4,8 +4,6 @@
 #include "app/scan_session.h"
 #include "fat/fat_chain.h"
 #include "recovery/data_copy.h"
-#include "recovery/recovery_policies.h"
-#include "recovery/safe_paths.h"
 
 namespace vesker {
 
@@ -39,15 +37,9 @@ int ExtractFatFile(ScanSession& session, DialogSurface& surface, SavingView* vie
     control.skipRequested = 0;
 
     const bool recover = request.Mode == ExtractMode::Recover;
-    std::string name = SafeHostName(request.FileName);
-    if (recover && ApplyRecoveryPolicies(session, name, request.DestinationFolder, request.Deleted,
-                                         request.DestinationFd, &request.FileName) == 0) {
-        rep.Outcome = ExtractOutcome::Refused;
+    std::string name, path;
+    if (!ResolveRequestOutput(session, request, rep, name, path))
         return 0;
-    }
-    const std::string path = JoinHostPath(request.DestinationFolder, name);
-    rep.OutputPath = path;
-    rep.OutputName = name;
     // A cluster size of 0 (read from a damaged boot sector) gives no place to the data of any
     // file: nothing is made, rather than an empty file reported as written.
     if (request.FatSize > 0 && session.Volume.SectorsPerCluster == 0)

@@ -7,8 +7,6 @@
 #include "disk/sector_reader.h"
 #include "ntfs/ntfs_record.h"
 #include "recovery/data_copy.h"
-#include "recovery/recovery_policies.h"
-#include "recovery/safe_paths.h"
 
 namespace vesker {
 
@@ -59,15 +57,9 @@ int ExtractNtfsFile(ScanSession& session, DialogSurface& surface, SavingView* vi
         return 0;
     const bool recover = request.Mode == ExtractMode::Recover;
     RecoveryControl& control = session.Recovery;
-    std::string name = SafeHostName(request.FileName);
-    if (recover && ApplyRecoveryPolicies(session, name, request.DestinationFolder, request.Deleted,
-                                         request.DestinationFd, &request.FileName) == 0) {
-        rep.Outcome = ExtractOutcome::Refused;
+    std::string name, path;
+    if (!ResolveRequestOutput(session, request, rep, name, path))
         return 0;
-    }
-    const std::string path = JoinHostPath(request.DestinationFolder, name);
-    rep.OutputPath = path;
-    rep.OutputName = name;
     if (recover && view) {
         view->SetSavingText(kSavingPathLabel, path);
         view->SetSavingText(kSavingNameLabel, name);
