@@ -40,15 +40,7 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 
-need=()
-for pair in sfdisk:fdisk mkfs.fat:dosfstools mcopy:mtools mkntfs:ntfs-3g ntfs-3g:ntfs-3g \
-            faketime:faketime python3:python3 xz:xz-utils; do
-  command -v "${pair%%:*}" >/dev/null 2>&1 || need+=("${pair#*:}")
-done
-if [ ${#need[@]} -gt 0 ]; then
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null
-fi
+bash "$here/../scripts/apt-install.sh" fdisk dosfstools mtools ntfs-3g faketime python3 xz-utils
 
 python3 "$here/demo_disk.py" "$out"
 

@@ -6,13 +6,4 @@ PKGS=(build-essential cmake g++ pkg-config ninja-build
       libgtest-dev libgmock-dev libbenchmark-dev
       dosfstools mtools ntfs-3g fdisk xz-utils xvfb xauth fuse3 faketime adwaita-icon-theme python3
       clang libclang-rt-14-dev llvm-14)
-missing=()
-for p in "${PKGS[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+bash "$(dirname "$0")/apt-install.sh" "${PKGS[@]}"
