@@ -113,6 +113,15 @@ bool OpenDrive(ScanSession& session, const std::string& path, std::string* error
     return true;
 }
 
+bool OpenDriveOrReport(ScanSession& session, const std::string& path)
+{
+    std::string error;
+    if (OpenDrive(session, path, &error))
+        return true;
+    std::cerr << "vesker-cli: " << error << "\n";
+    return false;
+}
+
 namespace {
 
 // The partition tree as the wizard creates it at Next from the drive step.

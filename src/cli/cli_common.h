@@ -59,6 +59,8 @@ private:
 // Opens DRIVE (an image or block device) as drive 0 of the session, read-only. On failure
 // returns false with a message naming the path and the reason (permissions included).
 bool OpenDrive(ScanSession& session, const std::string& path, std::string* error);
+// OpenDrive for a command: on failure the message goes to stderr as "vesker-cli: <message>".
+bool OpenDriveOrReport(ScanSession& session, const std::string& path);
 
 // The partition list the wizard would show for the open drive: the tables (sectors 0, 0, 61,
 // 62), and when they list nothing, the lost-partition search. Returns PartitionCount.

@@ -24,11 +24,8 @@ struct FindArgs {
 // exit status when it could not be had, -1 when the explorer is ready.
 int OpenExplorer(ScanSession& session, CliSurface& surface, const FindArgs& a)
 {
-    std::string error;
-    if (!OpenDrive(session, a.drive, &error)) {
-        std::cerr << "vesker-cli: " << error << "\n";
+    if (!OpenDriveOrReport(session, a.drive))
         return 1;
-    }
     session.ScanType = 1;
     session.WizardStep = 1;
     if (!a.snapshot.empty())

@@ -20,9 +20,7 @@ void RegisterPartitionsCommand(CLI::App& app, GlobalOptions& opts, int& rc)
         const bool search = args->search;
         ScanSession session;
         CliSurface surface(opts);
-        std::string error;
-        if (!OpenDrive(session, drive, &error)) {
-            std::cerr << "vesker-cli: " << error << "\n";
+        if (!OpenDriveOrReport(session, drive)) {
             rc = 1;
             return;
         }

@@ -174,11 +174,9 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
             return 2;
         }
     }
-    std::string error;
-    if (!OpenDrive(session, a.drive, &error)) {
-        std::cerr << "vesker-cli: " << error << "\n";
+    if (!OpenDriveOrReport(session, a.drive))
         return 1;
-    }
+    std::string error;
     if (!a.snapshot.empty()) {
         if (LoadSnapshot(session, surface, a.snapshot) != 1) {
             std::cerr << "vesker-cli: cannot load the snapshot " << a.snapshot << "\n";

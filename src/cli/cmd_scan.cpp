@@ -58,9 +58,7 @@ void RegisterScanCommand(CLI::App& app, GlobalOptions& opts, int& rc)
         }
         ScanSession session;
         CliSurface surface(opts);
-        std::string error;
-        if (!OpenDrive(session, args->drive, &error)) {
-            std::cerr << "vesker-cli: " << error << "\n";
+        if (!OpenDriveOrReport(session, args->drive)) {
             rc = 1;
             return;
         }

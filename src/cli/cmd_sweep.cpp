@@ -47,12 +47,11 @@ void RegisterSweepCommand(CLI::App& app, GlobalOptions& opts, int& rc)
     cmd->callback([&opts, &rc, args, mount]() {
         ScanSession session;
         CliSurface surface(opts);
-        std::string error;
-        if (!OpenDrive(session, args->drive, &error)) {
-            std::cerr << "vesker-cli: " << error << "\n";
+        if (!OpenDriveOrReport(session, args->drive)) {
             rc = 1;
             return;
         }
+        std::string error;
         const int usage = RunAdvancedSweep(session, surface, {args->fs, args->start, args->end, args->endGiven}, &error);
         surface.FinishProgress();
         if (usage != 0) {
