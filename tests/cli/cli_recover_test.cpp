@@ -70,8 +70,9 @@ TEST(CliRecover, PathsFiltersAndPolicies)
     r = RunCli("recover --json " + guard.path() + " --partition 1 --to " + dir.path() + "/del --all --deleted only");
     doc = nlohmann::json::parse(r.out);
     for (const auto& f : doc["files"])
-        if (f["outcome"] == "written")
+        if (f["outcome"] == "written") {
             EXPECT_EQ(f["path"].get<std::string>()[0], 'x') << f["path"];
+        }
 }
 
 TEST(CliRecover, UsageAndFailures)

@@ -43,8 +43,9 @@ TEST_P(CliSnapshot, SavedScanLoadsWithTheSameEntries)
     auto b = nlohmann::json::parse(loaded.out);
     // The root directory's start is not part of a snapshot; the loaded volume keeps the
     // session's own (0 in a fresh run).
-    if (a["volume"].contains("root_dir_start"))
+    if (a["volume"].contains("root_dir_start")) {
         EXPECT_EQ(b["volume"]["root_dir_start"], 0);
+    }
     a["volume"].erase("root_dir_start");
     b["volume"].erase("root_dir_start");
     EXPECT_EQ(b["volume"], a["volume"]);

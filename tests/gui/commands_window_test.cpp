@@ -50,8 +50,9 @@ TEST(CommandsWindow, MenuBarOfFourPopupsWithIcons)
     EXPECT_EQ(ItemTexts(top[3]->menu()), (QStringList{"&Contents", "&About Ostrand Vesker..."}));
     for (QAction* popup : top)
         for (QAction* a : popup->menu()->actions())
-            if (!a->isSeparator())
+            if (!a->isSeparator()) {
                 EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+            }
 
     // The drive list: only Settings and the items that are never greyed.
     const std::map<int, bool> atStart = {

@@ -247,8 +247,9 @@ TEST(NtfsMount, MissingParentsGetOneLostFolderEach)
     TreeItem dir0 = folders[1].TreeItem;
     EXPECT_NE(folders[0].TreeItem, 0u);
     for (const auto& it : tree.items)
-        if (it.handle == folders[0].TreeItem)
+        if (it.handle == folders[0].TreeItem) {
             EXPECT_EQ(it.parent, dir0);
+        }
 }
 
 TEST(NtfsMount, AdvancedScanTypeLooksOnlyAtFolders)

@@ -159,8 +159,9 @@ TEST(HostileNames, LinksPlantedInTheDestinationAreNeverFollowed)
         ASSERT_TRUE(summary.Error.empty()) << summary.Error;
         EXPECT_GT(summary.Written, 0u);
         for (const RecoveredFile& f : summary.Files)
-            if (f.Outcome == ExtractOutcome::Written)
+            if (f.Outcome == ExtractOutcome::Written) {
                 EXPECT_EQ(f.Output.rfind(dest + "/", 0), 0u) << f.Output;
+            }
         EXPECT_EQ(ReadWholeFile(elsewhere + "/victim"), "keep me");
         EXPECT_EQ(fs::directory_iterator(elsewhere)->path().filename(), "victim");
         EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 1);

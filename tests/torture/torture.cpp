@@ -260,10 +260,12 @@ public:
             ASSERT_EQ(::lstat(f.Output.c_str(), &st), 0) << f.Output;
             EXPECT_TRUE(S_ISREG(st.st_mode)) << f.Output;
             EXPECT_EQ(static_cast<uint64_t>(st.st_size), f.BytesWritten) << f.Output;
-            if (fat && !f.CutShort)
+            if (fat && !f.CutShort) {
                 EXPECT_EQ(f.BytesWritten, f.Size) << "a FAT file keeps its size, unreadable sectors as zeros";
-            if (!fat)
+            }
+            if (!fat) {
                 EXPECT_LE(f.BytesWritten, f.Size);
+            }
         }
         EXPECT_EQ(written, summary.Written);
         bool sawLink = false;

@@ -120,11 +120,13 @@ TEST(OpenSelectedEntry, FolderRowShowsTheFolder)
     EXPECT_EQ(tree.selected, e.ItemOf("Zeta"));
     EXPECT_EQ(e.surface.FocusedTree(), TreeRole::Folder);
     EXPECT_EQ(e.session.TreeHasFocus, 1);
-    for (const auto& it : tree.items)
-        if (it.text == "Docs" || it.text == "Root")
+    for (const auto& it : tree.items) {
+        if (it.text == "Docs" || it.text == "Root") {
             EXPECT_TRUE(it.expanded) << it.text;
-        else if (it.text == "Zeta")
+        } else if (it.text == "Zeta") {
             EXPECT_FALSE(it.expanded);
+        }
+    }
     EXPECT_EQ(e.session.Recovery.stopRequested.load(), 0);
     EXPECT_EQ(e.session.Recovery.skipRequested.load(), 0);
 }
