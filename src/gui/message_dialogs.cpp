@@ -1,12 +1,10 @@
 #include "gui/message_dialogs.h"
 
-#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QPushButton>
 
+#include "gui/controls/dialog_look.h"
 #include "gui/theme_icons.h"
 
 namespace vesker::gui {
@@ -23,10 +21,9 @@ MessageDialogBase::MessageDialogBase(const std::string& text, int kind, QWidget*
     setWindowTitle(QStringLiteral("Ostrand Vesker for FAT and NTFS"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setModal(true);
-    const QFontMetrics fm(font());
-    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    unitX_ = fm.horizontalAdvance(letters) / 52.0 / 4.0;
-    unitY_ = fm.height() / 8.0;
+    const QSizeF unit = DialogUnitSize(font());
+    unitX_ = unit.width();
+    unitY_ = unit.height();
 
     icon_ = new QLabel(this);
     icon_->setObjectName(QStringLiteral("1094"));
@@ -76,12 +73,7 @@ int MessageDialogBase::Run()
 
 void MessageDialogBase::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
-    QLinearGradient g(0, 0, 0, height());
-    g.setColorAt(0.0, QColor(0xfb, 0xfc, 0xfe));
-    g.setColorAt(1.0, QColor(0xe4, 0xea, 0xf3));
-    p.fillRect(rect(), g);
-    p.fillRect(QRect(0, 0, width(), 3), QColor(0x2b, 0x5c, 0x8a));
+    PaintDialogBackground(*this);
 }
 
 CMessageDlg::CMessageDlg(const std::string& text, int kind, QWidget* parent) : MessageDialogBase(text, kind, parent)

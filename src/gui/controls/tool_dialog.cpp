@@ -1,9 +1,8 @@
 #include "gui/controls/tool_dialog.h"
 
-#include <QFontMetrics>
 #include <QFrame>
-#include <QLinearGradient>
-#include <QPainter>
+
+#include "gui/controls/dialog_look.h"
 
 namespace vesker::gui {
 
@@ -30,11 +29,9 @@ QFrame* ToolDialog::EtchedLine()
 
 void ToolDialog::ApplyResourceSize(bool fitHeight)
 {
-    // Dialog units: a quarter of the average character width, an eighth of the line height.
-    const QFontMetrics fm(font());
-    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    const double unitX = fm.horizontalAdvance(letters) / 52.0 / 4.0;
-    const double unitY = fm.height() / 8.0;
+    const QSizeF unit = DialogUnitSize(font());
+    const double unitX = unit.width();
+    const double unitY = unit.height();
     const QSize hint = sizeHint();
     const QSize resource(qRound(widthUnits_ * unitX), fitHeight ? hint.height() : qRound(heightUnits_ * unitY));
     const QSize size = resource.expandedTo(hint);
@@ -44,12 +41,7 @@ void ToolDialog::ApplyResourceSize(bool fitHeight)
 
 void ToolDialog::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
-    QLinearGradient g(0, 0, 0, height());
-    g.setColorAt(0.0, QColor(0xfb, 0xfc, 0xfe));
-    g.setColorAt(1.0, QColor(0xe4, 0xea, 0xf3));
-    p.fillRect(rect(), g);
-    p.fillRect(QRect(0, 0, width(), 3), QColor(0x2b, 0x5c, 0x8a));
+    PaintDialogBackground(*this);
 }
 
 } // namespace vesker::gui
