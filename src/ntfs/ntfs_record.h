@@ -15,6 +15,8 @@
 #include <span>
 #include <string>
 
+#include "volume/le_bytes.h"
+
 namespace vesker {
 
 constexpr size_t kMftRecordSize = 1024;
@@ -34,15 +36,6 @@ constexpr uint8_t kNamespaceDos = 2;
 constexpr uint8_t kNamespaceWin32AndDos = 3;
 
 using RecordBytes = std::span<const uint8_t>;
-
-// Little-endian reads at pos; the caller has checked that the bytes lie inside the buffer.
-inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t Le32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-inline uint64_t Le64(const uint8_t* p) { return Le32(p) | (static_cast<uint64_t>(Le32(p + 4)) << 32); }
 
 // True when the bytes [pos, pos + len) lie inside a buffer of the given size.
 inline bool Fits(size_t size, size_t pos, size_t len) { return pos <= size && len <= size - pos; }

@@ -1,18 +1,9 @@
 #include "recovery/data_runs.h"
+#include "volume/le_bytes.h"
 
 namespace vesker {
 
 namespace {
-
-uint32_t Le32(const uint8_t* p)
-{
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-uint16_t Le16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
 
 // The low 32 bits of a little-endian field of len bytes (len 0 gives 0).
 uint32_t FieldLow32(const uint8_t* p, unsigned len)

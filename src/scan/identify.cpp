@@ -27,6 +27,7 @@
 #include "disk/sector_reader.h"
 #include "scan/identify_internal.h"
 #include "views/device_item.h"
+#include "volume/le_bytes.h"
 
 namespace vesker {
 
@@ -68,13 +69,6 @@ namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr std::array<uint32_t, 8> kSpcValues{1, 2, 4, 8, 16, 32, 64, 128};
-
-inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t Le32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
 
 int SpcSlot(uint32_t spc)
 {

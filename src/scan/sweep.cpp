@@ -26,6 +26,7 @@
 #include "app/scan_session.h"
 #include "disk/sector_reader.h"
 #include "scan/sweep_internal.h"
+#include "volume/le_bytes.h"
 
 namespace vesker {
 namespace {
@@ -37,8 +38,6 @@ constexpr size_t kBufferAlign = 4096;
 struct AlignedFree {
     void operator()(uint8_t* p) const { std::free(p); }
 };
-
-inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 // Shows a counter's value when it differs from what the control shows already.
 struct Counter {

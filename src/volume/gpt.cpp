@@ -13,6 +13,7 @@
 
 #include "app/scan_session.h"
 #include "disk/sector_reader.h"
+#include "volume/le_bytes.h"
 
 namespace vesker {
 namespace {
@@ -30,17 +31,6 @@ constexpr std::array<uint32_t, 256> MakeCrcTable()
 }
 
 constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
-
-uint32_t Le32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-uint64_t Le64(const uint8_t* p)
-{
-    return static_cast<uint64_t>(Le32(p)) | static_cast<uint64_t>(Le32(p + 4)) << 32;
-}
 
 int Read64(ScanSession& session, uint64_t lba, uint32_t count, void* buffer)
 {

@@ -20,6 +20,7 @@
 #include "app/scan_session.h"
 #include "disk/sector_reader.h"
 #include "views/device_item.h"
+#include "volume/le_bytes.h"
 
 namespace vesker {
 namespace {
@@ -28,12 +29,6 @@ constexpr uint32_t kGridSectorsPerTrack = 63;
 constexpr uint32_t kGridHeads = 255;
 
 using Sector = std::array<uint8_t, 512>;
-
-uint32_t Le32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // Reads one sector; true when it carries the boot signature. A failed read leaves zeros.
 bool ReadSigned(ScanSession& session, uint32_t lba, Sector& sector)

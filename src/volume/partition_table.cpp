@@ -23,17 +23,12 @@
 #include "views/device_item.h"
 #include "volume/boot_sector.h"
 #include "volume/gpt.h"
+#include "volume/le_bytes.h"
 
 namespace vesker {
 namespace {
 
 using Sector = std::array<uint8_t, 512>;
-
-uint32_t Le32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 
 bool IsExtendedType(uint8_t type)
 {
