@@ -4,12 +4,12 @@
 #pragma once
 #include <cstdint>
 
+#include "disk/progress.h"
+
 namespace vesker {
 
 class DialogSurface;
 
-// done * 100 / total in integer arithmetic, at most 99; 0 when total is 0.
-int CappedPercent(uint64_t done, uint64_t total);
 
 // Shows and enables a control, or hides and disables it.
 void ShowAndEnable(DialogSurface& surface, int id, bool on);

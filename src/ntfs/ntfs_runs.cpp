@@ -16,7 +16,6 @@ namespace vesker {
 
 namespace {
 
-constexpr size_t kRunGrowth = 1024;
 constexpr size_t kMaxListedDataRecords = 96;
 constexpr size_t kMaxAttributeListRuns = 300;
 // An attribute list never exceeds 256 KiB; a longer stream is damage.
@@ -129,24 +128,6 @@ void CollectStreamedDataRecords(ScanSession& session, RecordBytes record, size_t
 }
 
 } // namespace
-
-void RunList::Append(uint32_t start, uint32_t length)
-{
-    if (RunStart.size() == RunStart.capacity()) {
-        RunStart.reserve(RunStart.capacity() + kRunGrowth);
-        RunLength.reserve(RunLength.capacity() + kRunGrowth);
-    }
-    RunStart.push_back(start);
-    RunLength.push_back(length);
-}
-
-uint64_t RunList::TotalSectors() const
-{
-    uint64_t total = 0;
-    for (uint32_t length : RunLength)
-        total += length;
-    return total;
-}
 
 size_t ReadRunList(std::span<const uint8_t> bytes, size_t position, size_t end, uint32_t clusterBase,
                    uint32_t sectorsPerCluster, RunList& target, size_t maxRuns)

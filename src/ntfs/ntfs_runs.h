@@ -14,26 +14,11 @@
 #include <span>
 #include <vector>
 
+#include "model/run_list.h"
+
 namespace vesker {
 
 struct ScanSession;
-
-// Runs in file order as absolute sectors: RunStart is 0 for a sparse run; RunLength is
-// clusters x sectors per cluster.
-struct RunList {
-    std::vector<uint32_t> RunStart;
-    std::vector<uint32_t> RunLength;
-
-    size_t RunCount() const { return RunStart.size(); }
-    void Clear()
-    {
-        RunStart.clear();
-        RunLength.clear();
-    }
-    // Grows in steps of 1,024 runs so that a heavily fragmented MFT needs few reallocations.
-    void Append(uint32_t start, uint32_t length);
-    uint64_t TotalSectors() const;
-};
 
 constexpr size_t kNoRunLimit = std::numeric_limits<size_t>::max();
 

@@ -4,25 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "disk/read_settings.h"
+
 namespace vesker {
-
-enum DuplicatePolicyCode : int16_t { kDuplicateRename = 1, kDuplicateOverwrite = 2, kDuplicateSkip = 3 };
-enum DeletedPolicyCode : uint16_t { kIncludeDeleted = 1, kOnlyDeleted = 2, kExcludeDeleted = 3 };
-
-struct RecoverySettings {
-    uint32_t SectorsPerRead = 60;
-    uint16_t BadSectorRetries = 3;
-    int16_t DuplicatePolicy = kDuplicateRename;
-    uint16_t DeletedPolicy = kIncludeDeleted;
-};
-
-// Shared by the Saving dialog (GUI thread) and the recovery worker.
-struct RecoveryControl {
-    std::atomic<int> stopRequested{0};
-    std::atomic<int> skipRequested{0};
-    std::atomic<uint32_t> filesSaved{0};
-    std::atomic<int> finished{0};
-};
 
 // The start values every run of the program begins with (nothing is stored between runs).
 // legacyBiosAccess: the disk is read through the legacy BIOS back end (smaller reads).

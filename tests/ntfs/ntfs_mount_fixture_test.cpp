@@ -12,6 +12,7 @@
 #include "ntfs/ntfs_manifest.h"
 #include "ntfs/ntfs_mount.h"
 #include "ntfs/ntfs_record.h"
+#include "ntfs/ntfs_runs.h"
 #include "ntfs/boot_sector_volume.h"
 #include "support/fixtures.h"
 

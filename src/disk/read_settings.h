@@ -1,0 +1,26 @@
+// How the source is read and what a recovery writes: set by the user, read by every engine.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+namespace vesker {
+
+enum DuplicatePolicyCode : int16_t { kDuplicateRename = 1, kDuplicateOverwrite = 2, kDuplicateSkip = 3 };
+enum DeletedPolicyCode : uint16_t { kIncludeDeleted = 1, kOnlyDeleted = 2, kExcludeDeleted = 3 };
+
+struct RecoverySettings {
+    uint32_t SectorsPerRead = 60;
+    uint16_t BadSectorRetries = 3;
+    int16_t DuplicatePolicy = kDuplicateRename;
+    uint16_t DeletedPolicy = kIncludeDeleted;
+};
+
+// Shared by the Saving dialog (GUI thread) and the recovery worker.
+struct RecoveryControl {
+    std::atomic<int> stopRequested{0};
+    std::atomic<int> skipRequested{0};
+    std::atomic<uint32_t> filesSaved{0};
+    std::atomic<int> finished{0};
+};
+
+} // namespace vesker

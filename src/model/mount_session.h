@@ -1,0 +1,17 @@
+// A mounted volume: its range and parameters with the folders and files read from it.
+#pragma once
+#include "model/fat_entries.h"
+#include "model/ntfs_entries.h"
+#include "model/run_list.h"
+#include "volume/volume_session.h"
+
+namespace vesker {
+
+struct MountSession : VolumeSession {
+    FatLists Fat;
+    NtfsLists Ntfs;
+    // Runs of the MFT of the volume last mounted by the standard NTFS scan.
+    RunList MftRunList;
+};
+
+} // namespace vesker

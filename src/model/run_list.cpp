@@ -1,0 +1,28 @@
+#include "model/run_list.h"
+
+namespace vesker {
+namespace {
+
+constexpr size_t kRunGrowth = 1024;
+
+} // namespace
+
+void RunList::Append(uint32_t start, uint32_t length)
+{
+    if (RunStart.size() == RunStart.capacity()) {
+        RunStart.reserve(RunStart.capacity() + kRunGrowth);
+        RunLength.reserve(RunLength.capacity() + kRunGrowth);
+    }
+    RunStart.push_back(start);
+    RunLength.push_back(length);
+}
+
+uint64_t RunList::TotalSectors() const
+{
+    uint64_t total = 0;
+    for (uint32_t length : RunLength)
+        total += length;
+    return total;
+}
+
+} // namespace vesker
