@@ -88,7 +88,8 @@ void ListFat(const ScanSession& s, Sink&& sink)
             e.deleted = f.Deleted != 0;
             e.created = FormatFatDate(f.WriteDate);
             e.modified = FormatFatDate(f.AccessDate);
-            e.id = f.TreeItem;
+            // The folder's first cluster: the same whichever road mounted the volume.
+            e.id = f.FirstCluster;
             sink(e);
             return e.path;
         },
@@ -135,10 +136,8 @@ void NtfsFiles(const ScanSession& s, const std::vector<File>& list, VolumeEntry&
         e.deleted = f.Deleted != 0;
         e.created = FormatFileTime(f.Created);
         e.modified = FormatFileTime(f.Modified);
-        if constexpr (std::is_same_v<File, SweepFileEntry>)
-            e.id = f.RecordSector;
-        else
-            e.id = f.DataRecordSector;
+        // The MFT record number, as other NTFS tools name a file.
+        e.id = f.RecordNumber;
         sink(e);
     }
 }
@@ -175,7 +174,7 @@ void ListNtfs(const ScanSession& s, Sink&& sink)
             e.deleted = f.Deleted != 0;
             e.created = FormatFileTime(f.Created);
             e.modified = FormatFileTime(f.Modified);
-            e.id = f.TreeItem;
+            e.id = f.RecordNumber;
             sink(e);
             return e.path;
         },

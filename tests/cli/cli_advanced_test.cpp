@@ -164,11 +164,7 @@ TEST(CliAdvanced, MountedSweepSavedAsASnapshotLoadsTheSameEntries)
     const auto loaded = RunCli("--json scan " + guard.path() + " --snapshot " + dir / "adv.QSVX");
     ASSERT_EQ(loaded.status, 0) << loaded.out;
     auto a = nlohmann::json::parse(swept.out), b = nlohmann::json::parse(loaded.out);
-    // A folder's ID is its item in the tree, which the two runs build in different trees.
-    for (auto* doc : {&a, &b})
-        for (auto& e : (*doc)["entries"])
-            if (e["kind"] == "folder")
-                e.erase("id");
+    // Ids are the volume's own (first clusters, record numbers): the same after the snapshot.
     EXPECT_EQ(a["entries"], b["entries"]);
     EXPECT_EQ(a["entries"].size(), 14u);
 }

@@ -16,15 +16,12 @@ namespace {
 
 using test::RunCli;
 
-// The entries by path, without the folders' ids (tree item handles, which differ per run).
+// The entries by path, ids included: they are the volume's own, whatever road read it.
 std::map<std::string, nlohmann::json> Entries(const nlohmann::json& doc)
 {
     std::map<std::string, nlohmann::json> out;
-    for (auto e : doc["entries"]) {
-        if (e["kind"] == "folder")
-            e.erase("id");
+    for (const auto& e : doc["entries"])
         out[e["path"].get<std::string>()] = e;
-    }
     return out;
 }
 
