@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/scan_session.h"
-#include "fat/fat_mount.h"
+#include "app/jobs_fat.h"
 #include "support/fixtures.h"
 #include "support/patched_source.h"
 #include "support/recording_surface.h"
@@ -114,7 +114,7 @@ struct ListedEntry {
 };
 
 // Every entry reachable from the root, by its path from the root joined with "/".
-inline std::map<std::string, ListedEntry> Listing(const ScanSession& s)
+inline std::map<std::string, ListedEntry> Listing(const MountSession& s)
 {
     std::map<uint32_t, std::string> pathOf{{0u, ""}};
     std::map<std::string, ListedEntry> out;

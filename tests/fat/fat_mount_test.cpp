@@ -8,9 +8,10 @@
 
 #include "app/control_ids.h"
 #include "app/job_frame.h"
+#include "app/jobs_fat.h"
 #include "fat/fat_chain.h"
 #include "fat/fat_fixture.h"
-#include "model/tree_building.h"
+#include "model/entry_lists.h"
 
 namespace vesker {
 namespace {
