@@ -9,47 +9,15 @@
 #include <thread>
 #include <vector>
 
-#include "app/scan_session.h"
 #include "disk/progress.h"
-#include "disk/sector_source.h"
 #include "fat/fat_fixture.h"
 #include "fat/fat_mount.h"
 #include "model/mount_session.h"
-#include "volume/volume_params.h"
 
 namespace vesker {
 namespace {
 
 using test::FatImage;
-
-// The image opened with its partition's range and parameters, as the partition step leaves a
-// session before the mount. The parameters are worked out on a wizard session and handed over
-// with the drive, so that the mount itself sees a mount session only.
-std::unique_ptr<MountSession> OpenForMount(const FatImage& img)
-{
-    ScanSession probe;
-    int err = 0;
-    probe.DriveHandle = OpenFileSource(test::FixturePath(img.file), &err);
-    EXPECT_TRUE(probe.DriveHandle) << "cannot open " << img.file << ": " << err;
-    probe.Drives[0].path = test::FixturePath(img.file);
-    probe.DriveCount = 1;
-    probe.SelectedFsType = img.fs;
-    probe.RangeStart = img.start;
-    probe.RangeLength = img.sectors;
-    probe.RangeEnd = img.start + img.sectors - 1;
-    EXPECT_EQ(ComputeVolumeParams(probe), 1) << img.file;
-
-    auto m = std::make_unique<MountSession>();
-    m->DriveHandle = std::move(probe.DriveHandle);
-    m->Drives[0] = probe.Drives[0];
-    m->DriveCount = 1;
-    m->SelectedFsType = probe.SelectedFsType;
-    m->RangeStart = probe.RangeStart;
-    m->RangeLength = probe.RangeLength;
-    m->RangeEnd = probe.RangeEnd;
-    m->Volume = probe.Volume;
-    return m;
-}
 
 // The listing holds every manifest entry with its kind, size and deleted flag, and nothing else.
 void ExpectManifest(const MountSession& s, const FatImage& img)
@@ -92,14 +60,14 @@ TEST(ConcurrentScan, TwoFatImagesOnTwoThreads)
     // Each image mounted alone first: what the concurrent mounts must list, in the same order.
     std::vector<std::string> alone[2];
     for (int i = 0; i < 2; ++i) {
-        auto s = OpenForMount(images[i]);
+        auto s = test::OpenForMount(images[i]);
         ReadFatVolume(*s, NoProgress(), StopToken(&s->StopRequested));
         alone[i] = Entries(*s);
         ASSERT_FALSE(alone[i].empty()) << images[i].file;
     }
     ASSERT_NE(alone[0], alone[1]) << "two different images";
 
-    std::unique_ptr<MountSession> sessions[2] = {OpenForMount(images[0]), OpenForMount(images[1])};
+    std::unique_ptr<MountSession> sessions[2] = {test::OpenForMount(images[0]), test::OpenForMount(images[1])};
     std::vector<std::thread> threads;
     for (int i = 0; i < 2; ++i) {
         MountSession& s = *sessions[i];
