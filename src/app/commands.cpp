@@ -12,7 +12,7 @@
 #include "app/menu_state.h"
 #include "app/messages.h"
 #include "app/scan_session.h"
-#include "model/tree_building.h"
+#include "model/entry_lists.h"
 #include "recovery/open_file.h"
 #include "recovery/recover_commands.h"
 #include "snapshot/snapshot_file.h"

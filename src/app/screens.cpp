@@ -4,7 +4,7 @@
 
 #include "app/control_ids.h"
 #include "app/scan_session.h"
-#include "model/tree_building.h"
+#include "model/entry_lists.h"
 
 namespace vesker {
 

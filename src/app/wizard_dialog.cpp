@@ -15,7 +15,7 @@
 #include "app/selection.h"
 #include "disk/drive_enum.h"
 #include "disk/sector_reader.h"
-#include "model/tree_building.h"
+#include "model/entry_lists.h"
 #include "scan/found_fs.h"
 #include "views/explorer_list.h"
 #include "volume/partition_table.h"

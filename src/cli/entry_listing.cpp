@@ -6,7 +6,7 @@
 
 #include "app/scan_session.h"
 #include "cli/cli_common.h"
-#include "model/tree_building.h"
+#include "model/entry_lists.h"
 #include "views/explorer_list.h"
 #include "volume/boot_sector.h"
 

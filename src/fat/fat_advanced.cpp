@@ -18,15 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "app/control_ids.h"
-#include "app/dialog_surface.h"
-#include "app/job_frame.h"
-#include "app/scan_session.h"
-#include "app/screens.h"
 #include "disk/sector_reader.h"
 #include "fat/fat_chain.h"
 #include "fat/fat_directory.h"
-#include "model/tree_building.h"
+#include "model/entry_lists.h"
+#include "model/mount_session.h"
 
 namespace vesker {
 namespace {
@@ -35,33 +31,6 @@ constexpr uint32_t kSectorBytes = 512;
 constexpr uint32_t kBlockSectors = 8;
 constexpr uint32_t kRootDirSectorsTaken = 32; // 512 entries, whatever the root's real size
 constexpr int kSlotsPerSector = 16;
-
-// Shows a progress position only when it differs from the one shown last.
-class Progress {
-public:
-    explicit Progress(DialogSurface& surface) : surface_(surface) {}
-    void Reset()
-    {
-        surface_.SetProgress(0);
-        shown_ = 0;
-    }
-    void Show(int position)
-    {
-        if (position != shown_) {
-            surface_.SetProgress(position);
-            shown_ = position;
-        }
-    }
-
-private:
-    DialogSurface& surface_;
-    int shown_ = -1;
-};
-
-void Status(DialogSurface& surface, const char* text)
-{
-    surface.SetControlText(kIdStatusLine, text);
-}
 
 std::string MadeUpName(uint32_t cluster)
 {
@@ -75,22 +44,19 @@ bool HasDotEntries(const uint8_t* s)
 
 // Step 1: every directory start of the chosen file system becomes a folder named after its
 // cluster, with the dates of its "." entry.
-void AddFoundDirectories(ScanSession& session, Progress& progress)
+void AddFoundDirectories(MountSession& session, FatRebuild& progress, const std::vector<FoundFatDirectory>& found,
+                         uint32_t foundCount)
 {
-    const int16_t fs = session.FoundFsPosition;
-    const uint32_t found = session.Sweep.FolderFoundCount;
-    for (const FatDirRecord& r : session.Sweep.FatDirRecords) {
-        if (r.FsNumber != fs)
-            continue;
+    for (const FoundFatDirectory& r : found) {
         AddFatFolder(session, MadeUpName(r.Cluster), r.Cluster, r.ParentCluster, r.DotWriteDate, r.DotAccessDate, 0,
                      0);
-        progress.Show(CappedPercent(session.Fat.FatFolderCount, found));
+        progress.ShowPercent(CappedPercent(session.Fat.FatFolderCount, foundCount));
     }
 }
 
 // Step 2: a parent cluster that no listed folder has gets one top-level folder, shared by all
 // its children. The made-up folders have parent 0, so the walk passes over them.
-void AddMissingParents(ScanSession& session)
+void AddMissingParents(MountSession& session)
 {
     FatLists& f = session.Fat;
     for (size_t i = 0; i < f.FatFolderList.size(); ++i) {
@@ -103,12 +69,12 @@ void AddMissingParents(ScanSession& session)
 
 // Step 3: the FAT copies of a file system found without its boot sector, looked for in the
 // sectors before its data area.
-void FindFatCopies(ScanSession& session, DialogSurface& surface, Progress& progress)
+void FindFatCopies(MountSession& session, ProgressSink& sink, FatRebuild& progress)
 {
     VolumeParams& v = session.Volume;
-    Status(surface, "Step 3 / 5 ....");
-    progress.Reset();
-    surface.ShowControl(kIdProgress, true);
+    sink.Status("Step 3 / 5 ....");
+    progress.ResetPercent();
+    sink.ShowBar(true);
 
     const uint32_t base = v.ClusterBase;
     uint32_t first = 63;
@@ -125,7 +91,7 @@ void FindFatCopies(ScanSession& session, DialogSurface& surface, Progress& progr
     for (uint32_t s = first; s < base && fatsFound < 2; ++s) {
         if (ReadSectors(session, s, 1, sector) == 1 && sector[0] == 0xF8 && sector[1] == 0xFF && sector[2] == 0xFF)
             fats[static_cast<size_t>(fatsFound++)] = s;
-        progress.Show(CappedPercent(s, base));
+        progress.ShowPercent(CappedPercent(s, base));
     }
     if (fatsFound >= 1)
         v.FirstFatStart = fats[0];
@@ -144,7 +110,7 @@ struct Block {
     std::array<bool, kBlockSectors> readable{};
     uint32_t count = 0;
 
-    void Read(ScanSession& session, uint32_t lba, uint32_t n)
+    void Read(MountSession& session, uint32_t lba, uint32_t n)
     {
         count = n;
         if (ReadSectorsOnce(session, lba, n, bytes.data()) == 1) {
@@ -164,7 +130,7 @@ struct Block {
 };
 
 // ParseDirectoryBlock over the sectors of the block that were read.
-void ParseReadSectors(ScanSession& session, const Block& block, uint32_t parentCluster, int& endFlag, uint32_t lba,
+void ParseReadSectors(MountSession& session, const Block& block, uint32_t parentCluster, int& endFlag, uint32_t lba,
                       uint32_t deleted, int startSlot)
 {
     if (block.AllReadable()) {
@@ -182,7 +148,7 @@ uint32_t BlockSectors(const VolumeParams& v)
     return v.SectorsPerCluster < kBlockSectors ? v.SectorsPerCluster : kBlockSectors;
 }
 
-void ReadRootDirectory(ScanSession& session, Block& block)
+void ReadRootDirectory(MountSession& session, Block& block)
 {
     VolumeParams& v = session.Volume;
     int endFlag = 0;
@@ -213,7 +179,7 @@ void ReadRootDirectory(ScanSession& session, Block& block)
 }
 
 // Every folder's directory, in list order; a stop skips the folders left.
-void ReadFolders(ScanSession& session, Block& block, Progress& progress)
+void ReadFolders(MountSession& session, Block& block, FatRebuild& progress, StopToken stop)
 {
     const VolumeParams& v = session.Volume;
     const uint32_t n = BlockSectors(v);
@@ -221,7 +187,7 @@ void ReadFolders(ScanSession& session, Block& block, Progress& progress)
     std::vector<uint32_t> chain;
     // No folder is added in this step, so the list's size is fixed; entries are renamed in place.
     for (size_t k = 0; k < f.FatFolderList.size(); ++k) {
-        if (session.StopRequested.load() == 1)
+        if (stop.Requested())
             break;
         const uint32_t key = f.FatFolderList[k].FirstCluster;
         const uint32_t deleted = f.FatFolderList[k].Deleted;
@@ -231,7 +197,7 @@ void ReadFolders(ScanSession& session, Block& block, Progress& progress)
         bool first = true;
         for (uint32_t c : chain) {
             for (uint32_t s = 0; s < v.SectorsPerCluster; s += n) {
-                if (endFlag != 0 || session.StopRequested.load() == 1)
+                if (endFlag != 0 || stop.Requested())
                     break;
                 const uint32_t lba = v.ClusterBase + c * v.SectorsPerCluster + s;
                 block.Read(session, lba, n);
@@ -246,16 +212,16 @@ void ReadFolders(ScanSession& session, Block& block, Progress& progress)
                     ParseReadSectors(session, block, key, endFlag, lba, deleted, 0);
                 }
             }
-            if (endFlag != 0 || session.StopRequested.load() == 1)
+            if (endFlag != 0 || stop.Requested())
                 break;
         }
-        progress.Show(CappedPercent(k + 1, f.FatFolderCount));
+        progress.ShowPercent(CappedPercent(k + 1, f.FatFolderCount));
     }
 }
 
 } // namespace
 
-void ParseDirectoryBlock(ScanSession& session, const uint8_t* block, uint32_t parentCluster, int& endFlag,
+void ParseDirectoryBlock(MountSession& session, const uint8_t* block, uint32_t parentCluster, int& endFlag,
                          uint32_t /*sectorNumber*/, uint32_t count, uint32_t inheritedDeleted, int startSlot)
 {
     FatLists& f = session.Fat;
@@ -291,41 +257,51 @@ void ParseDirectoryBlock(ScanSession& session, const uint8_t* block, uint32_t pa
     }
 }
 
-void MountFatAdvanced(ScanSession& session, DialogSurface& surface)
+void FatRebuild::ResetPercent()
 {
-    ShowAndEnable(surface, kIdNext, false);
-    ShowAndEnable(surface, kIdBack, false);
-    Progress progress(surface);
-    progress.Reset();
-    surface.ShowControl(kIdProgress, true);
+    progress_.Percent(0);
+    shown_ = 0;
+}
 
-    Status(surface, "Step 1 / 5 ....");
-    EmptyFatLists(session);
-    AddFoundDirectories(session, progress);
+void FatRebuild::ShowPercent(int percent)
+{
+    if (percent != shown_) {
+        progress_.Percent(percent);
+        shown_ = percent;
+    }
+}
 
-    Status(surface, "Step 2 / 5 ....");
-    progress.Reset();
-    AddMissingParents(session);
+void FatRebuild::ListFolders(const std::vector<FoundFatDirectory>& found, uint32_t foundCount)
+{
+    ResetPercent();
+    progress_.ShowBar(true);
 
-    if (session.Volume.FirstFatStart == 0)
-        FindFatCopies(session, surface, progress);
+    progress_.Status("Step 1 / 5 ....");
+    EmptyFatLists(session_);
+    AddFoundDirectories(session_, *this, found, foundCount);
 
-    Status(surface, "Step 4 / 5 ....");
-    ShowAndEnable(surface, kIdStop, true);
+    progress_.Status("Step 2 / 5 ....");
+    ResetPercent();
+    AddMissingParents(session_);
+
+    if (session_.Volume.FirstFatStart == 0)
+        FindFatCopies(session_, progress_, *this);
+}
+
+void FatRebuild::ReadDirectories(StopToken stop)
+{
+    progress_.Status("Step 4 / 5 ....");
     Block block;
-    ReadRootDirectory(session, block);
-    ReadFolders(session, block, progress);
-    ShowAndEnable(surface, kIdStop, false);
+    ReadRootDirectory(session_, block);
+    ReadFolders(session_, block, *this, stop);
+}
 
-    SwitchPane(session, surface, 5, kPaneEnter);
-    Status(surface, "Step 5 / 5 ....");
-    const TreeItem root = session.TreeRootItems[static_cast<size_t>(TreeRole::Folder)];
-    BuildFatTree(session, surface, root, root, kFatRootKey);
-    surface.EnableTree(TreeRole::Folder, true);
-    ResetProgressBar(surface);
-    Status(surface, "");
-    ShowAndEnable(surface, kIdBack, true);
-    session.WizardStep += 1;
+void RebuildFatVolume(MountSession& session, const std::vector<FoundFatDirectory>& found, uint32_t foundCount,
+                      ProgressSink& progress, StopToken stop)
+{
+    FatRebuild rebuild(session, progress);
+    rebuild.ListFolders(found, foundCount);
+    rebuild.ReadDirectories(stop);
 }
 
 } // namespace vesker

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/scan_session.h"
 #include "disk/sector_reader.h"
+#include "model/mount_session.h"
 #include "volume/le_bytes.h"
 
 namespace vesker {
@@ -18,7 +18,7 @@ namespace {
 
 class FatReader {
 public:
-    FatReader(ScanSession& session, uint32_t fatStart) : session_(session), fatStart_(fatStart) {}
+    FatReader(MountSession& session, uint32_t fatStart) : session_(session), fatStart_(fatStart) {}
 
     // The entry of cluster cur; false when the FAT sector cannot be read.
     bool Next(uint32_t cur, uint32_t& next)
@@ -39,7 +39,7 @@ public:
     }
 
 private:
-    ScanSession& session_;
+    MountSession& session_;
     uint32_t fatStart_;
     uint8_t buffer_[512];
     uint32_t cachedSector_ = 0;
@@ -60,7 +60,7 @@ bool IsFat(FsTypeCode fs)
 
 } // namespace
 
-void FollowDirectoryChain(ScanSession& session, uint32_t firstCluster)
+void FollowDirectoryChain(MountSession& session, uint32_t firstCluster)
 {
     std::vector<uint32_t>& chain = session.Fat.ClusterChain;
     chain.clear();
@@ -86,7 +86,8 @@ void FollowDirectoryChain(ScanSession& session, uint32_t firstCluster)
     }
 }
 
-void FollowChain(ScanSession& session, uint32_t firstCluster, uint32_t n, int fatCopy)
+void FollowChain(MountSession& session, uint32_t firstCluster, uint32_t n, int fatCopy, StopToken stop,
+                 StopToken skip)
 {
     std::vector<uint32_t>& chain = session.Fat.ClusterChain;
     chain.clear();
@@ -100,7 +101,7 @@ void FollowChain(ScanSession& session, uint32_t firstCluster, uint32_t n, int fa
     FatReader fat(session, fatStart);
     const uint64_t limit = static_cast<uint64_t>(n) + 1;
     uint32_t cur = firstCluster;
-    while (session.Recovery.stopRequested.load() == 0 && session.Recovery.skipRequested.load() == 0) {
+    while (!stop.Requested() && !skip.Requested()) {
         uint32_t next = 0;
         if (!fat.Next(cur, next) || EndsChain(fs, next))
             break;

@@ -8,10 +8,7 @@
 
 #include <string>
 
-#include "app/dialog_surface.h"
-#include "app/control_ids.h"
-#include "app/job_frame.h"
-#include "app/scan_session.h"
+#include "model/mount_session.h"
 #include "volume/le_bytes.h"
 
 namespace vesker {
@@ -38,7 +35,7 @@ void ShortName(const uint8_t* e, std::string& name)
 
 // EntryProgress * 100 / (clusters in the range); 0 when the range holds no whole cluster or
 // the cluster size read from the disk is 0.
-int EntryPosition(const ScanSession& session)
+int EntryPosition(const MountSession& session)
 {
     const uint32_t spc = session.Volume.SectorsPerCluster;
     const uint32_t clusters = spc == 0 ? 0 : session.RangeLength / spc;
@@ -49,7 +46,7 @@ int EntryPosition(const ScanSession& session)
 
 } // namespace
 
-int AddFatFolder(ScanSession& session, const std::string& name, uint32_t firstCluster, uint32_t parentCluster,
+int AddFatFolder(MountSession& session, const std::string& name, uint32_t firstCluster, uint32_t parentCluster,
                  uint16_t writeDate, uint16_t accessDate, TreeItem treeItem, uint32_t deleted)
 {
     FatLists& f = session.Fat;
@@ -73,7 +70,7 @@ int AddFatFolder(ScanSession& session, const std::string& name, uint32_t firstCl
     return 1;
 }
 
-void AddFatFile(ScanSession& session, const std::string& name, uint32_t firstCluster, uint32_t parentCluster,
+void AddFatFile(MountSession& session, const std::string& name, uint32_t firstCluster, uint32_t parentCluster,
                 uint16_t writeDate, uint16_t accessDate, uint32_t size, uint32_t deleted)
 {
     FatLists& f = session.Fat;
@@ -165,11 +162,11 @@ EntryDecode DecodeDirectoryEntry(const uint8_t* sector, int slot, bool fat32, ui
     return EntryDecode::Entry;
 }
 
-void ParseDirectorySector(ScanSession& session, DialogSurface& surface, const uint8_t* sector,
+void ParseDirectorySector(MountSession& session, ProgressSink& progress, const uint8_t* sector,
                           uint32_t parentCluster, int& endFlag, uint32_t sectorNumber, uint32_t inheritedDeleted,
                           int startSlot)
 {
-    surface.SetControlText(kIdInfoValue3, std::to_string(sectorNumber));
+    progress.Field(ProgressField::Value3, std::to_string(sectorNumber));
     const bool fat32 = session.Volume.FsType == kFsFat32;
     DirectoryEntry d;
     int shownPosition = -1;
@@ -184,19 +181,19 @@ void ParseDirectorySector(ScanSession& session, DialogSurface& surface, const ui
         FatLists& f = session.Fat;
         if (d.directory) {
             AddFatFolder(session, d.name, d.firstCluster, parentCluster, d.writeDate, d.accessDate, 0, d.deleted);
-            surface.SetControlText(kIdInfoValue1, std::to_string(f.FatFolderCount));
+            progress.Field(ProgressField::Value1, std::to_string(f.FatFolderCount));
         } else {
             AddFatFile(session, d.name, d.firstCluster, parentCluster, d.writeDate, d.accessDate, d.size, d.deleted);
             ++f.FatFileCount;
-            surface.SetControlText(kIdInfoValue2, std::to_string(f.FatFileCount));
+            progress.Field(ProgressField::Value2, std::to_string(f.FatFileCount));
         }
         ++f.EntryProgress;
         const int position = EntryPosition(session);
         if (position != shownPosition) {
-            surface.SetProgress(position);
+            progress.Percent(position);
             shownPosition = position;
         }
-        surface.SetControlText(kIdInfoValue4, d.name);
+        progress.Field(ProgressField::Value4, d.name);
     }
 }
 

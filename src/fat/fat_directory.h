@@ -4,20 +4,20 @@
 #include <cstdint>
 #include <string>
 
+#include "disk/progress.h"
 #include "model/tree_item.h"
 
 namespace vesker {
 
-struct ScanSession;
-class DialogSurface;
+struct MountSession;
 
 // Appends a folder unless one with the same first cluster is listed already (then nothing at
 // all happens). Returns 1 when added.
-int AddFatFolder(ScanSession& session, const std::string& name, uint32_t firstCluster, uint32_t parentCluster,
+int AddFatFolder(MountSession& session, const std::string& name, uint32_t firstCluster, uint32_t parentCluster,
                  uint16_t writeDate, uint16_t accessDate, TreeItem treeItem, uint32_t deleted);
 
 // Appends a file with FileNumber = FatFileCount; the caller increments FatFileCount afterwards.
-void AddFatFile(ScanSession& session, const std::string& name, uint32_t firstCluster, uint32_t parentCluster,
+void AddFatFile(MountSession& session, const std::string& name, uint32_t firstCluster, uint32_t parentCluster,
                 uint16_t writeDate, uint16_t accessDate, uint32_t size, uint32_t deleted);
 
 // The long name whose slots stand right before slot (0..15) in the same 512-byte sector.
@@ -50,9 +50,10 @@ EntryDecode DecodeDirectoryEntry(const uint8_t* sector, int slot, bool fat32, ui
                                  DirectoryEntry& out);
 
 // Decodes the entries of one 512-byte directory sector from startSlot on into the lists, with
-// parentCluster as their folder. endFlag is set to 1 at the end-of-directory entry. Shows the
-// sector number and, per entry added, the counts, the progress and the name (label set 2).
-void ParseDirectorySector(ScanSession& session, DialogSurface& surface, const uint8_t* sector,
+// parentCluster as their folder. endFlag is set to 1 at the end-of-directory entry. Reports the
+// sector number (Value3) and, per entry added, the folder or file count (Value1, Value2), the
+// percent when it changed and the name (Value4).
+void ParseDirectorySector(MountSession& session, ProgressSink& progress, const uint8_t* sector,
                           uint32_t parentCluster, int& endFlag, uint32_t sectorNumber, uint32_t inheritedDeleted,
                           int startSlot);
 

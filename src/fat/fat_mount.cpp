@@ -9,15 +9,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/dialog_surface.h"
-#include "app/control_ids.h"
-#include "app/job_frame.h"
-#include "app/scan_session.h"
-#include "app/screens.h"
 #include "disk/sector_reader.h"
 #include "fat/fat_chain.h"
 #include "fat/fat_directory.h"
-#include "model/tree_building.h"
+#include "model/entry_lists.h"
+#include "model/mount_session.h"
 
 namespace vesker {
 namespace {
@@ -27,7 +23,7 @@ bool HasDotEntries(const uint8_t* s)
     return s[0] == '.' && s[1] == ' ' && s[32] == '.' && s[33] == '.';
 }
 
-void ReadRootDirectory(ScanSession& session, DialogSurface& surface)
+void ReadRootDirectory(MountSession& session, ProgressSink& progress)
 {
     const VolumeParams& v = session.Volume;
     uint8_t sector[512];
@@ -39,7 +35,7 @@ void ReadRootDirectory(ScanSession& session, DialogSurface& surface)
             for (uint32_t i = 0; i < v.SectorsPerCluster && endFlag == 0; ++i) {
                 const uint32_t lba = v.ClusterBase + c * v.SectorsPerCluster + i;
                 if (ReadSectors(session, lba, 1, sector) == 1)
-                    ParseDirectorySector(session, surface, sector, 0, endFlag, lba, 0, 0);
+                    ParseDirectorySector(session, progress, sector, 0, endFlag, lba, 0, 0);
             }
             if (endFlag != 0)
                 break;
@@ -49,19 +45,19 @@ void ReadRootDirectory(ScanSession& session, DialogSurface& surface)
         for (uint32_t i = 0; i < v.RootDirSectors && endFlag == 0; ++i) {
             const uint32_t lba = first + i;
             if (ReadSectors(session, lba, 1, sector) == 1)
-                ParseDirectorySector(session, surface, sector, 0, endFlag, lba, 0, 0);
+                ParseDirectorySector(session, progress, sector, 0, endFlag, lba, 0, 0);
         }
     }
 }
 
-void ReadFolders(ScanSession& session, DialogSurface& surface)
+void ReadFolders(MountSession& session, ProgressSink& progress, StopToken stop)
 {
     const VolumeParams& v = session.Volume;
     uint8_t sector[512];
     std::vector<uint32_t> chain;
     // The list grows while it is walked: index, never iterate.
     for (size_t f = 0; f < session.Fat.FatFolderList.size(); ++f) {
-        if (session.StopRequested.load() == 1)
+        if (stop.Requested())
             break;
         const uint32_t key = session.Fat.FatFolderList[f].FirstCluster;
         const uint32_t deleted = session.Fat.FatFolderList[f].Deleted;
@@ -71,7 +67,7 @@ void ReadFolders(ScanSession& session, DialogSurface& surface)
         bool first = true;
         for (uint32_t c : chain) {
             for (uint32_t i = 0; i < v.SectorsPerCluster; ++i) {
-                if (endFlag != 0 || session.StopRequested.load() == 1)
+                if (endFlag != 0 || stop.Requested())
                     break;
                 const uint32_t lba = v.ClusterBase + c * v.SectorsPerCluster + i;
                 const bool read = ReadSectors(session, lba, 1, sector) == 1;
@@ -81,12 +77,12 @@ void ReadFolders(ScanSession& session, DialogSurface& surface)
                         endFlag = 1;
                         break;
                     }
-                    ParseDirectorySector(session, surface, sector, key, endFlag, lba, deleted, 2);
+                    ParseDirectorySector(session, progress, sector, key, endFlag, lba, deleted, 2);
                 } else if (read) {
-                    ParseDirectorySector(session, surface, sector, key, endFlag, lba, deleted, 0);
+                    ParseDirectorySector(session, progress, sector, key, endFlag, lba, deleted, 0);
                 }
             }
-            if (endFlag != 0 || session.StopRequested.load() == 1)
+            if (endFlag != 0 || stop.Requested())
                 break;
         }
     }
@@ -94,30 +90,13 @@ void ReadFolders(ScanSession& session, DialogSurface& surface)
 
 } // namespace
 
-void MountFatStandard(ScanSession& session, DialogSurface& surface)
+void ReadFatVolume(MountSession& session, ProgressSink& progress, StopToken stop)
 {
     EmptyFatLists(session);
-    ShowAndEnable(surface, kIdStop, true);
-    surface.SetProgress(0);
-    surface.ShowControl(kIdProgress, true);
-
-    ReadRootDirectory(session, surface);
-    ReadFolders(session, surface);
-
-    session.StopRequested = 0;
-    ShowAndEnable(surface, kIdStop, false);
-    SwitchPane(session, surface, 2, kPaneEnter);
-    surface.ShowTree(TreeRole::Folder, true);
-    surface.SetProgress(0);
-    surface.ShowControl(kIdProgress, true);
-
-    const TreeItem root = session.TreeRootItems[static_cast<size_t>(TreeRole::Folder)];
-    BuildFatTree(session, surface, root, root, kFatRootKey);
-    surface.EnableTree(TreeRole::Folder, true);
-
-    SetInfoLabels(session, surface, -1);
-    surface.ShowControl(kIdFileList, true);
-    ResetProgressBar(surface);
+    progress.Percent(0);
+    progress.ShowBar(true);
+    ReadRootDirectory(session, progress);
+    ReadFolders(session, progress, stop);
 }
 
 } // namespace vesker

@@ -1,15 +1,16 @@
 // The standard mount of a FAT16 or FAT32 volume from its root directory.
 #pragma once
 
+#include "disk/progress.h"
+
 namespace vesker {
 
-struct ScanSession;
-class DialogSurface;
+struct MountSession;
 
-// Empties the FAT lists, reads the root directory and then every folder found (breadth-first, in
-// the order found), builds FolderTree below its root item and leaves the pane switched to the
-// explorer. Runs on the standard scan's worker; StopRequested ends the folder pass early and the
-// folders and files found so far stay listed.
-void MountFatStandard(ScanSession& session, DialogSurface& surface);
+// Empties the FAT lists, then reads the root directory and every folder found (breadth-first,
+// in the order found) into them. Reports the bar at 0 and shown, then per directory sector and
+// entry what ParseDirectorySector reports. A stop ends the folder pass early and the folders and
+// files found so far stay listed.
+void ReadFatVolume(MountSession& session, ProgressSink& progress, StopToken stop);
 
 } // namespace vesker

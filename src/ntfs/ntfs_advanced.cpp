@@ -8,7 +8,7 @@
 #include "app/job_frame.h"
 #include "app/scan_session.h"
 #include "app/screens.h"
-#include "model/tree_building.h"
+#include "views/tree_building.h"
 #include "ntfs/ntfs_mount.h"
 
 namespace vesker {

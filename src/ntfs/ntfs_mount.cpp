@@ -13,7 +13,7 @@
 #include "app/scan_session.h"
 #include "app/screens.h"
 #include "disk/sector_reader.h"
-#include "model/tree_building.h"
+#include "views/tree_building.h"
 #include "ntfs/ntfs_record.h"
 #include "ntfs/ntfs_runs.h"
 

@@ -68,9 +68,11 @@ int ExtractFatFile(ScanSession& session, DialogSurface& surface, SavingView* vie
         const uint64_t clusterBytes = uint64_t{spc} * 512;
         const uint32_t n = static_cast<uint32_t>((size + clusterBytes - 1) / clusterBytes);
         std::vector<uint32_t>& chain = session.Fat.ClusterChain;
-        FollowChain(session, request.FirstCluster, n, 1);
+        FollowChain(session, request.FirstCluster, n, 1, StopToken(&control.stopRequested),
+                    StopToken(&control.skipRequested));
         if (chain.size() != n)
-            FollowChain(session, request.FirstCluster, n, 2);
+            FollowChain(session, request.FirstCluster, n, 2, StopToken(&control.stopRequested),
+                        StopToken(&control.skipRequested));
         if (chain.size() == n)
             CopyChain(copier, chain);
         else

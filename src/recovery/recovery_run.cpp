@@ -15,7 +15,7 @@
 #include "app/messages.h"
 #include "app/scan_session.h"
 #include "disk/sector_reader.h"
-#include "model/tree_building.h"
+#include "model/entry_lists.h"
 #include "recovery/extract_fat.h"
 #include "recovery/extract_ntfs.h"
 #include "recovery/safe_paths.h"

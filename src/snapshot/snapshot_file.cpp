@@ -21,7 +21,7 @@
 #include "app/dialog_surface.h"
 #include "app/messages.h"
 #include "app/scan_session.h"
-#include "model/tree_building.h"
+#include "model/entry_lists.h"
 #include "snapshot/snapshot_view.h"
 
 namespace vesker {

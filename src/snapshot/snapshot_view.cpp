@@ -6,7 +6,7 @@
 #include "app/quick_help.h"
 #include "app/scan_session.h"
 #include "app/screens.h"
-#include "model/tree_building.h"
+#include "views/tree_building.h"
 #include "ntfs/ntfs_runs.h"
 #include "views/explorer_list.h"
 #include "views/wizard_tree.h"

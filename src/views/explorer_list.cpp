@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "app/scan_session.h"
-#include "model/tree_building.h"
+#include "model/entry_lists.h"
 
 namespace vesker {
 namespace {

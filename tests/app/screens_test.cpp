@@ -4,7 +4,7 @@
 
 #include "app/quick_help.h"
 #include "app/scan_session.h"
-#include "model/tree_building.h"
+#include "model/entry_lists.h"
 #include "support/recording_surface.h"
 
 namespace vesker {

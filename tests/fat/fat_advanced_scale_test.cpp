@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/scan_session.h"
-#include "fat/fat_advanced.h"
+#include "app/jobs_fat.h"
 #include "support/patched_source.h"
 #include "support/recording_surface.h"
 #include "views/wizard_tree.h"

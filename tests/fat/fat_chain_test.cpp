@@ -22,6 +22,16 @@ void SetFatEntry(FatVolume& v, int copy, uint32_t c, uint32_t value)
     }
 }
 
+// The recovery's stop and skip requests, as the extraction hands them to the walk.
+StopToken RecoveryStop(FatVolume& v)
+{
+    return StopToken(&v.session.Recovery.stopRequested);
+}
+StopToken RecoverySkip(FatVolume& v)
+{
+    return StopToken(&v.session.Recovery.skipRequested);
+}
+
 class FollowChainImages : public ::testing::TestWithParam<test::FatImage> {};
 
 // THREE.BIN is exactly three clusters long: its chain has 3 clusters on an intact FAT, and 4 on
@@ -31,17 +41,17 @@ TEST_P(FollowChainImages, ThreeClusterFile)
     FatVolume v(GetParam());
     ASSERT_TRUE(v.Mount());
     const uint32_t first = test::Listing(v.session).at("THREE.BIN").firstCluster;
-    FollowChain(v.session, first, 3, 1);
+    FollowChain(v.session, first, 3, 1, RecoveryStop(v), RecoverySkip(v));
     ASSERT_EQ(v.session.Fat.ClusterChain.size(), 3u);
     EXPECT_EQ(v.session.Fat.ClusterChain.front(), first);
     const uint32_t last = v.session.Fat.ClusterChain.back();
-    FollowChain(v.session, first, 3, 2);
+    FollowChain(v.session, first, 3, 2, RecoveryStop(v), RecoverySkip(v));
     EXPECT_EQ(v.session.Fat.ClusterChain.size(), 3u);
 
     SetFatEntry(v, 1, last, first); // the chain loops back to its start
-    FollowChain(v.session, first, 3, 1);
+    FollowChain(v.session, first, 3, 1, RecoveryStop(v), RecoverySkip(v));
     EXPECT_EQ(v.session.Fat.ClusterChain.size(), 4u);
-    FollowChain(v.session, first, 3, 2); // copy 2 is intact
+    FollowChain(v.session, first, 3, 2, RecoveryStop(v), RecoverySkip(v)); // copy 2 is intact
     EXPECT_EQ(v.session.Fat.ClusterChain.size(), 3u);
 }
 
@@ -54,11 +64,11 @@ TEST(FollowChain, StopOrSkipEndsTheWalk)
     ASSERT_TRUE(v.Mount());
     const uint32_t first = test::Listing(v.session).at("THREE.BIN").firstCluster;
     v.session.Recovery.skipRequested = 1;
-    FollowChain(v.session, first, 3, 1);
+    FollowChain(v.session, first, 3, 1, RecoveryStop(v), RecoverySkip(v));
     EXPECT_EQ(v.session.Fat.ClusterChain.size(), 1u);
     v.session.Recovery.skipRequested = 0;
     v.session.Recovery.stopRequested = 1;
-    FollowChain(v.session, first, 3, 1);
+    FollowChain(v.session, first, 3, 1, RecoveryStop(v), RecoverySkip(v));
     EXPECT_EQ(v.session.Fat.ClusterChain.size(), 1u);
 }
 
@@ -70,7 +80,7 @@ TEST(FollowChain, EndValuesFailedReadsAndFatStartZero)
         FatVolume v(test::kFat32S1);
         ASSERT_EQ(ComputeVolumeParams(v.session), 1);
         SetFatEntry(v, 1, 100, 0x0FFFFFF8);
-        FollowChain(v.session, 100, 5, 1);
+        FollowChain(v.session, 100, 5, 1, RecoveryStop(v), RecoverySkip(v));
         ASSERT_GE(v.session.Fat.ClusterChain.size(), 2u);
         EXPECT_EQ(v.session.Fat.ClusterChain[1], 0x0FFFFFF8u);
         SetFatEntry(v, 1, 101, 0x10000000);
@@ -88,7 +98,7 @@ TEST(FollowChain, EndValuesFailedReadsAndFatStartZero)
         FollowDirectoryChain(v.session, 100);
         EXPECT_EQ(v.session.Fat.ClusterChain, std::vector<uint32_t>{100});
         v.session.Volume.FirstFatStart = 0;
-        FollowChain(v.session, 100, 3, 1);
+        FollowChain(v.session, 100, 3, 1, RecoveryStop(v), RecoverySkip(v));
         EXPECT_EQ(v.session.Fat.ClusterChain, std::vector<uint32_t>{100});
     }
     {

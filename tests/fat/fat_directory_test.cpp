@@ -9,6 +9,8 @@
 #include "app/control_ids.h"
 #include "app/job_frame.h"
 #include "app/scan_session.h"
+#include "app/surface_progress.h"
+#include "model/mount_session.h"
 #include "support/recording_surface.h"
 
 namespace vesker {
@@ -145,9 +147,11 @@ TEST(AcceptableName, Table)
         EXPECT_EQ(IsAcceptableName(c.name), c.accepted) << c.name;
 }
 
+// The engine over a mount alone, its reports shown as the wizard shows them.
 struct ParseFixture {
-    ScanSession session;
+    MountSession session;
     test::RecordingSurface surface;
+    SurfaceProgress progress{surface};
     ParseFixture(FsTypeCode fs = kFsFat16)
     {
         session.Volume.FsType = fs;
@@ -158,7 +162,7 @@ struct ParseFixture {
               uint32_t sectorNumber = 1234)
     {
         int endFlag = 0;
-        ParseDirectorySector(session, surface, d.bytes.data(), parent, endFlag, sectorNumber, inherited, startSlot);
+        ParseDirectorySector(session, progress, d.bytes.data(), parent, endFlag, sectorNumber, inherited, startSlot);
         return endFlag;
     }
 };

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/scan_session.h"
-#include "fat/fat_mount.h"
+#include "app/jobs_fat.h"
 #include "support/fixtures.h"
 #include "support/patched_source.h"
 #include "support/recording_surface.h"
@@ -106,6 +106,35 @@ struct FatVolume {
     PatchedSource* source = nullptr;
 };
 
+// The image opened with its partition's range and parameters, as the partition step leaves a
+// session before the mount. The parameters are worked out on a wizard session and handed over
+// with the drive, so that the mount itself sees a mount session only.
+inline std::unique_ptr<MountSession> OpenForMount(const FatImage& img)
+{
+    ScanSession probe;
+    int err = 0;
+    probe.DriveHandle = OpenFileSource(FixturePath(img.file), &err);
+    EXPECT_TRUE(probe.DriveHandle) << "cannot open " << img.file << ": " << err;
+    probe.Drives[0].path = FixturePath(img.file);
+    probe.DriveCount = 1;
+    probe.SelectedFsType = img.fs;
+    probe.RangeStart = img.start;
+    probe.RangeLength = img.sectors;
+    probe.RangeEnd = img.start + img.sectors - 1;
+    EXPECT_EQ(ComputeVolumeParams(probe), 1) << img.file;
+
+    auto m = std::make_unique<MountSession>();
+    m->DriveHandle = std::move(probe.DriveHandle);
+    m->Drives[0] = probe.Drives[0];
+    m->DriveCount = 1;
+    m->SelectedFsType = probe.SelectedFsType;
+    m->RangeStart = probe.RangeStart;
+    m->RangeLength = probe.RangeLength;
+    m->RangeEnd = probe.RangeEnd;
+    m->Volume = probe.Volume;
+    return m;
+}
+
 struct ListedEntry {
     std::string kind; // file | folder
     uint32_t size = 0;
@@ -114,7 +143,7 @@ struct ListedEntry {
 };
 
 // Every entry reachable from the root, by its path from the root joined with "/".
-inline std::map<std::string, ListedEntry> Listing(const ScanSession& s)
+inline std::map<std::string, ListedEntry> Listing(const MountSession& s)
 {
     std::map<uint32_t, std::string> pathOf{{0u, ""}};
     std::map<std::string, ListedEntry> out;

@@ -8,9 +8,10 @@
 
 #include "app/control_ids.h"
 #include "app/job_frame.h"
+#include "app/jobs_fat.h"
 #include "fat/fat_chain.h"
 #include "fat/fat_fixture.h"
-#include "model/tree_building.h"
+#include "model/entry_lists.h"
 
 namespace vesker {
 namespace {
@@ -305,6 +306,51 @@ TEST(FatMount, ShortEntryInSlotZeroKeepsItsShortName)
     FatVolume w(test::kFat32S1);
     ASSERT_TRUE(w.Mount());
     EXPECT_TRUE(test::Listing(w.session).count("Long deleted name.txt"));
+}
+
+} // namespace
+} // namespace vesker
+
+namespace vesker {
+namespace {
+
+// What the engine reports, kept per kind.
+class ReportLog : public ProgressSink {
+public:
+    void Field(ProgressField field, const std::string& text) override { fields[field] = text; }
+    void Percent(int percent) override { percents.push_back(percent); }
+    void ShowBar(bool visible) override { bars.push_back(visible); }
+    std::map<ProgressField, std::string> fields;
+    std::vector<int> percents;
+    std::vector<bool> bars;
+};
+
+// The engine's read on a mount session alone: a stop set before the read leaves the root listed
+// and no folder read; the counts it reported last are the totals listed; the flag is the
+// caller's to clear.
+TEST(ReadFatVolume, HeedsItsStopTokenAndReportsTheTotals)
+{
+    struct Case {
+        const char* name;
+        bool ownStop;
+        bool folderRead;
+    };
+    for (const Case c : {Case{"noStop", false, true}, Case{"ownStop", true, false}}) {
+        auto s = test::OpenForMount(test::kFat32S1);
+        s->StopRequested = c.ownStop ? 1 : 0;
+        ReportLog log;
+        ReadFatVolume(*s, log, StopToken(&s->StopRequested));
+        const auto listing = test::Listing(*s);
+        EXPECT_TRUE(listing.count("THREE.BIN")) << c.name;
+        EXPECT_TRUE(listing.count("Docs")) << c.name;
+        EXPECT_EQ(listing.count("Docs/Report 2004.doc") == 1, c.folderRead) << c.name;
+        ASSERT_FALSE(log.percents.empty()) << c.name;
+        EXPECT_EQ(log.percents.front(), 0) << c.name;
+        EXPECT_EQ(log.bars, std::vector<bool>{true}) << c.name;
+        EXPECT_EQ(log.fields[ProgressField::Value1], std::to_string(s->Fat.FatFolderCount)) << c.name;
+        EXPECT_EQ(log.fields[ProgressField::Value2], std::to_string(s->Fat.FatFileCount)) << c.name;
+        EXPECT_EQ(s->StopRequested.load(), c.ownStop ? 1 : 0) << c.name << ": the engine leaves the flag alone";
+    }
 }
 
 } // namespace

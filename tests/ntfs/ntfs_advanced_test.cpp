@@ -9,7 +9,7 @@
 #include "app/control_ids.h"
 #include "app/scan_session.h"
 #include "cli/entry_listing.h"
-#include "model/tree_building.h"
+#include "model/entry_lists.h"
 #include "ntfs/mount_surface.h"
 #include "views/explorer_list.h"
 #include "views/wizard_tree.h"

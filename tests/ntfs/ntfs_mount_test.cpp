@@ -8,7 +8,7 @@
 #include <random>
 
 #include "app/scan_session.h"
-#include "model/tree_building.h"
+#include "model/entry_lists.h"
 #include "ntfs/mount_surface.h"
 #include "ntfs/ntfs_record.h"
 #include "ntfs/ntfs_runs.h"

@@ -10,7 +10,7 @@
 
 #include "app/scan_session.h"
 #include "disk/sector_source.h"
-#include "fat/fat_mount.h"
+#include "app/jobs_fat.h"
 #include "support/fixtures.h"
 #include "support/recording_surface.h"
 #include "views/wizard_tree.h"

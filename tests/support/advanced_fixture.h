@@ -16,7 +16,7 @@
 #include "app/control_ids.h"
 #include "app/scan_session.h"
 #include "disk/sector_reader.h"
-#include "fat/fat_advanced.h"
+#include "app/jobs_fat.h"
 #include "ntfs/ntfs_advanced.h"
 #include "scan/found_fs.h"
 #include "scan/identify.h"

@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "model/tree_building.h"
+#include "model/entry_lists.h"
 #include "ntfs/ntfs_record.h"
 #include "ntfs/ntfs_runs.h"
 #include "ntfs/record_builder.h"

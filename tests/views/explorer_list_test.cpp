@@ -7,7 +7,7 @@
 
 #include "fat/fat_directory.h"
 #include "fat/fat_fixture.h"
-#include "model/tree_building.h"
+#include "model/entry_lists.h"
 
 namespace vesker {
 namespace {

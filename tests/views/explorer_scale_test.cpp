@@ -5,7 +5,7 @@
 
 #include "app/scan_session.h"
 #include "fat/fat_directory.h"
-#include "model/tree_building.h"
+#include "views/tree_building.h"
 #include "support/recording_surface.h"
 #include "views/explorer_list.h"
 #include "views/wizard_tree.h"

@@ -2,66 +2,15 @@
 // cost is linear in the number of folders while siblings keep their list order. A folder is
 // inserted at most once, which also ends key chains that lead back to a folder already placed
 // (NTFS record numbers and snapshot lists are not guaranteed to be unique).
-#include "model/tree_building.h"
+#include "views/tree_building.h"
 
 #include <unordered_map>
 #include <vector>
 
 #include "app/dialog_surface.h"
-#include "app/scan_session.h"
+#include "model/mount_session.h"
 
 namespace vesker {
-
-void EmptyFatLists(ScanSession& session)
-{
-    FatLists& f = session.Fat;
-    f.FatFolderList.clear();
-    f.FatFolderList.shrink_to_fit();
-    f.FatFileList.clear();
-    f.FatFileList.shrink_to_fit();
-    f.FolderByCluster.clear();
-    f.FolderParents.Clear();
-    f.FileParents.Clear();
-    f.FolderItems.Clear();
-    f.FatFolderCount = 0;
-    f.FatFileCount = 0;
-    f.EntryProgress = 0;
-}
-
-void EmptyNtfsLists(ScanSession& session)
-{
-    NtfsLists& n = session.Ntfs;
-    n.NtfsFolderList.clear();
-    n.NtfsFolderList.shrink_to_fit();
-    n.NtfsFileList.clear();
-    n.NtfsFileList.shrink_to_fit();
-    n.FolderByRecord.clear();
-    n.FolderParents.Clear();
-    n.FileParents.Clear();
-    n.FolderItems.Clear();
-    // An advanced mount starts here and may give the sweep's files other parents.
-    session.Sweep.SweepFileParents.Clear();
-    n.NtfsFolderCount = 0;
-    n.NtfsFileCount = 0;
-}
-
-void IndexFatFolders(ScanSession& session)
-{
-    FatLists& f = session.Fat;
-    f.FolderByCluster.clear();
-    f.FolderByCluster.reserve(f.FatFolderList.size());
-    for (size_t i = 0; i < f.FatFolderList.size(); ++i)
-        f.FolderByCluster.emplace(f.FatFolderList[i].FirstCluster, i); // first one wins
-}
-
-void IndexNtfsFolders(ScanSession& session)
-{
-    NtfsLists& n = session.Ntfs;
-    n.FolderByRecord.clear();
-    n.FolderByRecord.reserve(n.NtfsFolderList.size());
-    for (size_t i = 0; i < n.NtfsFolderList.size(); ++i)
-        n.FolderByRecord[n.NtfsFolderList[i].RecordNumber].push_back(i);
-}
 
 TreeItem InsertFolderItem(DialogSurface& surface, TreeItem parentItem, const std::string& name)
 {
@@ -130,14 +79,14 @@ void BuildTree(std::vector<Entry>& list, uint32_t folderCount, DialogSurface& su
 
 } // namespace
 
-void BuildFatTree(ScanSession& session, DialogSurface& surface, TreeItem rootItem, TreeItem parentItem, uint32_t key)
+void BuildFatTree(MountSession& session, DialogSurface& surface, TreeItem rootItem, TreeItem parentItem, uint32_t key)
 {
     BuildTree(session.Fat.FatFolderList, session.Fat.FatFolderCount, surface, rootItem, parentItem, key,
               [](const FatFolderEntry& e) { return e.FirstCluster; },
               [](const FatFolderEntry& e) { return e.ParentCluster; });
 }
 
-void BuildNtfsTree(ScanSession& session, DialogSurface& surface, TreeItem rootItem, TreeItem parentItem, uint32_t key)
+void BuildNtfsTree(MountSession& session, DialogSurface& surface, TreeItem rootItem, TreeItem parentItem, uint32_t key)
 {
     BuildTree(session.Ntfs.NtfsFolderList, session.Ntfs.NtfsFolderCount, surface, rootItem, parentItem, key,
               [](const NtfsFolderEntry& e) { return e.RecordNumber; },

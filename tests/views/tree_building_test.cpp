@@ -1,4 +1,4 @@
-#include "model/tree_building.h"
+#include "views/tree_building.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ struct Family {
     const char* name;
     uint32_t rootKey;
     void (*fill)(ScanSession&, const std::vector<Folder>&);
-    void (*build)(ScanSession&, DialogSurface&, TreeItem, TreeItem, uint32_t);
+    void (*build)(MountSession&, DialogSurface&, TreeItem, TreeItem, uint32_t);
     std::vector<TreeItem> (*items)(const ScanSession&);
 };
 
