@@ -10,10 +10,11 @@
 #include "app/job_runner.h"
 #include "app/jobs.h"
 #include "app/selection.h"
+#include "app/snapshot_commands.h"
+#include "app/surface_questions.h"
 #include "cli/advanced_road.h"
 #include "cli/cli_common.h"
 #include "recovery/recovery_run.h"
-#include "snapshot/snapshot_file.h"
 #include "tools/file_filters.h"
 #include "tools/settings_choice.h"
 
@@ -221,7 +222,8 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
     }
     session.MenuState = 3;
     CliSavingView view(surface);
-    const RecoverySummary summary = RunRecovery(session, surface, &view, a.to, plan);
+    SurfaceQuestions questions(session, surface);
+    const RecoverySummary summary = RunRecovery(session, questions, &view, a.to, plan);
     surface.FinishProgress();
     if (!summary.Error.empty()) {
         std::cerr << "vesker-cli: " << summary.Error << "\n";

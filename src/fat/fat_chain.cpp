@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/scan_session.h"
 #include "disk/sector_reader.h"
+#include "tools/engine_session.h"
 #include "volume/le_bytes.h"
 
 namespace vesker {
@@ -18,7 +18,7 @@ namespace {
 
 class FatReader {
 public:
-    FatReader(ScanSession& session, uint32_t fatStart) : session_(session), fatStart_(fatStart) {}
+    FatReader(EngineSession& session, uint32_t fatStart) : session_(session), fatStart_(fatStart) {}
 
     // The entry of cluster cur; false when the FAT sector cannot be read.
     bool Next(uint32_t cur, uint32_t& next)
@@ -39,7 +39,7 @@ public:
     }
 
 private:
-    ScanSession& session_;
+    EngineSession& session_;
     uint32_t fatStart_;
     uint8_t buffer_[512];
     uint32_t cachedSector_ = 0;
@@ -60,7 +60,7 @@ bool IsFat(FsTypeCode fs)
 
 } // namespace
 
-void FollowDirectoryChain(ScanSession& session, uint32_t firstCluster)
+void FollowDirectoryChain(EngineSession& session, uint32_t firstCluster)
 {
     std::vector<uint32_t>& chain = session.Fat.ClusterChain;
     chain.clear();
@@ -86,7 +86,7 @@ void FollowDirectoryChain(ScanSession& session, uint32_t firstCluster)
     }
 }
 
-void FollowChain(ScanSession& session, uint32_t firstCluster, uint32_t n, int fatCopy)
+void FollowChain(EngineSession& session, uint32_t firstCluster, uint32_t n, int fatCopy)
 {
     std::vector<uint32_t>& chain = session.Fat.ClusterChain;
     chain.clear();

@@ -5,14 +5,14 @@
 
 namespace vesker {
 
-struct ScanSession;
+struct EngineSession;
 
 // A directory's clusters from FAT copy 1, at most 100 of them. Empty for a non-FAT FsType.
-void FollowDirectoryChain(ScanSession& session, uint32_t firstCluster);
+void FollowDirectoryChain(EngineSession& session, uint32_t firstCluster);
 
 // A file's clusters from FAT copy fatCopy (1 or 2), at most n + 1 of them: a chain exactly as long
 // as the file needs holds n clusters, a longer one is cut at n + 1. Stops early when the
 // recovery's stop or skip request is set.
-void FollowChain(ScanSession& session, uint32_t firstCluster, uint32_t n, int fatCopy);
+void FollowChain(EngineSession& session, uint32_t firstCluster, uint32_t n, int fatCopy);
 
 } // namespace vesker

@@ -5,8 +5,8 @@
 #include <functional>
 #include <map>
 
+#include "app/recover_commands.h"
 #include "recovery/file_extract.h"
-#include "recovery/recover_commands.h"
 
 class QLabel;
 class QProgressBar;

@@ -12,7 +12,7 @@
 
 namespace vesker {
 
-void EmptyFatLists(ScanSession& session)
+void EmptyFatLists(MountSession& session)
 {
     FatLists& f = session.Fat;
     f.FatFolderList.clear();
@@ -28,7 +28,7 @@ void EmptyFatLists(ScanSession& session)
     f.EntryProgress = 0;
 }
 
-void EmptyNtfsLists(ScanSession& session)
+void EmptyNtfsLists(SweepSession& session)
 {
     NtfsLists& n = session.Ntfs;
     n.NtfsFolderList.clear();
@@ -45,7 +45,7 @@ void EmptyNtfsLists(ScanSession& session)
     n.NtfsFileCount = 0;
 }
 
-void IndexFatFolders(ScanSession& session)
+void IndexFatFolders(MountSession& session)
 {
     FatLists& f = session.Fat;
     f.FolderByCluster.clear();
@@ -54,7 +54,7 @@ void IndexFatFolders(ScanSession& session)
         f.FolderByCluster.emplace(f.FatFolderList[i].FirstCluster, i); // first one wins
 }
 
-void IndexNtfsFolders(ScanSession& session)
+void IndexNtfsFolders(MountSession& session)
 {
     NtfsLists& n = session.Ntfs;
     n.FolderByRecord.clear();

@@ -8,14 +8,16 @@
 namespace vesker {
 
 struct ScanSession;
+struct MountSession;
+struct SweepSession;
 class DialogSurface;
 
-void EmptyFatLists(ScanSession& session);
-void EmptyNtfsLists(ScanSession& session);
+void EmptyFatLists(MountSession& session);
+void EmptyNtfsLists(SweepSession& session);
 
 // Rebuilds the key indexes beside the lists after they were filled or edited in bulk.
-void IndexFatFolders(ScanSession& session);
-void IndexNtfsFolders(ScanSession& session);
+void IndexFatFolders(MountSession& session);
+void IndexNtfsFolders(MountSession& session);
 
 // One item as the last child of parent in FolderTree: closed-folder image 2, open-folder image 1.
 TreeItem InsertFolderItem(DialogSurface& surface, TreeItem parentItem, const std::string& name);

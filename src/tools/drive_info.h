@@ -5,7 +5,7 @@
 
 namespace vesker {
 
-struct ScanSession;
+struct EngineSession;
 
 struct DriveInfoTexts {
     std::string FileSystem;  // 1022
@@ -20,6 +20,6 @@ struct DriveInfoTexts {
 
 // For NTFS the Files value counts the files the explorer lists: the standard mount's file
 // list, or after an advanced scan the sweep's file records inside the chosen file system.
-DriveInfoTexts ComputeDriveInfo(const ScanSession& session);
+DriveInfoTexts ComputeDriveInfo(const EngineSession& session);
 
 } // namespace vesker

@@ -1,5 +1,6 @@
 // Recovery runs over a mounted NTFS fixture (mkntfs + ntfs-3g): resident, non-resident and
 // fragmented files, folders recreated, every byte compared with the manifest.
+#include "app/surface_questions.h"
 #include "recovery/recovery_run.h"
 
 #include <array>
@@ -46,7 +47,8 @@ TEST_P(RecoveryRunNtfs, RecoverAllWritesEveryLiveFileByteForByte)
     MountedNtfs m(GetParam());
     test::TempFolder dir;
     test::SavingRecorder view;
-    const RecoverySummary s = RunRecovery(m.session, m.surface, &view, dir.path(), PlanRecoverAll(m.session));
+    SurfaceQuestions questions(m.session, m.surface);
+    const RecoverySummary s = RunRecovery(m.session, questions, &view, dir.path(), PlanRecoverAll(m.session));
     EXPECT_EQ(s.Failed, 0u) << RecoverySummaryText(s);
     size_t checked = 0;
     for (const auto& e : m.manifest.entries) {

@@ -1,3 +1,4 @@
+#include "app/surface_questions.h"
 #include "torture/torture.h"
 
 #include <algorithm>
@@ -243,7 +244,8 @@ public:
         RecoverySummary summary;
         {
             Watchdog dog("recovery after " + road + " of " + name_, limits_.perStep);
-            summary = RunRecovery(s, ui, nullptr, dest.path(), plan);
+            SurfaceQuestions questions(s, ui);
+            summary = RunRecovery(s, questions, nullptr, dest.path(), plan);
         }
         EXPECT_TRUE(summary.Error.empty()) << summary.Error;
         const bool fat = s.Volume.FsType == kFsFat16 || s.Volume.FsType == kFsFat32;
