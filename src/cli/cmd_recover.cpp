@@ -45,9 +45,9 @@ struct RecoverArgs {
 class CliSavingView : public SavingView {
 public:
     explicit CliSavingView(CliSurface& surface) : surface_(surface) {}
-    void SetSavingText(int id, const std::string& text) override
+    void SetSavingText(SavingText which, const std::string& text) override
     {
-        if (id == kSavingNameLabel)
+        if (which == SavingText::Name)
             surface_.SetControlText(1020, text);
     }
     void SetSavingProgress(int position) override { surface_.SetProgress(position); }

@@ -53,9 +53,9 @@ int ExtractFatFile(EngineSession& session, RecoveryQuestions& questions, SavingV
     if (recover) {
         const uint32_t saved = ++control.filesSaved;
         if (shown) {
-            shown->SetSavingText(kSavingPathLabel, request.DestinationFolder);
-            shown->SetSavingText(kSavingNameLabel, name);
-            shown->SetSavingText(kSavingTotalLabel, std::to_string(static_cast<int64_t>(saved) - 1));
+            shown->SetSavingText(SavingText::Path, request.DestinationFolder);
+            shown->SetSavingText(SavingText::Name, name);
+            shown->SetSavingText(SavingText::Total, std::to_string(static_cast<int64_t>(saved) - 1));
             shown->SetSavingProgress(0);
         }
     }

@@ -60,9 +60,9 @@ int ExtractNtfsFile(EngineSession& session, RecoveryQuestions& questions, Saving
     if (!ResolveRequestOutput(session, request, rep, name, path))
         return 0;
     if (recover && view) {
-        view->SetSavingText(kSavingPathLabel, path);
-        view->SetSavingText(kSavingNameLabel, name);
-        view->SetSavingText(kSavingTotalLabel, std::to_string(static_cast<int64_t>(control.filesSaved.load()) - 1));
+        view->SetSavingText(SavingText::Path, path);
+        view->SetSavingText(SavingText::Name, name);
+        view->SetSavingText(SavingText::Total, std::to_string(static_cast<int64_t>(control.filesSaved.load()) - 1));
         view->SetSavingProgress(0);
     }
 

@@ -22,11 +22,11 @@ struct PropertiesRow {
 };
 
 struct PropertiesTexts {
-    std::string Name;     // 1012
-    std::string Size;     // 1011
-    std::string Contains; // 1013
-    std::string Created;  // 1015
-    std::string Modified; // 1014
+    std::string Name;
+    std::string Size;
+    std::string Contains;
+    std::string Created;
+    std::string Modified;
 };
 
 struct FolderTotals {

@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <thread>
 
-#include "app/surface_questions.h"
 #include "app/scan_session.h"
+#include "app/surface_questions.h"
 #include "recovery/desktop_apps.h"
 #include "recovery/open_file.h"
 #include "support/desktop_sandbox.h"

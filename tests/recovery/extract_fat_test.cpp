@@ -1,10 +1,10 @@
-#include "app/surface_questions.h"
 #include "recovery/extract_fat.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "app/surface_questions.h"
 #include "rec_fat_fixture.h"
 #include "recovery/recovery_policies.h"
 #include "saving_recorder.h"
@@ -162,9 +162,9 @@ TEST(ExtractFatFile, LabelsAndCountsOfTheSavingDialog)
     SurfaceQuestions questions(v.session, v.surface);
     ExtractFatFile(v.session, questions, &view, RequestFor(v.manifest.File("ONE.TXT"), dir.path()));
     ExtractFatFile(v.session, questions, &view, RequestFor(v.manifest.File("BIG.BIN"), dir.path()));
-    EXPECT_EQ(view.texts[kSavingPathLabel], (std::vector<std::string>{dir.path(), dir.path()}));
-    EXPECT_EQ(view.texts[kSavingNameLabel], (std::vector<std::string>{"ONE.TXT", "BIG.BIN"}));
-    EXPECT_EQ(view.texts[kSavingTotalLabel], (std::vector<std::string>{"0", "1"}));
+    EXPECT_EQ(view.texts[SavingText::Path], (std::vector<std::string>{dir.path(), dir.path()}));
+    EXPECT_EQ(view.texts[SavingText::Name], (std::vector<std::string>{"ONE.TXT", "BIG.BIN"}));
+    EXPECT_EQ(view.texts[SavingText::Total], (std::vector<std::string>{"0", "1"}));
     EXPECT_EQ(v.session.Recovery.filesSaved.load(), 2u);
     ASSERT_FALSE(view.progress.empty());
     EXPECT_EQ(view.progress.front(), 0);

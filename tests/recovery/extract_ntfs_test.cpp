@@ -1,10 +1,10 @@
-#include "app/surface_questions.h"
 #include "recovery/extract_ntfs.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 
 #include "app/scan_session.h"
+#include "app/surface_questions.h"
 #include "ntfs/record_builder.h"
 #include "saving_recorder.h"
 #include "support/fault_source.h"
@@ -85,7 +85,7 @@ TEST(ExtractNtfsFile, ResidentDataUpToItsLimitAndNotOneByteMore)
     EXPECT_EQ(test::ReadWholeFile(dir / "file.bin"), std::string(value.begin(), value.end()))
         << "the sector tail at 1022 comes back through the fixups";
     EXPECT_EQ(report.Outcome, ExtractOutcome::Written);
-    EXPECT_EQ(view.texts[kSavingPathLabel].back(), dir / "file.bin") << "the NTFS writer shows the full path";
+    EXPECT_EQ(view.texts[SavingText::Path].back(), dir / "file.bin") << "the NTFS writer shows the full path";
     EXPECT_EQ(img.session.Recovery.filesSaved.load(), 1u);
 
     std::filesystem::remove(dir / "file.bin");

@@ -1,6 +1,5 @@
 // Recovery runs over mounted FAT fixtures: what goes out, where, and what the policies, Skip,
 // Stop and bad sectors do to a run.
-#include "app/surface_questions.h"
 #include "recovery/recovery_run.h"
 
 #include <filesystem>
@@ -8,6 +7,7 @@
 #include <map>
 
 #include "app/recover_commands.h"
+#include "app/surface_questions.h"
 #include "rec_fat_fixture.h"
 #include "saving_recorder.h"
 #include "sha256.h"
@@ -66,8 +66,8 @@ TEST(RecoveryRunFat, RecoverAllRecreatesTheFoldersAndEveryByte)
         SCOPED_TRACE(f.path);
         EXPECT_EQ(test::Sha256Hex(test::ReadWholeFile(dir / v.ListedPath(f))), f.sha256);
     }
-    EXPECT_EQ(view.texts[kSavingTotalLabel].front(), "0");
-    EXPECT_EQ(view.texts[kSavingTotalLabel].back(), std::to_string(s.Written - 1));
+    EXPECT_EQ(view.texts[SavingText::Total].front(), "0");
+    EXPECT_EQ(view.texts[SavingText::Total].back(), std::to_string(s.Written - 1));
 }
 
 TEST(RecoveryRunFat, RecoverSelectedTakesRowsAndTheWholeOfSelectedFolders)
@@ -213,7 +213,7 @@ TEST_P(RecoveryRunDuplicates, ExistingReportDoc)
     } else {
         EXPECT_EQ(s.Written, 1u);
         EXPECT_EQ(test::Sha256Hex(test::ReadWholeFile(dir / (std::string("Docs/") + c.writtenAs))), sha);
-        EXPECT_EQ(view.texts[kSavingNameLabel].back(), c.writtenAs);
+        EXPECT_EQ(view.texts[SavingText::Name].back(), c.writtenAs);
         EXPECT_EQ(test::ReadWholeFile(dir / "Docs/Copy (1 ) of REPORT.DOC"), "second");
     }
 }

@@ -4,9 +4,9 @@
 
 #include <array>
 
-#include "app/surface_questions.h"
 #include "app/scan_session.h"
 #include "app/snapshot_commands.h"
+#include "app/surface_questions.h"
 #include "disk/sector_reader.h"
 #include "disk/sector_source.h"
 #include "fat/fat_fixture.h"

@@ -14,19 +14,19 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/explorer_rows.h"
 #include "app/surface_questions.h"
 #include "model/tree_building.h"
 #include "ntfs/ntfs_record.h"
 #include "ntfs/ntfs_runs.h"
 #include "ntfs/record_builder.h"
-#include "app/explorer_rows.h"
 #include "recovery/open_file.h"
-#include "support/desktop_sandbox.h"
 #include "recovery/recovery_run.h"
 #include "recovery/safe_paths.h"
 #include "recovery/temp_folder.h"
-#include "views/explorer_list.h"
+#include "support/desktop_sandbox.h"
 #include "torture/edited_image.h"
+#include "views/explorer_list.h"
 
 namespace vesker::test::torture {
 namespace {

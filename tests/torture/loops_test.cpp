@@ -11,11 +11,11 @@
 #include <memory>
 #include <set>
 
-#include "app/surface_questions.h"
 #include "app/job_runner.h"
 #include "app/jobs.h"
 #include "app/memory_surface.h"
 #include "app/selection.h"
+#include "app/surface_questions.h"
 #include "cli/cli_common.h"
 #include "disk/drive_enum.h"
 #include "ntfs/ntfs_record.h"

@@ -15,11 +15,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/surface_questions.h"
 #include "app/job_runner.h"
 #include "app/jobs.h"
 #include "app/memory_surface.h"
 #include "app/selection.h"
+#include "app/surface_questions.h"
 #include "cli/cli_common.h"
 #include "recovery/recovery_run.h"
 #include "recovery/temp_folder.h"

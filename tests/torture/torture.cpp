@@ -1,4 +1,3 @@
-#include "app/surface_questions.h"
 #include "torture/torture.h"
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "app/jobs.h"
 #include "app/memory_surface.h"
 #include "app/selection.h"
+#include "app/surface_questions.h"
 #include "cli/cli_common.h"
 #include "disk/drive_enum.h"
 #include "recovery/recovery_run.h"
