@@ -235,7 +235,7 @@ EngineError OpenVolumeFile(EngineSession& session, RecoveryQuestions& questions,
         request.Deleted = entry->Deleted;
         written = ExtractFatFile(session, questions, nullptr, request, &report);
     }
-    // A copy that could not be made has been reported by the writer; there is nothing to open.
+    // A copy that could not be made has been asked about by the writer; there is nothing to open.
     if (written == 1 && report.Outcome == ExtractOutcome::Written)
         OpenExtractedPath(session, chooser, report.OutputPath, session.OpenWithRequested);
     return {};
