@@ -11,11 +11,12 @@
 #include "app/dialog_surface.h"
 #include "app/menu_state.h"
 #include "app/messages.h"
+#include "app/recover_commands.h"
 #include "app/scan_session.h"
+#include "app/snapshot_commands.h"
+#include "app/tool_rows.h"
 #include "model/entry_lists.h"
 #include "recovery/open_file.h"
-#include "recovery/recover_commands.h"
-#include "snapshot/snapshot_file.h"
 #include "tools/drive_info.h"
 #include "tools/properties.h"
 #include "views/explorer_list.h"
@@ -208,7 +209,7 @@ void WizardCommands::OnProperties()
     const int row = surface_.ListSelectionMark();
     if (row < 0 || !host_)
         return;
-    host_->RunProperties(ComputeProperties(session_, surface_, ReadPropertiesRow(surface_, row)));
+    host_->RunProperties(ComputeRowProperties(session_, surface_, ReadPropertiesRow(surface_, row)));
 }
 
 void WizardCommands::OnContextMenu(bool fromRightClick)

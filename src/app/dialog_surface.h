@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/tree_item.h"
+#include "recovery/application_choice.h"
 
 namespace vesker {
 
@@ -27,14 +28,6 @@ enum class RowIcon { Folder, File };
 struct ListRow {
     std::vector<std::string> texts; // one per column
     RowIcon icon = RowIcon::File;
-};
-
-// An application that the desktop offers for a file, as the Open With chooser lists it.
-struct ApplicationChoice {
-    std::string name;
-    std::string icon; // a theme icon name or an icon file; may be empty
-    bool isDefault = false;   // the type's default application
-    bool recommended = false; // associated with the file's type
 };
 
 class DialogSurface {
@@ -96,7 +89,7 @@ public:
     virtual int AskYesNo(const std::string& text, int kind) = 0;
     // The Open With chooser for the file at path: returns the index of the application chosen,
     // kChoseProgramFile with *program set to a program file the user picked, or -1 (cancelled).
-    static constexpr int kChoseProgramFile = -2;
+    static constexpr int kChoseProgramFile = ApplicationChooser::kChoseProgramFile;
     virtual int ChooseApplication(const std::string& /*path*/, const std::string& /*typeName*/,
                                   const std::vector<ApplicationChoice>& /*apps*/, std::string* /*program*/)
     {

@@ -5,8 +5,9 @@
 #include "app/job_runner.h"
 #include "app/jobs.h"
 #include "app/selection.h"
+#include "app/snapshot_commands.h"
+#include "app/tool_rows.h"
 #include "cli/cli_common.h"
-#include "snapshot/snapshot_file.h"
 #include "tools/find_files.h"
 
 namespace vesker::cli {

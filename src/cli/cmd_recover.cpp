@@ -10,10 +10,11 @@
 #include "app/job_runner.h"
 #include "app/jobs.h"
 #include "app/selection.h"
+#include "app/snapshot_commands.h"
+#include "app/surface_questions.h"
 #include "cli/advanced_road.h"
 #include "cli/cli_common.h"
 #include "recovery/recovery_run.h"
-#include "snapshot/snapshot_file.h"
 #include "tools/file_filters.h"
 #include "tools/settings_choice.h"
 
@@ -44,9 +45,9 @@ struct RecoverArgs {
 class CliSavingView : public SavingView {
 public:
     explicit CliSavingView(CliSurface& surface) : surface_(surface) {}
-    void SetSavingText(int id, const std::string& text) override
+    void SetSavingText(SavingText which, const std::string& text) override
     {
-        if (id == kSavingNameLabel)
+        if (which == SavingText::Name)
             surface_.SetControlText(1020, text);
     }
     void SetSavingProgress(int position) override { surface_.SetProgress(position); }
@@ -221,7 +222,8 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
     }
     session.MenuState = 3;
     CliSavingView view(surface);
-    const RecoverySummary summary = RunRecovery(session, surface, &view, a.to, plan);
+    SurfaceQuestions questions(session, surface);
+    const RecoverySummary summary = RunRecovery(session, questions, &view, a.to, plan);
     surface.FinishProgress();
     if (!summary.Error.empty()) {
         std::cerr << "vesker-cli: " << summary.Error << "\n";

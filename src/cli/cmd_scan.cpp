@@ -3,9 +3,9 @@
 #include "app/job_runner.h"
 #include "app/jobs.h"
 #include "app/selection.h"
+#include "app/snapshot_commands.h"
 #include "cli/cli_common.h"
 #include "cli/entry_listing.h"
-#include "snapshot/snapshot_file.h"
 
 namespace vesker::cli {
 

@@ -1,11 +1,11 @@
 #include <cstdio>
 #include <iostream>
 
+#include "app/snapshot_commands.h"
 #include "cli/advanced_road.h"
 #include "cli/cli_common.h"
 #include "cli/entry_listing.h"
 #include "scan/found_fs.h"
-#include "snapshot/snapshot_file.h"
 #include "volume/boot_sector.h"
 
 namespace vesker::cli {

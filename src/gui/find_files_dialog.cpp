@@ -12,6 +12,7 @@
 #include "app/dialog_surface.h"
 #include "app/messages.h"
 #include "app/scan_session.h"
+#include "app/tool_rows.h"
 #include "gui/file_list_widget.h"
 
 namespace vesker::gui {

@@ -66,9 +66,22 @@ QWidget* CSavingDlg::Control(int id) const
     return it == controls_.end() ? nullptr : it->second;
 }
 
-void CSavingDlg::SetSavingText(int controlId, const std::string& text)
+int SavingTextControl(SavingText which)
 {
-    auto* label = qobject_cast<QLabel*>(Control(controlId));
+    switch (which) {
+    case SavingText::Path:
+        return kSavingPathLabel;
+    case SavingText::Name:
+        return kSavingNameLabel;
+    case SavingText::Total:
+        return kSavingTotalLabel;
+    }
+    return kSavingPathLabel;
+}
+
+void CSavingDlg::SetSavingText(SavingText which, const std::string& text)
+{
+    auto* label = qobject_cast<QLabel*>(Control(SavingTextControl(which)));
     if (!label)
         return;
     const QString value = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

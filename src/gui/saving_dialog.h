@@ -5,8 +5,8 @@
 #include <functional>
 #include <map>
 
+#include "app/recover_commands.h"
 #include "recovery/file_extract.h"
-#include "recovery/recover_commands.h"
 
 class QLabel;
 class QProgressBar;
@@ -18,13 +18,24 @@ struct RecoveryControl;
 
 namespace vesker::gui {
 
+// The controls of the Saving dialog by number.
+constexpr int kSavingPathLabel = 1069;
+constexpr int kSavingNameLabel = 1012;
+constexpr int kSavingTotalLabel = 1070;
+constexpr int kSavingProgressBar = 1008;
+constexpr int kSavingStopButton = 1;
+constexpr int kSavingSkipButton = 1049;
+
+// The label that shows a text the writers update.
+int SavingTextControl(SavingText which);
+
 class CSavingDlg : public QDialog, public SavingView {
     Q_OBJECT
 public:
     CSavingDlg(RecoveryControl& control, QWidget* parent = nullptr);
 
     // SavingView, callable from the worker: each update is queued to the GUI thread in order.
-    void SetSavingText(int controlId, const std::string& text) override;
+    void SetSavingText(SavingText which, const std::string& text) override;
     void SetSavingProgress(int position) override;
     void SavingFinished() override;
 

@@ -11,12 +11,11 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "app/dialog_surface.h"
-#include "app/messages.h"
-#include "app/scan_session.h"
 #include "disk/sector_reader.h"
 #include "recovery/recovery_policies.h"
+#include "recovery/recovery_questions.h"
 #include "recovery/safe_paths.h"
+#include "tools/engine_session.h"
 
 namespace vesker {
 
@@ -101,7 +100,7 @@ bool OutputFile::Close()
     return !failed_;
 }
 
-bool ResolveRequestOutput(ScanSession& session, const FileExtractRequest& request, ExtractReport& report,
+bool ResolveRequestOutput(EngineSession& session, const FileExtractRequest& request, ExtractReport& report,
                           std::string& name, std::string& path)
 {
     name = SafeHostName(request.FileName);
@@ -117,7 +116,7 @@ bool ResolveRequestOutput(ScanSession& session, const FileExtractRequest& reques
     return true;
 }
 
-bool CreateRequestOutput(ScanSession& session, DialogSurface& surface, const FileExtractRequest& request,
+bool CreateRequestOutput(EngineSession& session, RecoveryQuestions& questions, const FileExtractRequest& request,
                          const std::string& name, const std::string& path, OutputFile& out)
 {
     const int fd = request.DestinationFd >= 0 ? CreateOutputFile(request.DestinationFd, name, false)
@@ -126,18 +125,18 @@ bool CreateRequestOutput(ScanSession& session, DialogSurface& surface, const Fil
         out.Attach(fd);
         return true;
     }
-    if (AskYesNo(session, surface, kMessageError, "Error creating file : " + path + ".  Continue Recovery ? ") != 1)
+    if (!questions.Continue("Error creating file : " + path + ".  Continue Recovery ? "))
         session.Recovery.stopRequested = 1;
     return false;
 }
 
-void AskAfterWriteFailure(ScanSession& session, DialogSurface& surface, const std::string& path)
+void AskAfterWriteFailure(EngineSession& session, RecoveryQuestions& questions, const std::string& path)
 {
-    if (AskYesNo(session, surface, kMessageError, "Error writing file : " + path + ".  Continue Recovery ? ") != 1)
+    if (!questions.Continue("Error writing file : " + path + ".  Continue Recovery ? "))
         session.Recovery.stopRequested = 1;
 }
 
-DataCopier::DataCopier(ScanSession& session, SavingView* view, uint64_t size, OutputFile& out)
+DataCopier::DataCopier(EngineSession& session, SavingView* view, uint64_t size, OutputFile& out)
     : session_(session), view_(view), size_(size), out_(out), spc_(session.Volume.SectorsPerCluster),
       chunk_(ChunkSectors(session.Volume.SectorsPerCluster)), clusterBytes_(uint64_t{spc_} * kSector)
 {

@@ -9,8 +9,8 @@
 
 namespace vesker {
 
-struct ScanSession;
-class DialogSurface;
+struct EngineSession;
+class RecoveryQuestions;
 
 // A host file being written, with a buffer in front so that small chunk writes stay cheap.
 class OutputFile {
@@ -36,21 +36,21 @@ private:
 // The host name and path of a request's output: the disk's name made safe, then, in Recover
 // mode, the recovery policies (which may rename it). False when a policy refuses the file; the
 // report then says Refused. Otherwise the report carries the path and name.
-bool ResolveRequestOutput(ScanSession& session, const FileExtractRequest& request, ExtractReport& report,
+bool ResolveRequestOutput(EngineSession& session, const FileExtractRequest& request, ExtractReport& report,
                           std::string& name, std::string& path);
 
 // Creates the output for a request (by name inside DestinationFd, or by full path) and, on
 // failure, asks "Error creating file : " path ".  Continue Recovery ? "; No sets Stop.
-bool CreateRequestOutput(ScanSession& session, DialogSurface& surface, const FileExtractRequest& request,
+bool CreateRequestOutput(EngineSession& session, RecoveryQuestions& questions, const FileExtractRequest& request,
                          const std::string& name, const std::string& path, OutputFile& out);
 
 // Asks whether to go on after a failed write; No sets Stop.
-void AskAfterWriteFailure(ScanSession& session, DialogSurface& surface, const std::string& path);
+void AskAfterWriteFailure(EngineSession& session, RecoveryQuestions& questions, const std::string& path);
 
 class DataCopier {
 public:
     // view is the Saving dialog in Recover mode, null in OpenTemp mode.
-    DataCopier(ScanSession& session, SavingView* view, uint64_t size, OutputFile& out);
+    DataCopier(EngineSession& session, SavingView* view, uint64_t size, OutputFile& out);
 
     // Copies the clusters cluster, cluster + 1, … (count of them, numbers wrapping at 2^32)
     // until the size is reached. False once the copy is over: size reached, Skip or Stop seen,
@@ -70,7 +70,7 @@ private:
     bool Emit(const char* data, uint64_t len);
     bool CopyByChunks(uint32_t cluster, uint64_t clusters);
 
-    ScanSession& session_;
+    EngineSession& session_;
     SavingView* view_;
     uint64_t size_;
     OutputFile& out_;

@@ -1,9 +1,8 @@
 #include "recovery/extract_fat.h"
 
-#include "app/dialog_surface.h"
-#include "app/scan_session.h"
 #include "fat/fat_chain.h"
 #include "recovery/data_copy.h"
+#include "tools/engine_session.h"
 
 namespace vesker {
 
@@ -25,7 +24,7 @@ void CopyChain(DataCopier& copier, const std::vector<uint32_t>& chain)
 
 } // namespace
 
-int ExtractFatFile(ScanSession& session, DialogSurface& surface, SavingView* view, FileExtractRequest request,
+int ExtractFatFile(EngineSession& session, RecoveryQuestions& questions, SavingView* view, FileExtractRequest request,
                    ExtractReport* report)
 {
     ExtractReport local;
@@ -46,7 +45,7 @@ int ExtractFatFile(ScanSession& session, DialogSurface& surface, SavingView* vie
         return 0;
 
     OutputFile out;
-    if (!CreateRequestOutput(session, surface, request, name, path, out)) {
+    if (!CreateRequestOutput(session, questions, request, name, path, out)) {
         rep.Outcome = ExtractOutcome::Failed;
         return 0;
     }
@@ -54,9 +53,9 @@ int ExtractFatFile(ScanSession& session, DialogSurface& surface, SavingView* vie
     if (recover) {
         const uint32_t saved = ++control.filesSaved;
         if (shown) {
-            shown->SetSavingText(kSavingPathLabel, request.DestinationFolder);
-            shown->SetSavingText(kSavingNameLabel, name);
-            shown->SetSavingText(kSavingTotalLabel, std::to_string(static_cast<int64_t>(saved) - 1));
+            shown->SetSavingText(SavingText::Path, request.DestinationFolder);
+            shown->SetSavingText(SavingText::Name, name);
+            shown->SetSavingText(SavingText::Total, std::to_string(static_cast<int64_t>(saved) - 1));
             shown->SetSavingProgress(0);
         }
     }
@@ -86,7 +85,7 @@ int ExtractFatFile(ScanSession& session, DialogSurface& surface, SavingView* vie
     rep.CutShort = copier.CutShort();
     if (copier.WriteFailed() || !closed) {
         rep.Outcome = ExtractOutcome::Failed;
-        AskAfterWriteFailure(session, surface, path);
+        AskAfterWriteFailure(session, questions, path);
     } else {
         rep.Outcome = ExtractOutcome::Written;
     }

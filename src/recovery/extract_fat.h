@@ -5,13 +5,13 @@
 
 namespace vesker {
 
-struct ScanSession;
-class DialogSurface;
+struct EngineSession;
+class RecoveryQuestions;
 
 // 1 when the output file was created (also when Skip or Stop cut it short), 0 when none was
 // made: Stop already set, a policy refused it, or it could not be created. view is the Saving
 // dialog (Recover mode; may be null). In OpenTemp mode the caller opens the copy afterwards.
-int ExtractFatFile(ScanSession& session, DialogSurface& surface, SavingView* view, FileExtractRequest request,
+int ExtractFatFile(EngineSession& session, RecoveryQuestions& questions, SavingView* view, FileExtractRequest request,
                    ExtractReport* report = nullptr);
 
 } // namespace vesker

@@ -2,15 +2,14 @@
 
 #include <cstring>
 
-#include "app/dialog_surface.h"
-#include "app/scan_session.h"
 #include "disk/sector_reader.h"
 #include "ntfs/ntfs_record.h"
 #include "recovery/data_copy.h"
+#include "tools/engine_session.h"
 
 namespace vesker {
 
-void WriteClusterRuns(ScanSession& session, DialogSurface& surface, SavingView* view, const FileExtractRequest& request,
+void WriteClusterRuns(EngineSession& session, RecoveryQuestions& questions, SavingView* view, const FileExtractRequest& request,
                       const std::vector<ClusterRun>& runs, const std::string& name, const std::string& path,
                       uint64_t size, ExtractMode mode, ExtractReport& report)
 {
@@ -24,7 +23,7 @@ void WriteClusterRuns(ScanSession& session, DialogSurface& surface, SavingView* 
             shown->SetSavingProgress(0);
     }
     OutputFile out;
-    if (!CreateRequestOutput(session, surface, request, name, path, out)) {
+    if (!CreateRequestOutput(session, questions, request, name, path, out)) {
         report.Outcome = ExtractOutcome::Failed;
         return;
     }
@@ -40,13 +39,13 @@ void WriteClusterRuns(ScanSession& session, DialogSurface& surface, SavingView* 
     report.CutShort = copier.CutShort();
     if (copier.WriteFailed() || !closed) {
         report.Outcome = ExtractOutcome::Failed;
-        AskAfterWriteFailure(session, surface, path);
+        AskAfterWriteFailure(session, questions, path);
     } else {
         report.Outcome = ExtractOutcome::Written;
     }
 }
 
-int ExtractNtfsFile(ScanSession& session, DialogSurface& surface, SavingView* view, FileExtractRequest request,
+int ExtractNtfsFile(EngineSession& session, RecoveryQuestions& questions, SavingView* view, FileExtractRequest request,
                     ExtractReport* report)
 {
     ExtractReport local;
@@ -61,9 +60,9 @@ int ExtractNtfsFile(ScanSession& session, DialogSurface& surface, SavingView* vi
     if (!ResolveRequestOutput(session, request, rep, name, path))
         return 0;
     if (recover && view) {
-        view->SetSavingText(kSavingPathLabel, path);
-        view->SetSavingText(kSavingNameLabel, name);
-        view->SetSavingText(kSavingTotalLabel, std::to_string(static_cast<int64_t>(control.filesSaved.load()) - 1));
+        view->SetSavingText(SavingText::Path, path);
+        view->SetSavingText(SavingText::Name, name);
+        view->SetSavingText(SavingText::Total, std::to_string(static_cast<int64_t>(control.filesSaved.load()) - 1));
         view->SetSavingProgress(0);
     }
 
@@ -78,7 +77,7 @@ int ExtractNtfsFile(ScanSession& session, DialogSurface& surface, SavingView* vi
         if (uint64_t{offset} + 24 + size > 1023)
             return 0;
         OutputFile out;
-        if (!CreateRequestOutput(session, surface, request, name, path, out)) {
+        if (!CreateRequestOutput(session, questions, request, name, path, out)) {
             rep.Outcome = ExtractOutcome::Failed;
             return 0;
         }
@@ -87,7 +86,7 @@ int ExtractNtfsFile(ScanSession& session, DialogSurface& surface, SavingView* vi
         const bool closed = out.Close();
         if (!ok || !closed) {
             rep.Outcome = ExtractOutcome::Failed;
-            AskAfterWriteFailure(session, surface, path);
+            AskAfterWriteFailure(session, questions, path);
         } else {
             rep.Outcome = ExtractOutcome::Written;
             rep.BytesWritten = size;
@@ -98,7 +97,7 @@ int ExtractNtfsFile(ScanSession& session, DialogSurface& surface, SavingView* vi
         std::vector<ClusterRun> runs;
         DecodeRunList(kFileRecordBytes, record, offset, runs);
         if (!runs.empty()) {
-            WriteClusterRuns(session, surface, view, request, runs, name, path, size, request.Mode, rep);
+            WriteClusterRuns(session, questions, view, request, runs, name, path, size, request.Mode, rep);
             ++control.filesSaved;
         }
         return 1;

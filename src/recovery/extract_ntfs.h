@@ -10,19 +10,19 @@
 
 namespace vesker {
 
-struct ScanSession;
-class DialogSurface;
+struct EngineSession;
+class RecoveryQuestions;
 
 // Copies the runs into a new output file. The path is shown in messages; the file is made by
 // name inside request.DestinationFd when that is open. report gets what happened.
-void WriteClusterRuns(ScanSession& session, DialogSurface& surface, SavingView* view, const FileExtractRequest& request,
+void WriteClusterRuns(EngineSession& session, RecoveryQuestions& questions, SavingView* view, const FileExtractRequest& request,
                       const std::vector<ClusterRun>& runs, const std::string& name, const std::string& path,
                       uint64_t size, ExtractMode mode, ExtractReport& report);
 
 // 0 for an empty file, a policy refusal, a record without usable data, resident data that does
 // not fit, or a failure to create the output of resident data; 1 otherwise (also when the run
 // copy could not create its output, or the run list gave no runs and nothing was written).
-int ExtractNtfsFile(ScanSession& session, DialogSurface& surface, SavingView* view, FileExtractRequest request,
+int ExtractNtfsFile(EngineSession& session, RecoveryQuestions& questions, SavingView* view, FileExtractRequest request,
                     ExtractReport* report = nullptr);
 
 } // namespace vesker

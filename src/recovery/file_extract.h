@@ -1,5 +1,5 @@
 // What the two file writers share: the request a caller hands them, what they report back,
-// and the Saving dialog's controls that they update in Recover mode.
+// and the Saving dialog's texts and bar that they update in Recover mode.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -42,22 +42,19 @@ struct ExtractReport {
     bool CutShort = false;      // ended by Skip File or Stop Saving
 };
 
-// The Saving dialog's controls that the writers update while they work.
+// The Saving dialog's texts that the writers update: the folder (NTFS: the file's path), the
+// file's name, and the number of files saved before it.
+enum class SavingText { Path, Name, Total };
+
+// What the writers update while they work; the window decides where each text is shown.
 class SavingView {
 public:
     virtual ~SavingView() = default;
-    virtual void SetSavingText(int controlId, const std::string& text) = 0;
+    virtual void SetSavingText(SavingText which, const std::string& text) = 0;
     virtual void SetSavingProgress(int position) = 0;
     // The run is over (its finished flag is set): the dialog may close.
     virtual void SavingFinished() {}
 };
-
-constexpr int kSavingPathLabel = 1069;
-constexpr int kSavingNameLabel = 1012;
-constexpr int kSavingTotalLabel = 1070;
-constexpr int kSavingProgressBar = 1008;
-constexpr int kSavingStopButton = 1;
-constexpr int kSavingSkipButton = 1049;
 
 // Sectors per read while copying clusters: 1 below 8 sectors per cluster, 8 at 8, 16 above.
 uint32_t ChunkSectors(uint32_t sectorsPerCluster);

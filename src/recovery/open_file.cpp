@@ -12,12 +12,11 @@
 #include <fstream>
 #include <thread>
 
-#include "app/dialog_surface.h"
-#include "app/messages.h"
-#include "app/scan_session.h"
+#include "recovery/application_choice.h"
 #include "recovery/desktop_apps.h"
 #include "recovery/extract_fat.h"
 #include "recovery/extract_ntfs.h"
+#include "tools/engine_session.h"
 
 extern char** environ;
 
@@ -72,16 +71,6 @@ bool IsDirectory(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The NTFS variant reads the name from the list into a buffer of 100 characters.
-constexpr size_t kOpenNameLimit = 99;
-
-uint64_t ParseDecimal(const std::string& text)
-{
-    char* end = nullptr;
-    const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
-    return end == text.c_str() ? 0 : static_cast<uint64_t>(v);
-}
-
 std::string BaseName(const std::string& path)
 {
     const size_t slash = path.rfind('/');
@@ -112,7 +101,7 @@ std::string SchemeOf(const std::string& target)
     return target.substr(0, colon);
 }
 
-int RunChooser(ScanSession& session, DialogSurface& surface, const DesktopDatabase& db, const std::string& path,
+int RunChooser(EngineSession& session, ApplicationChooser& chooser, const DesktopDatabase& db, const std::string& path,
                const std::string& mimeType)
 {
     std::vector<const DesktopEntry*> apps = db.RecommendedFor(mimeType);
@@ -126,9 +115,9 @@ int RunChooser(ScanSession& session, DialogSurface& surface, const DesktopDataba
         choices.push_back({apps[i]->name, apps[i]->icon, apps[i] == preferred, i < recommended});
 
     std::string program;
-    const int choice = surface.ChooseApplication(path, mimeType, choices, &program);
+    const int choice = chooser.ChooseApplication(path, mimeType, choices, &program);
     std::vector<std::string> argv;
-    if (choice == DialogSurface::kChoseProgramFile && !program.empty())
+    if (choice == ApplicationChooser::kChoseProgramFile && !program.empty())
         argv = {program, path};
     else if (choice >= 0 && static_cast<size_t>(choice) < apps.size())
         argv = db.CommandFor(*apps[static_cast<size_t>(choice)], path);
@@ -145,12 +134,12 @@ ProgramLauncher& SystemLauncher()
     return launcher;
 }
 
-ProgramLauncher& LauncherOf(ScanSession& session)
+ProgramLauncher& LauncherOf(EngineSession& session)
 {
     return session.Launcher ? *session.Launcher : SystemLauncher();
 }
 
-std::string OpenTempFolder(ScanSession& session)
+std::string OpenTempFolder(EngineSession& session)
 {
     if (!session.OpenFolder.empty() && IsDirectory(session.OpenFolder))
         return session.OpenFolder;
@@ -170,7 +159,7 @@ std::string OpenTempFolder(ScanSession& session)
     return session.OpenFolder;
 }
 
-int OpenExtractedPath(ScanSession& session, DialogSurface& surface, const std::string& path, int withChooser)
+int OpenExtractedPath(EngineSession& session, ApplicationChooser& chooser, const std::string& path, int withChooser)
 {
     const DesktopDatabase db(XdgDirs::FromEnvironment());
     const std::string mimeType = db.MimeTypeOf(BaseName(path), ContentSample(path));
@@ -182,18 +171,18 @@ int OpenExtractedPath(ScanSession& session, DialogSurface& surface, const std::s
         }
         // No program takes this type: the user chooses one.
     }
-    return RunChooser(session, surface, db, path, mimeType);
+    return RunChooser(session, chooser, db, path, mimeType);
 }
 
-int OpenExtractedFile(ScanSession& session, DialogSurface& surface, const std::string& name, int withChooser)
+int OpenExtractedFile(EngineSession& session, ApplicationChooser& chooser, const std::string& name, int withChooser)
 {
     const std::string folder = OpenTempFolder(session);
     if (folder.empty() || name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
         return 0;
-    return OpenExtractedPath(session, surface, folder + name, withChooser);
+    return OpenExtractedPath(session, chooser, folder + name, withChooser);
 }
 
-int OpenWithDefaultApplication(ScanSession& session, const std::string& target)
+int OpenWithDefaultApplication(EngineSession& session, const std::string& target)
 {
     const DesktopDatabase db(XdgDirs::FromEnvironment());
     const std::string scheme = SchemeOf(target);
@@ -212,25 +201,24 @@ int OpenWithDefaultApplication(ScanSession& session, const std::string& target)
     return 0;
 }
 
-void OpenFileRow(ScanSession& session, DialogSurface& surface, int row)
+EngineError OpenVolumeFile(EngineSession& session, RecoveryQuestions& questions, ApplicationChooser& chooser,
+                           const OpenFileTarget& target)
 {
     const std::string folder = OpenTempFolder(session);
-    if (folder.empty()) {
-        ShowMessage(session, surface, kMessageError, kOpenFolderFailed);
-        return;
-    }
+    if (folder.empty())
+        return {ErrorKind::CannotWrite, kOpenFolderFailed};
     FileExtractRequest request;
     request.DestinationFolder = folder.substr(0, folder.size() - 1);
     request.Mode = ExtractMode::OpenTemp;
-    const uint64_t number = ParseDecimal(surface.ListRowText(row, 5));
+    const uint64_t number = target.Id;
     ExtractReport report;
     int written = 0;
     if (session.Volume.FsType == kFsNtfs) {
-        request.FileName = surface.ListRowText(row, 0).substr(0, kOpenNameLimit);
-        request.NtfsSize = ParseDecimal(surface.ListRowText(row, 2));
+        request.FileName = target.Name.substr(0, kOpenNameLimit);
+        request.NtfsSize = target.Size;
         request.RecordSector = static_cast<uint32_t>(number);
         request.Deleted = 0;
-        written = ExtractNtfsFile(session, surface, nullptr, request, &report);
+        written = ExtractNtfsFile(session, questions, nullptr, request, &report);
     } else if (session.Volume.FsType == kFsFat16 || session.Volume.FsType == kFsFat32) {
         const FatFileEntry* entry = nullptr;
         for (const FatFileEntry& f : session.Fat.FatFileList)
@@ -239,17 +227,18 @@ void OpenFileRow(ScanSession& session, DialogSurface& surface, int row)
                 break;
             }
         if (!entry)
-            return;
+            return {};
         request.FileNumber = entry->FileNumber;
         request.FirstCluster = entry->FirstCluster;
         request.FatSize = entry->Size;
         request.FileName = entry->Name;
         request.Deleted = entry->Deleted;
-        written = ExtractFatFile(session, surface, nullptr, request, &report);
+        written = ExtractFatFile(session, questions, nullptr, request, &report);
     }
-    // A copy that could not be made has been reported by the writer; there is nothing to open.
+    // A copy that could not be made has been asked about by the writer; there is nothing to open.
     if (written == 1 && report.Outcome == ExtractOutcome::Written)
-        OpenExtractedPath(session, surface, report.OutputPath, session.OpenWithRequested);
+        OpenExtractedPath(session, chooser, report.OutputPath, session.OpenWithRequested);
+    return {};
 }
 
 } // namespace vesker

@@ -1,7 +1,7 @@
 #include "recovery/recovery_policies.h"
 
-#include "app/scan_session.h"
 #include "recovery/safe_paths.h"
+#include "tools/engine_session.h"
 #include "tools/file_filters.h"
 
 namespace vesker {
@@ -22,7 +22,7 @@ bool ExistsInDestination(int destinationFd, const std::string& folder, const std
 
 } // namespace
 
-int ApplyRecoveryPolicies(ScanSession& session, std::string& fileName, const std::string& destinationFolder,
+int ApplyRecoveryPolicies(EngineSession& session, std::string& fileName, const std::string& destinationFolder,
                           uint32_t deleted, int destinationFd, const std::string* filterName)
 {
     if (!PassesFileFilters(session.FileFilterList, filterName ? *filterName : fileName))

@@ -6,13 +6,13 @@
 
 namespace vesker {
 
-struct ScanSession;
+struct EngineSession;
 
 // 1 admits, 0 refuses. fileName is the host name of the output file inside destinationFolder;
 // Rename may replace it with "Copy (n ) of " + fileName. filterName is the name as the entry
 // gives it, which the filters are matched against (fileName when null). destinationFd, when
 // not negative, is the open destination folder, in which the existence tests are made.
-int ApplyRecoveryPolicies(ScanSession& session, std::string& fileName, const std::string& destinationFolder,
+int ApplyRecoveryPolicies(EngineSession& session, std::string& fileName, const std::string& destinationFolder,
                           uint32_t deleted, int destinationFd = -1, const std::string* filterName = nullptr);
 
 // The name Rename gives the n-th copy: "Copy (" n " ) of " name.

@@ -11,14 +11,13 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "app/dialog_surface.h"
-#include "app/messages.h"
-#include "app/scan_session.h"
 #include "disk/sector_reader.h"
 #include "model/entry_lists.h"
 #include "recovery/extract_fat.h"
 #include "recovery/extract_ntfs.h"
+#include "recovery/recovery_questions.h"
 #include "recovery/safe_paths.h"
+#include "tools/engine_session.h"
 
 namespace vesker {
 
@@ -27,7 +26,7 @@ namespace {
 // The mounted family's lists seen through one shape.
 class VolumeLists {
 public:
-    explicit VolumeLists(const ScanSession& s) : s_(s)
+    explicit VolumeLists(const EngineSession& s) : s_(s)
     {
         fat_ = s.Volume.FsType == 100 || s.Volume.FsType == 200;
         sweep_ = !fat_ && s.ScanType == 2;
@@ -92,14 +91,14 @@ public:
     }
 
 private:
-    const ScanSession& s_;
+    const EngineSession& s_;
     bool fat_ = false;
     bool sweep_ = false;
 };
 
 class PlanBuilder {
 public:
-    explicit PlanBuilder(const ScanSession& s) : lists_(s)
+    explicit PlanBuilder(const EngineSession& s) : lists_(s)
     {
         for (size_t i = 0; i < lists_.FolderCount(); ++i) {
             childFolders_[lists_.FolderParent(i)].push_back(i);
@@ -248,14 +247,14 @@ private:
 
 } // namespace
 
-RecoveryPlan PlanRecoverAll(const ScanSession& session)
+RecoveryPlan PlanRecoverAll(const EngineSession& session)
 {
     PlanBuilder b(session);
     b.AddRoot();
     return b.Take();
 }
 
-RecoveryPlan PlanRecoverSelection(const ScanSession& session, const RecoverySelection& selection)
+RecoveryPlan PlanRecoverSelection(const EngineSession& session, const RecoverySelection& selection)
 {
     PlanBuilder b(session);
     for (size_t f : selection.Files)
@@ -265,7 +264,7 @@ RecoveryPlan PlanRecoverSelection(const ScanSession& session, const RecoverySele
     return b.Take();
 }
 
-RecoverySelection SelectionFromListRows(const ScanSession& session, DialogSurface& surface)
+RecoverySelection SelectionFromChosen(const EngineSession& session, const std::vector<ChosenEntry>& chosen)
 {
     RecoverySelection sel;
     VolumeLists lists(session);
@@ -278,25 +277,17 @@ RecoverySelection SelectionFromListRows(const ScanSession& session, DialogSurfac
         if (lists.FileInVolume(i))
             filesById[lists.FileId(i)].push_back(i);
 
-    for (int row : surface.SelectedListRows()) {
-        const std::string type = surface.ListRowText(row, 1);
-        const std::string idText = surface.ListRowText(row, 5);
-        char* end = nullptr;
-        errno = 0;
-        const unsigned long long id = std::strtoull(idText.c_str(), &end, 10);
-        if (idText.empty() || errno != 0 || (end && *end != '\0') || id > 0xFFFFFFFFull)
-            continue;
-        const bool folderRow = type.size() >= 6 && type.compare(type.size() - 6, 6, "Folder") == 0;
-        if (folderRow) {
-            const auto it = folderByItem.find(static_cast<TreeItem>(id));
+    for (const ChosenEntry& entry : chosen) {
+        if (entry.Folder) {
+            const auto it = folderByItem.find(static_cast<TreeItem>(entry.Id));
             if (it != folderByItem.end())
                 sel.Folders.push_back(it->second);
             continue;
         }
-        const auto it = filesById.find(static_cast<uint32_t>(id));
+        const auto it = filesById.find(entry.Id);
         if (it == filesById.end())
             continue;
-        const std::string name = surface.ListRowText(row, 0);
+        const std::string& name = entry.Name;
         size_t pick = it->second.front();
         for (size_t f : it->second)
             if (lists.FileName(f) == name) {
@@ -308,7 +299,7 @@ RecoverySelection SelectionFromListRows(const ScanSession& session, DialogSurfac
     return sel;
 }
 
-std::string CheckDestinationForSession(const ScanSession& session, const std::string& destination)
+std::string CheckDestinationForSession(const DriveSession& session, const std::string& destination)
 {
     return CheckRecoveryDestination(DrivePath(session, session.DriveIndex), destination);
 }
@@ -391,7 +382,7 @@ private:
 
 } // namespace
 
-RecoverySummary RunRecovery(ScanSession& session, DialogSurface& surface, SavingView* view,
+RecoverySummary RunRecovery(EngineSession& session, RecoveryQuestions& questions, SavingView* view,
                             const std::string& destination, const RecoveryPlan& plan)
 {
     RecoverySummary summary;
@@ -465,17 +456,16 @@ RecoverySummary RunRecovery(ScanSession& session, DialogSurface& surface, Saving
             if (fd < 0) {
                 // The folder cannot be made, so neither can the file: the same question.
                 const std::string path = JoinHostPath(req.DestinationFolder, SafeHostName(req.FileName));
-                if (AskYesNo(session, surface, kMessageError,
-                             "Error creating file : " + path + ".  Continue Recovery ? ") != 1)
+                if (!questions.Continue("Error creating file : " + path + ".  Continue Recovery ? "))
                     control.stopRequested = 1;
                 report.Outcome = ExtractOutcome::Failed;
                 report.OutputPath = path;
             } else {
                 req.DestinationFd = fd;
                 if (lists.Fat())
-                    ExtractFatFile(session, surface, view, req, &report);
+                    ExtractFatFile(session, questions, view, req, &report);
                 else
-                    ExtractNtfsFile(session, surface, view, req, &report);
+                    ExtractNtfsFile(session, questions, view, req, &report);
             }
 
             rec.Outcome = report.Outcome;

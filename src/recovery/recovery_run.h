@@ -10,8 +10,9 @@
 
 namespace vesker {
 
-struct ScanSession;
-class DialogSurface;
+struct DriveSession;
+struct EngineSession;
+class RecoveryQuestions;
 
 enum class RecoverySource { FatFile, NtfsFile, SweepFile };
 
@@ -42,14 +43,22 @@ struct RecoverySelection {
 
 // Every file of the mounted volume that the explorer can reach from the root, each folder's
 // files before its subfolders, in list order.
-RecoveryPlan PlanRecoverAll(const ScanSession& session);
+RecoveryPlan PlanRecoverAll(const EngineSession& session);
 // The chosen files and, recursively, the contents of the chosen folders, each under the
 // folders that hold it in the volume; a file chosen twice is written once.
-RecoveryPlan PlanRecoverSelection(const ScanSession& session, const RecoverySelection& selection);
+RecoveryPlan PlanRecoverSelection(const EngineSession& session, const RecoverySelection& selection);
 
-// The entries behind the selected rows of the file list (folder rows by their tree item, file
-// rows by their ID column, the name deciding between equal IDs).
-RecoverySelection SelectionFromListRows(const ScanSession& session, DialogSurface& surface);
+// An entry chosen in the explorer, as its row names it.
+struct ChosenEntry {
+    bool Folder = false;
+    uint32_t Id = 0;  // a folder's tree item, a file's identifier (FileNumber, or its record sector)
+    std::string Name; // a file's name, deciding between files of equal identifier
+};
+
+// The list entries behind chosen rows: folders by their tree item, files by their identifier
+// (the first of equal identifiers whose name is the row's, else the first), in row order.
+// Rows naming no entry of the volume are passed over.
+RecoverySelection SelectionFromChosen(const EngineSession& session, const std::vector<ChosenEntry>& chosen);
 
 struct RecoveredFile {
     std::string VolumePath;
@@ -75,12 +84,12 @@ struct RecoverySummary {
 };
 
 // Empty when destination may receive files from the open drive, else the message to show.
-std::string CheckDestinationForSession(const ScanSession& session, const std::string& destination);
+std::string CheckDestinationForSession(const DriveSession& session, const std::string& destination);
 
 // Runs the plan into destination (which must exist) on the calling thread: clears Stop and
 // Skip, hands each file to the writer of the volume's family in Recover mode, stops calling
 // writers once Stop is set, and finally sets the finished flag and tells the view.
-RecoverySummary RunRecovery(ScanSession& session, DialogSurface& surface, SavingView* view,
+RecoverySummary RunRecovery(EngineSession& session, RecoveryQuestions& questions, SavingView* view,
                             const std::string& destination, const RecoveryPlan& plan);
 
 // The message that ends a run.

@@ -18,11 +18,8 @@
 #include <cstring>
 #include <utility>
 
-#include "app/dialog_surface.h"
-#include "app/messages.h"
-#include "app/scan_session.h"
 #include "model/entry_lists.h"
-#include "snapshot/snapshot_view.h"
+#include "scan/sweep_session.h"
 
 namespace vesker {
 
@@ -259,7 +256,7 @@ bool NameFits(const std::string& name) { return name.size() <= kSnapshotMaxName;
 
 } // namespace
 
-bool EncodeSnapshot(const ScanSession& session, std::vector<uint8_t>& out)
+bool EncodeSnapshot(const SweepSession& session, std::vector<uint8_t>& out)
 {
     const VolumeParams& v = session.Volume;
     const bool fat = IsFatType(v.FsType);
@@ -420,7 +417,7 @@ SnapshotDecodeResult DecodeSnapshot(const uint8_t* data, size_t size, SnapshotCo
     return result;
 }
 
-void ApplySnapshot(ScanSession& session, SnapshotContents&& c)
+void ApplySnapshot(SweepSession& session, SnapshotContents&& c)
 {
     EmptyFatLists(session);
     EmptyNtfsLists(session);
@@ -459,21 +456,17 @@ std::string SnapshotFilePath(const std::string& chosen)
     return chosen + kSnapshotExtension;
 }
 
-int SaveSnapshot(ScanSession& session, DialogSurface& surface, const std::string& chosenPath)
+EngineError SaveSnapshotFile(const SweepSession& session, const std::string& chosenPath)
 {
     const std::string path = SnapshotFilePath(chosenPath);
     std::vector<uint8_t> bytes;
-    if (!EncodeSnapshot(session, bytes)) {
-        ShowMessage(session, surface, kMessageError, kSnapshotNameTooLong);
-        return 0;
-    }
+    if (!EncodeSnapshot(session, bytes))
+        return {ErrorKind::Limit, kSnapshotNameTooLong};
 
     // A user file at the user's chosen place; the source disk is never opened for writing.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        ShowMessage(session, surface, kMessageError, kSnapshotOpenFailed);
-        return 0;
-    }
+    if (fd < 0)
+        return {ErrorKind::CannotWrite, kSnapshotOpenFailed};
     size_t done = 0;
     bool ok = true;
     while (done < bytes.size()) {
@@ -491,10 +484,9 @@ int SaveSnapshot(ScanSession& session, DialogSurface& surface, const std::string
     if (!ok) {
         // A cut file is no snapshot; leave none rather than one that looks whole.
         ::unlink(path.c_str());
-        ShowMessage(session, surface, kMessageError, kSnapshotWriteFailed);
-        return 0;
+        return {ErrorKind::CannotWrite, kSnapshotWriteFailed};
     }
-    return 1;
+    return {};
 }
 
 namespace {
@@ -532,13 +524,11 @@ bool ReadSnapshotFile(const std::string& path, std::vector<uint8_t>& bytes)
 
 } // namespace
 
-int LoadSnapshot(ScanSession& session, DialogSurface& surface, const std::string& path)
+EngineError LoadSnapshotFile(SweepSession& session, const std::string& path)
 {
     std::vector<uint8_t> bytes;
-    if (!ReadSnapshotFile(path, bytes)) {
-        ShowMessage(session, surface, kMessageError, kSnapshotOpenFailed);
-        return 0;
-    }
+    if (!ReadSnapshotFile(path, bytes))
+        return {ErrorKind::CannotRead, kSnapshotOpenFailed};
 
     SnapshotContents contents;
     const SnapshotDecodeResult r = DecodeSnapshot(bytes.data(), bytes.size(), contents);
@@ -546,22 +536,17 @@ int LoadSnapshot(ScanSession& session, DialogSurface& surface, const std::string
     case SnapshotStatus::Ok:
         break;
     case SnapshotStatus::BadTag:
-        ShowMessage(session, surface, kMessageError, kSnapshotBadTag + r.tagRead);
-        return 0;
+        return {ErrorKind::BadInput, kSnapshotBadTag + r.tagRead};
     case SnapshotStatus::BadVersion:
-        ShowMessage(session, surface, kMessageError, kSnapshotBadVersion);
-        return 0;
+        return {ErrorKind::BadInput, kSnapshotBadVersion};
     case SnapshotStatus::Damaged:
-        ShowMessage(session, surface, kMessageError,
-                    kSnapshotDamaged + r.problem + " (at byte " + std::to_string(r.offset) + ")");
-        return 0;
+        return {ErrorKind::BadInput, kSnapshotDamaged + r.problem + " (at byte " + std::to_string(r.offset) + ")"};
     }
     bytes.clear();
     bytes.shrink_to_fit();
 
     ApplySnapshot(session, std::move(contents));
-    ShowLoadedSnapshot(session, surface);
-    return 1;
+    return {};
 }
 
 } // namespace vesker

@@ -2,21 +2,22 @@
 // lists) written to a .QSVX file and read back later without scanning the disk again.
 //
 // The codec works on byte buffers only, so it can be tested and fuzzed without a disk or a
-// window; SaveSnapshot and LoadSnapshot add the file and the messages around it.
+// window; SaveSnapshotFile and LoadSnapshotFile add the file around it and return the error
+// to show as a value.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "disk/engine_error.h"
 #include "model/fat_entries.h"
 #include "model/ntfs_entries.h"
 #include "volume/volume_params.h"
 
 namespace vesker {
 
-struct ScanSession;
-class DialogSurface;
+struct SweepSession;
 
 inline constexpr char kSnapshotTag[] = "qsv4.02";
 inline constexpr char kSnapshotVersion[] = "1.0";
@@ -64,24 +65,26 @@ struct SnapshotDecodeResult {
 
 // The file as Save writes it. Returns false (out untouched) when a name is too long for the
 // format's 16-bit record length or longer than kSnapshotMaxName.
-bool EncodeSnapshot(const ScanSession& session, std::vector<uint8_t>& out);
+bool EncodeSnapshot(const SweepSession& session, std::vector<uint8_t>& out);
 
 // Decodes a whole file. On any status but Ok, out is left in an unspecified state and must not
 // be used.
 SnapshotDecodeResult DecodeSnapshot(const uint8_t* data, size_t size, SnapshotContents& out);
 
 // Replaces the session's lists, range, volume (RootDirStart kept) and found-system position.
-void ApplySnapshot(ScanSession& session, SnapshotContents&& contents);
+void ApplySnapshot(SweepSession& session, SnapshotContents&& contents);
 
 // The chosen save path with ".QSVX" appended unless it already ends so (any case).
 std::string SnapshotFilePath(const std::string& chosen);
 
-// Writes the snapshot to the chosen path (extension rule applied). 1 written, 0 failed (the
-// message has been shown).
-int SaveSnapshot(ScanSession& session, DialogSurface& surface, const std::string& chosenPath);
+// Writes the snapshot to the chosen path (extension rule applied). The error says why nothing
+// was written: kSnapshotNameTooLong, kSnapshotOpenFailed, or kSnapshotWriteFailed (no file is
+// left then).
+EngineError SaveSnapshotFile(const SweepSession& session, const std::string& chosenPath);
 
-// Reads a snapshot and shows it in the explorer. 1 loaded; 0 refused with a message shown and
-// the session and the window as they were.
-int LoadSnapshot(ScanSession& session, DialogSurface& surface, const std::string& path);
+// Reads a snapshot into the session (ApplySnapshot). On an error the session is as it was and
+// the message is kSnapshotOpenFailed, kSnapshotBadTag with the tag read, kSnapshotBadVersion, or
+// kSnapshotDamaged with what is wrong and where.
+EngineError LoadSnapshotFile(SweepSession& session, const std::string& path);
 
 } // namespace vesker

@@ -1,6 +1,6 @@
 #include "tools/drive_info.h"
 
-#include "app/scan_session.h"
+#include "tools/engine_session.h"
 
 namespace vesker {
 
@@ -20,7 +20,7 @@ std::string FsName(FsTypeCode type)
 
 } // namespace
 
-DriveInfoTexts ComputeDriveInfo(const ScanSession& session)
+DriveInfoTexts ComputeDriveInfo(const EngineSession& session)
 {
     const VolumeParams& v = session.Volume;
     DriveInfoTexts t;

@@ -5,21 +5,21 @@
 
 namespace vesker {
 
-struct ScanSession;
+struct EngineSession;
 
 struct DriveInfoTexts {
-    std::string FileSystem;  // 1022
-    std::string StartSector; // 1011
-    std::string Directories; // 1023
-    std::string Files;       // 1024
-    std::string Spc;         // 1025
-    std::string FirstFat;    // 1026
-    std::string SecondFat;   // 1027
-    std::string MftStart;    // 1028
+    std::string FileSystem;
+    std::string StartSector;
+    std::string Directories;
+    std::string Files;
+    std::string Spc; // sectors per cluster
+    std::string FirstFat;
+    std::string SecondFat;
+    std::string MftStart;
 };
 
 // For NTFS the Files value counts the files the explorer lists: the standard mount's file
 // list, or after an advanced scan the sweep's file records inside the chosen file system.
-DriveInfoTexts ComputeDriveInfo(const ScanSession& session);
+DriveInfoTexts ComputeDriveInfo(const EngineSession& session);
 
 } // namespace vesker

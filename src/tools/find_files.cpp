@@ -1,23 +1,11 @@
 #include "tools/find_files.h"
 
-#include "app/dialog_surface.h"
-#include "app/scan_session.h"
+#include "tools/engine_session.h"
 #include "tools/match_pattern.h"
 
 namespace vesker {
 
 namespace {
-
-// Path of a child from its parent's; the root item's children start afresh.
-std::string ChildPath(const std::string& parentPath, bool parentIsRoot, const std::string& text)
-{
-    if (parentIsRoot)
-        return text;
-    std::string path = parentPath;
-    if (path.empty() || path.back() != '\\')
-        path += '\\';
-    return path + text;
-}
 
 template <class Key, class List, class KeyOf>
 std::unordered_map<Key, TreeItem> ItemsByKey(const List& folders, KeyOf keyOf)
@@ -30,31 +18,6 @@ std::unordered_map<Key, TreeItem> ItemsByKey(const List& folders, KeyOf keyOf)
 }
 
 } // namespace
-
-FolderPaths ReadFolderPaths(ScanSession& session, DialogSurface& surface)
-{
-    FolderPaths paths;
-    const TreeItem root = session.TreeRootItems[static_cast<int>(TreeRole::Folder)];
-    // The tree is walked from the top: each item's path is its parent's plus its own text.
-    std::vector<TreeItem> pending;
-    for (TreeItem top : surface.TreeItemChildren(TreeRole::Folder, 0)) {
-        paths[top] = surface.TreeItemText(TreeRole::Folder, top);
-        pending.push_back(top);
-    }
-    constexpr size_t kMaxItems = size_t{1} << 26;
-    while (!pending.empty() && paths.size() < kMaxItems) {
-        const TreeItem item = pending.back();
-        pending.pop_back();
-        const std::string parentPath = paths[item];
-        for (TreeItem child : surface.TreeItemChildren(TreeRole::Folder, item)) {
-            if (paths.count(child))
-                continue;
-            paths[child] = ChildPath(parentPath, item == root, surface.TreeItemText(TreeRole::Folder, child));
-            pending.push_back(child);
-        }
-    }
-    return paths;
-}
 
 void FindControl::Pause()
 {
@@ -94,7 +57,7 @@ bool FindControl::Continue()
     return !stopped_;
 }
 
-size_t SearchFiles(const ScanSession& session, const FolderPaths& paths, const std::string& pattern,
+size_t SearchFiles(const EngineSession& session, const FolderPaths& paths, const std::string& pattern,
                    FindControl* control, const std::function<void(const FindHit&)>& onHit)
 {
     const std::string upperPattern = UpperCaseName(pattern);
@@ -146,7 +109,7 @@ FindFilesSearch::~FindFilesSearch()
     End();
 }
 
-void FindFilesSearch::Start(const ScanSession& session, FolderPaths paths, std::string pattern,
+void FindFilesSearch::Start(const EngineSession& session, FolderPaths paths, std::string pattern,
                             std::function<void()> onDone)
 {
     Join();

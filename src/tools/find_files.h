@@ -16,8 +16,7 @@
 
 namespace vesker {
 
-struct ScanSession;
-class DialogSurface;
+struct EngineSession;
 
 struct FindHit {
     std::string Name; // upper-cased, as listed
@@ -25,10 +24,9 @@ struct FindHit {
     std::string Size; // decimal
 };
 
-// Folder paths of FolderTree by item, read from the tree on the caller's thread so that a
-// search never has to wait for the window.
+// Folder paths of FolderTree by item (the tree item each folder entry records), read from the
+// tree beforehand so that a search never has to wait for the window.
 using FolderPaths = std::unordered_map<TreeItem, std::string>;
-FolderPaths ReadFolderPaths(ScanSession& session, DialogSurface& surface);
 
 // Pause and stop between two entries.
 class FindControl {
@@ -51,7 +49,7 @@ private:
 // Walks the file entries in list order (FAT: FatFileList; NTFS standard: NtfsFileList; NTFS
 // advanced: the sweep's file records from the cluster base to the volume's end sector) and
 // calls onHit for each name that fits. control may be null. Returns the number of hits.
-size_t SearchFiles(const ScanSession& session, const FolderPaths& paths, const std::string& pattern,
+size_t SearchFiles(const EngineSession& session, const FolderPaths& paths, const std::string& pattern,
                    FindControl* control, const std::function<void(const FindHit&)>& onHit);
 
 // The search thread of the dialog. Hits are collected for the dialog to take at its pace.
@@ -65,7 +63,7 @@ public:
     // Starts a search (any previous one must have ended). A pause asked for before it holds the
     // search at its first entry. onDone runs on the search thread after the last entry, not
     // after End.
-    void Start(const ScanSession& session, FolderPaths paths, std::string pattern, std::function<void()> onDone = {});
+    void Start(const EngineSession& session, FolderPaths paths, std::string pattern, std::function<void()> onDone = {});
     // Whether the thread has not yet finished (true while paused).
     bool Running();
     void Pause() { control_.Pause(); }

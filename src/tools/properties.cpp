@@ -5,8 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/dialog_surface.h"
-#include "app/scan_session.h"
+#include "tools/engine_session.h"
 
 namespace vesker {
 
@@ -17,11 +16,6 @@ uint64_t ParseNumber(const std::string& text)
     char* end = nullptr;
     const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
     return end == text.c_str() ? 0 : static_cast<uint64_t>(v);
-}
-
-bool EndsWith(const std::string& s, const std::string& tail)
-{
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 struct Sum {
@@ -36,7 +30,7 @@ struct FolderIndex {
     std::unordered_map<uint32_t, Sum> filesOfKey;
 };
 
-FolderIndex BuildIndex(const ScanSession& session)
+FolderIndex BuildIndex(const EngineSession& session)
 {
     FolderIndex ix;
     const VolumeParams& v = session.Volume;
@@ -72,30 +66,16 @@ FolderIndex BuildIndex(const ScanSession& session)
 
 } // namespace
 
-PropertiesRow ReadPropertiesRow(DialogSurface& surface, int row)
-{
-    PropertiesRow r;
-    r.Folder = EndsWith(surface.ListRowText(row, 1), "Folder");
-    r.Number = ParseNumber(surface.ListRowText(row, 5));
-    r.Name = surface.ListRowText(row, 0);
-    r.Size = surface.ListRowText(row, 2);
-    r.Created = surface.ListRowText(row, 3);
-    r.Modified = surface.ListRowText(row, 4);
-    return r;
-}
-
-FolderTotals ComputeFolderTotals(const ScanSession& session, DialogSurface& surface, TreeItem item)
+FolderTotals ComputeFolderTotals(const EngineSession& session, const std::vector<TreeItem>& folderItems)
 {
     FolderTotals totals;
-    if (item == 0)
+    if (folderItems.empty())
         return totals;
     const FolderIndex ix = BuildIndex(session);
-    std::vector<TreeItem> pending{item};
-    std::unordered_set<TreeItem> visited;
-    while (!pending.empty()) {
-        const TreeItem t = pending.back();
-        pending.pop_back();
-        if (!visited.insert(t).second)
+    // An item given twice still counts once.
+    std::unordered_set<TreeItem> counted;
+    for (const TreeItem t : folderItems) {
+        if (t == 0 || !counted.insert(t).second)
             continue;
         ++totals.Folders;
         if (auto k = ix.keyOfItem.find(t); k != ix.keyOfItem.end())
@@ -103,8 +83,6 @@ FolderTotals ComputeFolderTotals(const ScanSession& session, DialogSurface& surf
                 totals.Files += s->second.files;
                 totals.Bytes += s->second.bytes;
             }
-        const std::vector<TreeItem> children = surface.TreeItemChildren(TreeRole::Folder, t);
-        pending.insert(pending.end(), children.rbegin(), children.rend());
     }
     return totals;
 }
@@ -126,15 +104,15 @@ std::string FolderSizeText(const FolderTotals& totals)
     return (mb == 0 ? std::string("Less than 1") : std::to_string(mb)) + " MB";
 }
 
-PropertiesTexts ComputeProperties(const ScanSession& session, DialogSurface& surface, const PropertiesRow& row)
+PropertiesTexts ComputeProperties(const EngineSession& session, const PropertiesRow& row,
+                                  const std::vector<TreeItem>& folderItems)
 {
     PropertiesTexts t;
     t.Name = row.Name;
     t.Created = row.Created;
     t.Modified = row.Modified;
     if (row.Folder) {
-        const FolderTotals totals =
-            ComputeFolderTotals(session, surface, static_cast<TreeItem>(row.Number <= UINT32_MAX ? row.Number : 0));
+        const FolderTotals totals = ComputeFolderTotals(session, folderItems);
         t.Size = FolderSizeText(totals);
         t.Contains = ContainsText(totals);
     } else {

@@ -3,13 +3,13 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/tree_item.h"
 
 namespace vesker {
 
-struct ScanSession;
-class DialogSurface;
+struct EngineSession;
 
 // What the command copies from the row (file list columns 0 to 5).
 struct PropertiesRow {
@@ -22,11 +22,11 @@ struct PropertiesRow {
 };
 
 struct PropertiesTexts {
-    std::string Name;     // 1012
-    std::string Size;     // 1011
-    std::string Contains; // 1013
-    std::string Created;  // 1015
-    std::string Modified; // 1014
+    std::string Name;
+    std::string Size;
+    std::string Contains;
+    std::string Created;
+    std::string Modified;
 };
 
 struct FolderTotals {
@@ -35,11 +35,10 @@ struct FolderTotals {
     uint64_t Bytes = 0;
 };
 
-PropertiesRow ReadPropertiesRow(DialogSurface& surface, int row);
-
-// The folder of tree item item and every folder below it in FolderTree, with the files of the
+// folderItems: the tree items of a folder and of every folder below it, each once (as the
+// folder tree holds them; each folder entry records its item). Counted with the files of the
 // mounted volume whose parent each of them is.
-FolderTotals ComputeFolderTotals(const ScanSession& session, DialogSurface& surface, TreeItem item);
+FolderTotals ComputeFolderTotals(const EngineSession& session, const std::vector<TreeItem>& folderItems);
 
 // "1025 KB": the size column read as a 64-bit number, divided by 1024, plus 1.
 std::string FileSizeText(const std::string& sizeColumn);
@@ -47,6 +46,8 @@ std::string FileSizeText(const std::string& sizeColumn);
 std::string ContainsText(const FolderTotals& totals);
 std::string FolderSizeText(const FolderTotals& totals);
 
-PropertiesTexts ComputeProperties(const ScanSession& session, DialogSurface& surface, const PropertiesRow& row);
+// folderItems as for ComputeFolderTotals when the row is a folder's (unused for a file's).
+PropertiesTexts ComputeProperties(const EngineSession& session, const PropertiesRow& row,
+                                  const std::vector<TreeItem>& folderItems);
 
 } // namespace vesker

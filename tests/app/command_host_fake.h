@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/commands.h"
-#include "recovery/recover_commands.h"
+#include "app/recover_commands.h"
 #include "recovery/saving_recorder.h"
 #include "tools/drive_info.h"
 #include "tools/properties.h"

@@ -12,6 +12,7 @@
 #include "recovery/temp_folder.h"
 #include "support/desktop_sandbox.h"
 #include "support/fixtures.h"
+#include "app/tool_rows.h"
 #include "tools/find_files.h"
 #include "wizard_harness.h"
 

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/snapshot_commands.h"
 #include "recovery/rec_fat_fixture.h"
 #include "recovery/sha256.h"
 #include "recovery/temp_folder.h"
 #include "support/cli_run.h"
-#include "snapshot/snapshot_file.h"
 #include "support/fixtures.h"
 #include "tools/match_pattern.h"
 

@@ -135,21 +135,21 @@ TEST(SavingDialog, ButtonsSetTheFlagsAndOnlyTheRunClosesIt)
     bool escapeKeptIt = false;
     gui::CSavingDlg::RunModal(control, nullptr, [&](SavingView& view) {
         auto& dlg = static_cast<gui::CSavingDlg&>(view);
-        view.SetSavingText(kSavingPathLabel, "/out/Docs");
-        view.SetSavingText(kSavingNameLabel, "caf\xc3\xa9.txt");
-        view.SetSavingText(kSavingTotalLabel, "4");
+        view.SetSavingText(SavingText::Path, "/out/Docs");
+        view.SetSavingText(SavingText::Name, "caf\xc3\xa9.txt");
+        view.SetSavingText(SavingText::Total, "4");
         view.SetSavingProgress(42);
         std::atomic<bool> done{false};
         QMetaObject::invokeMethod(&dlg, [&] {
             EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Saving the data please wait"));
-            auto* name = qobject_cast<QLabel*>(dlg.Control(kSavingNameLabel));
-            auto* bar = qobject_cast<QProgressBar*>(dlg.Control(kSavingProgressBar));
+            auto* name = qobject_cast<QLabel*>(dlg.Control(gui::kSavingNameLabel));
+            auto* bar = qobject_cast<QProgressBar*>(dlg.Control(gui::kSavingProgressBar));
             sawLabels = name && name->text() == QString::fromUtf8("caf\xc3\xa9.txt") && bar && bar->value() == 42 &&
-                        qobject_cast<QLabel*>(dlg.Control(kSavingTotalLabel))->text() == "4";
+                        qobject_cast<QLabel*>(dlg.Control(gui::kSavingTotalLabel))->text() == "4";
             QTest::keyClick(&dlg, Qt::Key_Escape);
             escapeKeptIt = dlg.isVisible();
-            auto* skip = qobject_cast<QAbstractButton*>(dlg.Control(kSavingSkipButton));
-            auto* stop = qobject_cast<QAbstractButton*>(dlg.Control(kSavingStopButton));
+            auto* skip = qobject_cast<QAbstractButton*>(dlg.Control(gui::kSavingSkipButton));
+            auto* stop = qobject_cast<QAbstractButton*>(dlg.Control(gui::kSavingStopButton));
             EXPECT_EQ(skip->text(), QStringLiteral("S&kip File"));
             EXPECT_EQ(stop->text(), QStringLiteral("&Stop Saving"));
             QTest::mouseClick(skip, Qt::LeftButton);

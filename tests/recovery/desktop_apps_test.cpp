@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/scan_session.h"
+#include "app/surface_questions.h"
 #include "recovery/desktop_apps.h"
 #include "recovery/open_file.h"
 #include "support/desktop_sandbox.h"
@@ -147,7 +148,8 @@ TEST(OpenFile, OpenUsesTheDefaultApplication)
     OpenFixture f;
     f.desk.AddApp("editor.desktop", "Editor", "/bin/true --edit %f", "text/plain;");
     const std::string path = f.Copy("notes.txt", "hello\n");
-    EXPECT_EQ(OpenExtractedPath(f.session, f.surface, path, 0), 1);
+    SurfaceChooser chooser(f.surface);
+    EXPECT_EQ(OpenExtractedPath(f.session, chooser, path, 0), 1);
     ASSERT_EQ(f.launcher.launches.size(), 1u);
     EXPECT_EQ(f.launcher.launches[0], (std::vector<std::string>{"/bin/true", "--edit", path}));
     EXPECT_TRUE(f.surface.ChooserCalls().empty());
@@ -160,7 +162,8 @@ TEST(OpenFile, WithoutAnAssociationTheChooserIsShown)
     f.desk.AddApp("paint.desktop", "Paint", "/bin/true --paint %f", "image/png;");
     const std::string path = f.Copy("data.xyz", std::string("\x00\x01\x02", 3));
     f.surface.QueueApplicationChoice(1); // the second one offered
-    EXPECT_EQ(OpenExtractedPath(f.session, f.surface, path, 0), 1);
+    SurfaceChooser chooser(f.surface);
+    EXPECT_EQ(OpenExtractedPath(f.session, chooser, path, 0), 1);
     const auto calls = f.surface.ChooserCalls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].path, path);
@@ -183,8 +186,9 @@ TEST(OpenFile, OpenWithOffersTheTypesApplicationsFirstOrAProgramFile)
     const std::string path = f.Copy("notes.txt", "hello\n");
     f.surface.QueueApplicationChoice(DialogSurface::kChoseProgramFile, "/usr/bin/env");
     f.surface.QueueApplicationChoice(-1);
-    EXPECT_EQ(OpenExtractedPath(f.session, f.surface, path, 1), 1);
-    EXPECT_EQ(OpenExtractedPath(f.session, f.surface, path, 1), 0); // cancelled
+    SurfaceChooser chooser(f.surface);
+    EXPECT_EQ(OpenExtractedPath(f.session, chooser, path, 1), 1);
+    EXPECT_EQ(OpenExtractedPath(f.session, chooser, path, 1), 0); // cancelled
     const auto calls = f.surface.ChooserCalls();
     ASSERT_EQ(calls.size(), 2u);
     ASSERT_EQ(calls[0].apps.size(), 3u);
@@ -209,7 +213,8 @@ TEST(OpenFile, TheSystemLauncherPassesTheFileAsOneArgumentWithoutAShell)
     const std::string name = "a b;$(touch " + marker + ")`touch " + marker + "` 'q'.txt";
     const std::string path = OpenTempFolder(session) + name;
     test::DesktopSandbox::Write(path, "text\n");
-    ASSERT_EQ(OpenExtractedPath(session, surface, path, 0), 1);
+    SurfaceChooser chooser(surface);
+    ASSERT_EQ(OpenExtractedPath(session, chooser, path, 0), 1);
     std::string got;
     for (int i = 0; i < 200 && got.empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

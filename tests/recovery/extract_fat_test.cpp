@@ -4,6 +4,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "app/surface_questions.h"
 #include "rec_fat_fixture.h"
 #include "recovery/recovery_policies.h"
 #include "saving_recorder.h"
@@ -48,7 +49,8 @@ TEST_P(ExtractFatVolume, EveryFileComesBackByteForByte)
     for (const test::RecFatFile& f : v.Files()) {
         SCOPED_TRACE(f.path);
         ExtractReport report;
-        ASSERT_EQ(ExtractFatFile(v.session, v.surface, &view, RequestFor(f, dir.path()), &report), 1);
+        SurfaceQuestions questions(v.session, v.surface);
+        ASSERT_EQ(ExtractFatFile(v.session, questions, &view, RequestFor(f, dir.path()), &report), 1);
         EXPECT_EQ(report.Outcome, ExtractOutcome::Written);
         EXPECT_EQ(report.BytesWritten, f.size);
         EXPECT_EQ(report.UnreadableSectors, 0u);
@@ -98,7 +100,8 @@ TEST_P(ExtractFatChunks, BadSectorFallsBackToTheChunkRule)
 
     test::TempFolder dir;
     ExtractReport report;
-    ASSERT_EQ(ExtractFatFile(v.session, v.surface, nullptr, RequestFor(f, dir.path()), &report), 1);
+    SurfaceQuestions questions(v.session, v.surface);
+    ASSERT_EQ(ExtractFatFile(v.session, questions, nullptr, RequestFor(f, dir.path()), &report), 1);
     const std::string got = test::ReadWholeFile(dir / f.Name());
     ASSERT_EQ(got.size(), f.size) << "the file keeps its length";
     EXPECT_EQ(report.UnreadableSectors, 1u);
@@ -138,7 +141,8 @@ TEST(ExtractFatFile, TenThousandBytesInThreeClustersOfEightSectors)
     test::RecFatVolume v("rec_fat16.img", 1);
     const test::RecFatFile& f = v.manifest.File("TENK.BIN");
     test::TempFolder dir;
-    ExtractFatFile(v.session, v.surface, nullptr, RequestFor(f, dir.path()));
+    SurfaceQuestions questions(v.session, v.surface);
+    ExtractFatFile(v.session, questions, nullptr, RequestFor(f, dir.path()));
     ASSERT_EQ(v.session.Fat.ClusterChain.size(), 0u) << "the chain is discarded after use";
     const std::string got = test::ReadWholeFile(dir / "TENK.BIN");
     ASSERT_EQ(got.size(), 10000u);
@@ -155,11 +159,12 @@ TEST(ExtractFatFile, LabelsAndCountsOfTheSavingDialog)
     test::TempFolder dir;
     test::SavingRecorder view;
     v.session.Recovery.filesSaved = 0;
-    ExtractFatFile(v.session, v.surface, &view, RequestFor(v.manifest.File("ONE.TXT"), dir.path()));
-    ExtractFatFile(v.session, v.surface, &view, RequestFor(v.manifest.File("BIG.BIN"), dir.path()));
-    EXPECT_EQ(view.texts[kSavingPathLabel], (std::vector<std::string>{dir.path(), dir.path()}));
-    EXPECT_EQ(view.texts[kSavingNameLabel], (std::vector<std::string>{"ONE.TXT", "BIG.BIN"}));
-    EXPECT_EQ(view.texts[kSavingTotalLabel], (std::vector<std::string>{"0", "1"}));
+    SurfaceQuestions questions(v.session, v.surface);
+    ExtractFatFile(v.session, questions, &view, RequestFor(v.manifest.File("ONE.TXT"), dir.path()));
+    ExtractFatFile(v.session, questions, &view, RequestFor(v.manifest.File("BIG.BIN"), dir.path()));
+    EXPECT_EQ(view.texts[SavingText::Path], (std::vector<std::string>{dir.path(), dir.path()}));
+    EXPECT_EQ(view.texts[SavingText::Name], (std::vector<std::string>{"ONE.TXT", "BIG.BIN"}));
+    EXPECT_EQ(view.texts[SavingText::Total], (std::vector<std::string>{"0", "1"}));
     EXPECT_EQ(v.session.Recovery.filesSaved.load(), 2u);
     ASSERT_FALSE(view.progress.empty());
     EXPECT_EQ(view.progress.front(), 0);
@@ -170,11 +175,12 @@ TEST(ExtractFatFile, StopAlreadySetMakesNothingAndSkipIsClearedForTheNextFile)
     test::RecFatVolume v("rec_fat16.img", 1);
     test::TempFolder dir;
     v.session.Recovery.stopRequested = 1;
-    EXPECT_EQ(ExtractFatFile(v.session, v.surface, nullptr, RequestFor(v.manifest.File("ONE.TXT"), dir.path())), 0);
+    SurfaceQuestions questions(v.session, v.surface);
+    EXPECT_EQ(ExtractFatFile(v.session, questions, nullptr, RequestFor(v.manifest.File("ONE.TXT"), dir.path())), 0);
     EXPECT_TRUE(fs::is_empty(dir.path()));
     v.session.Recovery.stopRequested = 0;
     v.session.Recovery.skipRequested = 1;
-    EXPECT_EQ(ExtractFatFile(v.session, v.surface, nullptr, RequestFor(v.manifest.File("ONE.TXT"), dir.path())), 1);
+    EXPECT_EQ(ExtractFatFile(v.session, questions, nullptr, RequestFor(v.manifest.File("ONE.TXT"), dir.path())), 1);
     EXPECT_EQ(fs::file_size(dir / "ONE.TXT"), 3000u);
 }
 
@@ -187,13 +193,14 @@ TEST(ExtractFatFile, ClusterSizeZeroMakesNoFileForData)
     v.session.Volume.SectorsPerCluster = 0;
     test::TempFolder dir;
     ExtractReport report;
-    EXPECT_EQ(ExtractFatFile(v.session, v.surface, nullptr, RequestFor(v.manifest.File("ONE.TXT"), dir.path()), &report),
+    SurfaceQuestions questions(v.session, v.surface);
+    EXPECT_EQ(ExtractFatFile(v.session, questions, nullptr, RequestFor(v.manifest.File("ONE.TXT"), dir.path()), &report),
               0);
     EXPECT_EQ(report.Outcome, ExtractOutcome::NotStarted);
     EXPECT_TRUE(fs::is_empty(dir.path()));
     FileExtractRequest empty = RequestFor(v.manifest.File("ONE.TXT"), dir.path());
     empty.FatSize = 0;
-    EXPECT_EQ(ExtractFatFile(v.session, v.surface, nullptr, empty, &report), 1);
+    EXPECT_EQ(ExtractFatFile(v.session, questions, nullptr, empty, &report), 1);
     EXPECT_EQ(report.Outcome, ExtractOutcome::Written);
     EXPECT_EQ(fs::file_size(dir / "ONE.TXT"), 0u);
 }
@@ -206,7 +213,8 @@ TEST(ExtractFatFile, CreationErrorQuestionYesGoesOnNoStops)
         v.session.Recovery.stopRequested = 0;
         v.surface.QueueAnswer(answer);
         ExtractReport report;
-        EXPECT_EQ(ExtractFatFile(v.session, v.surface, nullptr, RequestFor(v.manifest.File("ONE.TXT"), missing), &report), 0);
+        SurfaceQuestions questions(v.session, v.surface);
+        EXPECT_EQ(ExtractFatFile(v.session, questions, nullptr, RequestFor(v.manifest.File("ONE.TXT"), missing), &report), 0);
         EXPECT_EQ(report.Outcome, ExtractOutcome::Failed);
         EXPECT_EQ(v.surface.Messages().back().text,
                   "Error creating file : /nonexistent-vesker-folder/ONE.TXT.  Continue Recovery ? ");
@@ -224,7 +232,8 @@ TEST(ExtractFatFile, OpenTempModeSkipsThePoliciesAndTheLabels)
     test::SavingRecorder view;
     FileExtractRequest r = RequestFor(v.manifest.File("ONE.TXT"), dir.path());
     r.Mode = ExtractMode::OpenTemp;
-    EXPECT_EQ(ExtractFatFile(v.session, v.surface, &view, r), 1);
+    SurfaceQuestions questions(v.session, v.surface);
+    EXPECT_EQ(ExtractFatFile(v.session, questions, &view, r), 1);
     EXPECT_EQ(test::Sha256Hex(test::ReadWholeFile(dir / "ONE.TXT")), v.manifest.File("ONE.TXT").sha256)
         << "an existing copy is overwritten";
     EXPECT_TRUE(view.texts.empty());

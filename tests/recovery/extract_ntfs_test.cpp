@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/scan_session.h"
+#include "app/surface_questions.h"
 #include "ntfs/record_builder.h"
 #include "saving_recorder.h"
 #include "support/fault_source.h"
@@ -79,15 +80,16 @@ TEST(ExtractNtfsFile, ResidentDataUpToItsLimitAndNotOneByteMore)
     test::TempFolder dir;
     test::SavingRecorder view;
     ExtractReport report;
-    ASSERT_EQ(ExtractNtfsFile(img.session, img.surface, &view, img.Request(dir.path(), 847), &report), 1);
+    SurfaceQuestions questions(img.session, img.surface);
+    ASSERT_EQ(ExtractNtfsFile(img.session, questions, &view, img.Request(dir.path(), 847), &report), 1);
     EXPECT_EQ(test::ReadWholeFile(dir / "file.bin"), std::string(value.begin(), value.end()))
         << "the sector tail at 1022 comes back through the fixups";
     EXPECT_EQ(report.Outcome, ExtractOutcome::Written);
-    EXPECT_EQ(view.texts[kSavingPathLabel].back(), dir / "file.bin") << "the NTFS writer shows the full path";
+    EXPECT_EQ(view.texts[SavingText::Path].back(), dir / "file.bin") << "the NTFS writer shows the full path";
     EXPECT_EQ(img.session.Recovery.filesSaved.load(), 1u);
 
     std::filesystem::remove(dir / "file.bin");
-    EXPECT_EQ(ExtractNtfsFile(img.session, img.surface, &view, img.Request(dir.path(), 848), &report), 0);
+    EXPECT_EQ(ExtractNtfsFile(img.session, questions, &view, img.Request(dir.path(), 848), &report), 0);
     EXPECT_FALSE(std::filesystem::exists(dir / "file.bin"));
 }
 
@@ -98,7 +100,8 @@ TEST(ExtractNtfsFile, NamedStreamBeforeTheUnnamedOneIsPassedOver)
     b.Resident(0x80, Pattern(100));
     NtfsImage img(b.End().Protect().String());
     test::TempFolder dir;
-    ASSERT_EQ(ExtractNtfsFile(img.session, img.surface, nullptr, img.Request(dir.path(), 100)), 1);
+    SurfaceQuestions questions(img.session, img.surface);
+    ASSERT_EQ(ExtractNtfsFile(img.session, questions, nullptr, img.Request(dir.path(), 100)), 1);
     const std::vector<uint8_t> want = Pattern(100);
     EXPECT_EQ(test::ReadWholeFile(dir / "file.bin"), std::string(want.begin(), want.end()));
 }
@@ -109,8 +112,9 @@ TEST(ExtractNtfsFile, EmptyFileAndMissingDataMakeNoFile)
     b.FileName(5, 1, "x");
     NtfsImage img(b.End().Protect().String());
     test::TempFolder dir;
-    EXPECT_EQ(ExtractNtfsFile(img.session, img.surface, nullptr, img.Request(dir.path(), 0)), 0);
-    EXPECT_EQ(ExtractNtfsFile(img.session, img.surface, nullptr, img.Request(dir.path(), 10)), 0);
+    SurfaceQuestions questions(img.session, img.surface);
+    EXPECT_EQ(ExtractNtfsFile(img.session, questions, nullptr, img.Request(dir.path(), 0)), 0);
+    EXPECT_EQ(ExtractNtfsFile(img.session, questions, nullptr, img.Request(dir.path(), 10)), 0);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
@@ -122,7 +126,8 @@ TEST(ExtractNtfsFile, TwoRunsTheSecondBeforeTheFirst)
     test::TempFolder dir;
     test::SavingRecorder view;
     ExtractReport report;
-    ASSERT_EQ(ExtractNtfsFile(img.session, img.surface, &view, img.Request(dir.path() + "/", 6 * 512), &report), 1);
+    SurfaceQuestions questions(img.session, img.surface);
+    ASSERT_EQ(ExtractNtfsFile(img.session, questions, &view, img.Request(dir.path() + "/", 6 * 512), &report), 1);
     EXPECT_EQ(test::ReadWholeFile(dir / "file.bin"), img.Sectors(0x1000, 4) + img.Sectors(0xFFE, 2));
     EXPECT_EQ(report.BytesWritten, 6u * 512);
     EXPECT_EQ(report.OutputPath, dir / "file.bin") << "one separator between folder and name";
@@ -136,7 +141,8 @@ TEST(ExtractNtfsFile, UnreadableSectorsBecomeZerosAndAreCounted)
     img.source->FailSector(0x1002);
     test::TempFolder dir;
     ExtractReport report;
-    ASSERT_EQ(ExtractNtfsFile(img.session, img.surface, nullptr, img.Request(dir.path(), 4 * 512 - 100), &report), 1);
+    SurfaceQuestions questions(img.session, img.surface);
+    ASSERT_EQ(ExtractNtfsFile(img.session, questions, nullptr, img.Request(dir.path(), 4 * 512 - 100), &report), 1);
     std::string want = img.Sectors(0x1000, 4).substr(0, 4 * 512 - 100);
     std::memset(&want[2 * 512], 0, 512);
     EXPECT_EQ(test::ReadWholeFile(dir / "file.bin"), want);
@@ -151,7 +157,8 @@ TEST(ExtractNtfsFile, CreationFailureAsksAndNoStopsTheRun)
     img.surface.QueueAnswer(2); // No
     const std::string missing = "/nonexistent-vesker-folder";
     ExtractReport report;
-    EXPECT_EQ(ExtractNtfsFile(img.session, img.surface, nullptr, img.Request(missing, 512), &report), 1);
+    SurfaceQuestions questions(img.session, img.surface);
+    EXPECT_EQ(ExtractNtfsFile(img.session, questions, nullptr, img.Request(missing, 512), &report), 1);
     EXPECT_EQ(report.Outcome, ExtractOutcome::Failed);
     ASSERT_FALSE(img.surface.Messages().empty());
     EXPECT_EQ(img.surface.Messages().back().text,

@@ -6,8 +6,9 @@
 #include <gtest/gtest.h>
 #include <map>
 
+#include "app/recover_commands.h"
+#include "app/surface_questions.h"
 #include "rec_fat_fixture.h"
-#include "recovery/recover_commands.h"
 #include "saving_recorder.h"
 #include "sha256.h"
 #include "support/fault_source.h"
@@ -52,7 +53,8 @@ TEST(RecoveryRunFat, RecoverAllRecreatesTheFoldersAndEveryByte)
     v.Mount();
     test::TempFolder dir;
     test::SavingRecorder view;
-    const RecoverySummary s = RunRecovery(v.session, v.surface, &view, dir.path(), PlanRecoverAll(v.session));
+    SurfaceQuestions questions(v.session, v.surface);
+    const RecoverySummary s = RunRecovery(v.session, questions, &view, dir.path(), PlanRecoverAll(v.session));
     EXPECT_EQ(s.Failed, 0u);
     EXPECT_EQ(s.Written, v.session.Fat.FatFileList.size());
     EXPECT_FALSE(s.Stopped);
@@ -64,8 +66,8 @@ TEST(RecoveryRunFat, RecoverAllRecreatesTheFoldersAndEveryByte)
         SCOPED_TRACE(f.path);
         EXPECT_EQ(test::Sha256Hex(test::ReadWholeFile(dir / v.ListedPath(f))), f.sha256);
     }
-    EXPECT_EQ(view.texts[kSavingTotalLabel].front(), "0");
-    EXPECT_EQ(view.texts[kSavingTotalLabel].back(), std::to_string(s.Written - 1));
+    EXPECT_EQ(view.texts[SavingText::Total].front(), "0");
+    EXPECT_EQ(view.texts[SavingText::Total].back(), std::to_string(s.Written - 1));
 }
 
 TEST(RecoveryRunFat, RecoverSelectedTakesRowsAndTheWholeOfSelectedFolders)
@@ -137,7 +139,8 @@ TEST_P(RecoveryRunFlags, LeavesAPartialFile)
             (stop ? v.session.Recovery.stopRequested : v.session.Recovery.skipRequested) = 1;
     };
     test::TempFolder dir;
-    const RecoverySummary s = RunRecovery(v.session, v.surface, &view, dir.path(), PlanRecoverSelection(v.session, sel));
+    SurfaceQuestions questions(v.session, v.surface);
+    const RecoverySummary s = RunRecovery(v.session, questions, &view, dir.path(), PlanRecoverSelection(v.session, sel));
     const uint64_t partial = fs::file_size(dir / "HUGE.BIN");
     EXPECT_GT(partial, 0u);
     EXPECT_LT(partial, 3000000u);
@@ -168,12 +171,13 @@ TEST(RecoveryRunFat, PartialFileHoldsTheFirstBytesOfTheFile)
             v.session.Recovery.skipRequested = 1;
     };
     test::TempFolder dir;
-    RunRecovery(v.session, v.surface, &view, dir.path(), PlanRecoverSelection(v.session, sel));
+    SurfaceQuestions questions(v.session, v.surface);
+    RunRecovery(v.session, questions, &view, dir.path(), PlanRecoverSelection(v.session, sel));
     const std::string part = test::ReadWholeFile(dir / "HUGE.BIN");
     ASSERT_FALSE(part.empty());
     test::TempFolder whole;
     v.session.Recovery.skipRequested = 0;
-    RunRecovery(v.session, v.surface, nullptr, whole.path(), PlanRecoverSelection(v.session, sel));
+    RunRecovery(v.session, questions, nullptr, whole.path(), PlanRecoverSelection(v.session, sel));
     EXPECT_EQ(test::ReadWholeFile(whole / "HUGE.BIN").substr(0, part.size()), part);
 }
 
@@ -199,7 +203,8 @@ TEST_P(RecoveryRunDuplicates, ExistingReportDoc)
     RecoverySelection sel;
     sel.Files = {FileIndex(v.session, "REPORT.DOC")};
     test::SavingRecorder view;
-    const RecoverySummary s = RunRecovery(v.session, v.surface, &view, dir.path(), PlanRecoverSelection(v.session, sel));
+    SurfaceQuestions questions(v.session, v.surface);
+    const RecoverySummary s = RunRecovery(v.session, questions, &view, dir.path(), PlanRecoverSelection(v.session, sel));
     const std::string sha = v.manifest.File("Docs/report.doc").sha256;
     if (std::string(c.writtenAs).empty()) {
         EXPECT_EQ(s.Refused, 1u);
@@ -208,7 +213,7 @@ TEST_P(RecoveryRunDuplicates, ExistingReportDoc)
     } else {
         EXPECT_EQ(s.Written, 1u);
         EXPECT_EQ(test::Sha256Hex(test::ReadWholeFile(dir / (std::string("Docs/") + c.writtenAs))), sha);
-        EXPECT_EQ(view.texts[kSavingNameLabel].back(), c.writtenAs);
+        EXPECT_EQ(view.texts[SavingText::Name].back(), c.writtenAs);
         EXPECT_EQ(test::ReadWholeFile(dir / "Docs/Copy (1 ) of REPORT.DOC"), "second");
     }
 }
@@ -237,7 +242,8 @@ TEST_P(RecoveryRunSelection, WritesExactlyWhatThePoliciesAdmit)
     v.session.FileFilterList = c.filters;
     test::TempFolder dir;
     const RecoveryPlan plan = PlanRecoverAll(v.session);
-    const RecoverySummary s = RunRecovery(v.session, v.surface, nullptr, dir.path(), plan);
+    SurfaceQuestions questions(v.session, v.surface);
+    const RecoverySummary s = RunRecovery(v.session, questions, nullptr, dir.path(), plan);
     size_t expected = 0;
     for (const RecoveryFileItem& item : plan.Files) {
         const FatFileEntry& e = v.session.Fat.FatFileList[item.Index];
@@ -281,7 +287,8 @@ TEST(RecoveryRunFat, DotNamesFromTheDiskStayInsideTheDestination)
     test::TempFolder outer;
     const std::string dest = outer / "dest";
     fs::create_directory(dest);
-    const RecoverySummary s = RunRecovery(v.session, v.surface, nullptr, dest, PlanRecoverAll(v.session));
+    SurfaceQuestions questions(v.session, v.surface);
+    const RecoverySummary s = RunRecovery(v.session, questions, nullptr, dest, PlanRecoverAll(v.session));
     EXPECT_EQ(s.Written, 2u);
     EXPECT_EQ(s.Failed, 0u);
     // Nothing beside the destination, and both files inside it.
@@ -309,7 +316,8 @@ TEST(RecoveryRunFat, UnreadableSectorsAreZerosAndCounted)
     RecoverySelection sel;
     sel.Files = {FileIndex(v.session, "ONE.TXT"), FileIndex(v.session, "TENK.BIN")};
     test::TempFolder dir;
-    const RecoverySummary s = RunRecovery(v.session, v.surface, nullptr, dir.path(), PlanRecoverSelection(v.session, sel));
+    SurfaceQuestions questions(v.session, v.surface);
+    const RecoverySummary s = RunRecovery(v.session, questions, nullptr, dir.path(), PlanRecoverSelection(v.session, sel));
     EXPECT_EQ(s.Written, 2u);
     EXPECT_EQ(s.WithUnreadable, 1u);
     ASSERT_EQ(s.Files.size(), 2u);
@@ -325,7 +333,8 @@ TEST(RecoveryRunFat, ADestinationThatCannotBeOpenedEndsTheRunAtOnce)
     test::RecFatVolume v("rec_fat16.img", 1);
     v.Mount();
     test::SavingRecorder view;
-    const RecoverySummary s = RunRecovery(v.session, v.surface, &view, "/nonexistent-vesker-dest", PlanRecoverAll(v.session));
+    SurfaceQuestions questions(v.session, v.surface);
+    const RecoverySummary s = RunRecovery(v.session, questions, &view, "/nonexistent-vesker-dest", PlanRecoverAll(v.session));
     EXPECT_FALSE(s.Error.empty());
     EXPECT_EQ(s.Written, 0u);
     EXPECT_EQ(view.finished, 1) << "the Saving dialog still closes";
@@ -347,7 +356,8 @@ TEST(RecoveryRunFat, FiltersHideFromTheListAndFromRecovery)
     test::TempFolder dir;
     RecoverySelection sel;
     sel.Folders = {FolderIndex(v.session, "Docs")};
-    const RecoverySummary s = RunRecovery(v.session, v.surface, nullptr, dir.path(), PlanRecoverSelection(v.session, sel));
+    SurfaceQuestions questions(v.session, v.surface);
+    const RecoverySummary s = RunRecovery(v.session, questions, nullptr, dir.path(), PlanRecoverSelection(v.session, sel));
     EXPECT_EQ(s.Written, 1u);
     EXPECT_EQ(s.Refused, 1u);
     EXPECT_TRUE(fs::exists(dir / "Docs/Sub/DEEP.TXT"));

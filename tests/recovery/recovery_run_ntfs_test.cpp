@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "app/surface_questions.h"
 #include "disk/sector_reader.h"
 #include "ntfs/boot_sector_volume.h"
 #include "ntfs/mount_surface.h"
@@ -46,7 +47,8 @@ TEST_P(RecoveryRunNtfs, RecoverAllWritesEveryLiveFileByteForByte)
     MountedNtfs m(GetParam());
     test::TempFolder dir;
     test::SavingRecorder view;
-    const RecoverySummary s = RunRecovery(m.session, m.surface, &view, dir.path(), PlanRecoverAll(m.session));
+    SurfaceQuestions questions(m.session, m.surface);
+    const RecoverySummary s = RunRecovery(m.session, questions, &view, dir.path(), PlanRecoverAll(m.session));
     EXPECT_EQ(s.Failed, 0u) << RecoverySummaryText(s);
     size_t checked = 0;
     for (const auto& e : m.manifest.entries) {
@@ -68,9 +70,9 @@ TEST_P(RecoveryRunNtfs, RecoverAllWritesEveryLiveFileByteForByte)
                   m.manifest.Find(m.manifest.fragmentedFile)->sha256);
     }
     // The NTFS writer shows the full output path and, from a start of 1, the files saved so far.
-    ASSERT_FALSE(view.texts[kSavingTotalLabel].empty());
-    EXPECT_EQ(view.texts[kSavingTotalLabel].front(), "0");
-    EXPECT_EQ(view.texts[kSavingPathLabel].front().rfind(dir.path(), 0), 0u);
+    ASSERT_FALSE(view.texts[SavingText::Total].empty());
+    EXPECT_EQ(view.texts[SavingText::Total].front(), "0");
+    EXPECT_EQ(view.texts[SavingText::Path].front().rfind(dir.path(), 0), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, RecoveryRunNtfs, ::testing::Values("ntfs_std", "ntfs_spc1"));

@@ -12,7 +12,7 @@ namespace vesker::test {
 
 class SavingRecorder : public SavingView {
 public:
-    void SetSavingText(int id, const std::string& text) override { texts[id].push_back(text); }
+    void SetSavingText(SavingText which, const std::string& text) override { texts[which].push_back(text); }
     void SetSavingProgress(int position) override
     {
         progress.push_back(position);
@@ -21,7 +21,7 @@ public:
     }
     void SavingFinished() override { ++finished; }
 
-    std::map<int, std::vector<std::string>> texts;
+    std::map<SavingText, std::vector<std::string>> texts;
     std::vector<int> progress;
     std::function<void(int)> onProgress;
     int finished = 0;

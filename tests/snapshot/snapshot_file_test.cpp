@@ -1,3 +1,4 @@
+#include "app/snapshot_commands.h"
 #include "snapshot/snapshot_file.h"
 
 #include <sys/stat.h>
@@ -9,9 +10,9 @@
 
 #include "app/menu_state.h"
 #include "app/quick_help.h"
+#include "snapshot_test_data.h"
 #include "support/fault_source.h"
 #include "support/recording_surface.h"
-#include "snapshot_test_data.h"
 
 namespace vesker {
 namespace {

@@ -5,19 +5,20 @@
 #include <array>
 
 #include "app/scan_session.h"
-#include "fat/fat_fixture.h"
+#include "app/snapshot_commands.h"
+#include "app/surface_questions.h"
 #include "disk/sector_reader.h"
 #include "disk/sector_source.h"
+#include "fat/fat_fixture.h"
+#include "ntfs/boot_sector_volume.h"
 #include "ntfs/mount_surface.h"
 #include "ntfs/ntfs_manifest.h"
 #include "ntfs/ntfs_mount.h"
 #include "ntfs/ntfs_record.h"
 #include "recovery/extract_ntfs.h"
 #include "recovery/sha256.h"
-#include "snapshot/snapshot_file.h"
 #include "snapshot_test_data.h"
 #include "support/fault_source.h"
-#include "ntfs/boot_sector_volume.h"
 #include "support/fixtures.h"
 
 namespace vesker {
@@ -129,7 +130,8 @@ TEST(SnapshotOfAMount, RecoveryAfterALoadGivesTheFilesOfTheCurrentDrive)
         r.RecordSector = f.DataRecordSector;
         r.NtfsSize = f.Size;
         r.Deleted = f.Deleted;
-        ASSERT_EQ(ExtractNtfsFile(later, surface, nullptr, r), 1) << e->path;
+        SurfaceQuestions questions(later, surface);
+        ASSERT_EQ(ExtractNtfsFile(later, questions, nullptr, r), 1) << e->path;
         EXPECT_EQ(test::Sha256Hex(test::ReadWholeFile(out.File(r.FileName))), e->sha256) << e->path;
         ++recovered;
     }

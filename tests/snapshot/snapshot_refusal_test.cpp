@@ -5,9 +5,10 @@
 #include <functional>
 #include <random>
 
+#include "app/snapshot_commands.h"
 #include "snapshot/snapshot_file.h"
-#include "support/recording_surface.h"
 #include "snapshot_test_data.h"
+#include "support/recording_surface.h"
 
 namespace vesker {
 namespace {

@@ -15,7 +15,7 @@
 namespace vesker::test {
 
 // A FAT32 volume: A (2 files) and B at the top, C inside A (deleted), 10 files in all.
-inline void FillFatSession(ScanSession& s)
+inline void FillFatSession(SweepSession& s)
 {
     s.SelectedFsType = 200;
     s.RangeStart = 63;

@@ -9,6 +9,7 @@
 #include "app/scan_session.h"
 #include "support/fixtures.h"
 #include "support/recording_surface.h"
+#include "app/tool_rows.h"
 #include "tools/find_files.h"
 #include "../app/command_host_fake.h"
 #include "../app/wizard_harness.h"

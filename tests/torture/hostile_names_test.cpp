@@ -14,17 +14,19 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/explorer_rows.h"
+#include "app/surface_questions.h"
 #include "model/entry_lists.h"
 #include "ntfs/ntfs_record.h"
 #include "ntfs/ntfs_runs.h"
 #include "ntfs/record_builder.h"
 #include "recovery/open_file.h"
-#include "support/desktop_sandbox.h"
 #include "recovery/recovery_run.h"
 #include "recovery/safe_paths.h"
 #include "recovery/temp_folder.h"
-#include "views/explorer_list.h"
+#include "support/desktop_sandbox.h"
 #include "torture/edited_image.h"
+#include "views/explorer_list.h"
 
 namespace vesker::test::torture {
 namespace {
@@ -111,7 +113,8 @@ TEST(HostileNames, NtfsNamesBecomeHarmlessNamesInsideTheDestination)
     TempFolder outer;
     const std::string dest = outer / "dest";
     ASSERT_EQ(::mkdir(dest.c_str(), 0755), 0);
-    const RecoverySummary summary = RunRecovery(s.session, s.surface, nullptr, dest, PlanRecoverAll(s.session));
+    SurfaceQuestions questions(s.session, s.surface);
+    const RecoverySummary summary = RunRecovery(s.session, questions, nullptr, dest, PlanRecoverAll(s.session));
     ASSERT_TRUE(summary.Error.empty()) << summary.Error;
 
     for (const HostileFile& f : HostileFiles()) {
@@ -155,7 +158,8 @@ TEST(HostileNames, LinksPlantedInTheDestinationAreNeverFollowed)
     for (int16_t policy : {kDuplicateOverwrite, kDuplicateRename}) {
         SCOPED_TRACE(policy);
         s.session.Settings.DuplicatePolicy = policy;
-        const RecoverySummary summary = RunRecovery(s.session, s.surface, nullptr, dest, PlanRecoverAll(s.session));
+        SurfaceQuestions questions(s.session, s.surface);
+        const RecoverySummary summary = RunRecovery(s.session, questions, nullptr, dest, PlanRecoverAll(s.session));
         ASSERT_TRUE(summary.Error.empty()) << summary.Error;
         EXPECT_GT(summary.Written, 0u);
         for (const RecoveredFile& f : summary.Files)
@@ -181,7 +185,8 @@ TEST(HostileNames, ADestinationThatIsALinkReceivesTheFilesWhereItPoints)
     const std::string link = outer / "chosen";
     ASSERT_EQ(::mkdir(real.c_str(), 0755), 0);
     ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
-    const RecoverySummary summary = RunRecovery(s.session, s.surface, nullptr, link, PlanRecoverAll(s.session));
+    SurfaceQuestions questions(s.session, s.surface);
+    const RecoverySummary summary = RunRecovery(s.session, questions, nullptr, link, PlanRecoverAll(s.session));
     ASSERT_TRUE(summary.Error.empty()) << summary.Error;
     EXPECT_TRUE(fs::is_regular_file(real + "/Docs/readme.txt"));
     EXPECT_TRUE(fs::is_symlink(link));
@@ -309,7 +314,8 @@ TEST(HostileNames, FatLongNamesAreCheckedAndMadeHarmless)
     EXPECT_EQ(s.FatFile("bell\x07"), nullptr);
 
     TempFolder dest;
-    const RecoverySummary summary = RunRecovery(s.session, s.surface, nullptr, dest.path(), PlanRecoverAll(s.session));
+    SurfaceQuestions questions(s.session, s.surface);
+    const RecoverySummary summary = RunRecovery(s.session, questions, nullptr, dest.path(), PlanRecoverAll(s.session));
     ASSERT_TRUE(summary.Error.empty()) << summary.Error;
     EXPECT_EQ(ReadWholeFile(dest / SafeHostName("..")), ReadWholeFile(dest / "Reuse/KEEP.TXT"));
     EXPECT_EQ(ReadWholeFile(dest / long195).size(), keep->Size);

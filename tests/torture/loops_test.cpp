@@ -15,6 +15,7 @@
 #include "app/jobs.h"
 #include "app/memory_surface.h"
 #include "app/selection.h"
+#include "app/surface_questions.h"
 #include "cli/cli_common.h"
 #include "disk/drive_enum.h"
 #include "ntfs/ntfs_record.h"
@@ -156,7 +157,8 @@ TEST(LoopingFatChain, AFileWhoseChainLoopsIsReadContiguouslyAtItsSize)
             plan.Files.push_back(f);
     ASSERT_EQ(plan.Files.size(), 1u);
     TempFolder dest;
-    const RecoverySummary summary = RunRecovery(looped.session, looped.surface, nullptr, dest.path(), plan);
+    SurfaceQuestions questions(looped.session, looped.surface);
+    const RecoverySummary summary = RunRecovery(looped.session, questions, nullptr, dest.path(), plan);
     ASSERT_EQ(summary.Written, 1u);
     // The file was written in one piece, so its clusters taken in a row are its bytes.
     const std::string bytes = ReadWholeFile(summary.Files[0].Output);

@@ -19,6 +19,7 @@
 #include "app/jobs.h"
 #include "app/memory_surface.h"
 #include "app/selection.h"
+#include "app/surface_questions.h"
 #include "cli/cli_common.h"
 #include "recovery/recovery_run.h"
 #include "recovery/temp_folder.h"
@@ -127,7 +128,8 @@ TEST(ReadOnly, AReadOnlyImageIsScannedSweptAndRecoveredWithReadHandlesOnly)
         ASSERT_EQ(session.WizardStep, 3) << "row " << row + 1;
         ExpectOnlyReadHandles(guard.path(), "after a standard scan");
         TempFolder dest;
-        const RecoverySummary summary = RunRecovery(session, surface, nullptr, dest.path(), PlanRecoverAll(session));
+        SurfaceQuestions questions(session, surface);
+        const RecoverySummary summary = RunRecovery(session, questions, nullptr, dest.path(), PlanRecoverAll(session));
         EXPECT_TRUE(summary.Error.empty()) << summary.Error;
         EXPECT_GT(summary.Written, 0u);
         written += summary.Written;
@@ -152,7 +154,8 @@ TEST(ReadOnly, AReadOnlyImageIsScannedSweptAndRecoveredWithReadHandlesOnly)
     StartFoundFsMount(advanced, surface, runner);
     runner.Wait();
     TempFolder dest;
-    const RecoverySummary summary = RunRecovery(advanced, surface, nullptr, dest.path(), PlanRecoverAll(advanced));
+    SurfaceQuestions questions(advanced, surface);
+    const RecoverySummary summary = RunRecovery(advanced, questions, nullptr, dest.path(), PlanRecoverAll(advanced));
     EXPECT_GT(summary.Written, 0u);
     ExpectOnlyReadHandles(guard.path(), "after recovering from a found file system");
 

@@ -17,6 +17,7 @@
 #include "app/jobs.h"
 #include "app/memory_surface.h"
 #include "app/selection.h"
+#include "app/surface_questions.h"
 #include "cli/cli_common.h"
 #include "disk/drive_enum.h"
 #include "recovery/recovery_run.h"
@@ -243,7 +244,8 @@ public:
         RecoverySummary summary;
         {
             Watchdog dog("recovery after " + road + " of " + name_, limits_.perStep);
-            summary = RunRecovery(s, ui, nullptr, dest.path(), plan);
+            SurfaceQuestions questions(s, ui);
+            summary = RunRecovery(s, questions, nullptr, dest.path(), plan);
         }
         EXPECT_TRUE(summary.Error.empty()) << summary.Error;
         const bool fat = s.Volume.FsType == kFsFat16 || s.Volume.FsType == kFsFat32;

@@ -1,4 +1,4 @@
-#include "snapshot/snapshot_view.h"
+#include "app/snapshot_view.h"
 
 #include "app/control_ids.h"
 #include "app/dialog_surface.h"

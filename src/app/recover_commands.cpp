@@ -1,8 +1,7 @@
-#include "recovery/recover_commands.h"
+#include "app/recover_commands.h"
 
-#include "app/dialog_surface.h"
-#include "app/messages.h"
-#include "app/scan_session.h"
+#include "app/explorer_rows.h"
+#include "app/surface_questions.h"
 #include "recovery/recovery_run.h"
 
 namespace vesker {
@@ -38,8 +37,9 @@ void OnRecoverCommand(ScanSession& session, DialogSurface& surface, RecoveryWind
         return;
     }
     RecoverySummary summary;
+    SurfaceQuestions questions(session, surface);
     window.RunSavingDialog(
-        [&](SavingView& view) { summary = RunRecovery(session, surface, &view, destination, plan); });
+        [&](SavingView& view) { summary = RunRecovery(session, questions, &view, destination, plan); });
     ShowMessage(session, surface, summary.Error.empty() ? kMessageInfo : kMessageError, RecoverySummaryText(summary));
 }
 
