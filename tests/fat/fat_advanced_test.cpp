@@ -13,6 +13,8 @@
 #include "app/scan_session.h"
 #include "cli/entry_listing.h"
 #include "fat/fat_directory.h"
+#include "model/mount_session.h"
+#include "scan/found_fs.h"
 #include "support/advanced_fixture.h"
 
 namespace vesker {
@@ -272,6 +274,60 @@ INSTANTIATE_TEST_SUITE_P(
                       StepCase{"with_boot_sector", "adv_fat_reformat.img", 0,
                                {"Step 1 / 5 ....", "Step 2 / 5 ....", "Step 4 / 5 ....", "Step 5 / 5 ....", ""}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The engine alone -------------------------------------------------------------------------
+
+// The lists in their order, to compare two rebuilds of one found file system.
+std::vector<std::string> Entries(const MountSession& s)
+{
+    std::vector<std::string> out;
+    for (const auto& f : s.Fat.FatFolderList)
+        out.push_back("D " + f.Name + " " + std::to_string(f.FirstCluster) + " " + std::to_string(f.ParentCluster) +
+                      " " + std::to_string(f.Deleted));
+    for (const auto& f : s.Fat.FatFileList)
+        out.push_back("F " + f.Name + " " + std::to_string(f.FirstCluster) + " " + std::to_string(f.ParentCluster) +
+                      " " + std::to_string(f.Size) + " " + std::to_string(f.Deleted));
+    return out;
+}
+
+class StatusLog : public ProgressSink {
+public:
+    void Status(const std::string& text) override { texts.push_back(text); }
+    std::vector<std::string> texts;
+};
+
+// RebuildFatVolume over the chosen file system's directory starts lists what the wizard's mount
+// lists and finds the same FAT copies; its steps end at step 4, the tree being the wizard's.
+TEST(RebuildFatVolume, ListsWhatTheWizardsMountLists)
+{
+    const std::vector<std::string> withBoot{"Step 1 / 5 ....", "Step 2 / 5 ....", "Step 4 / 5 ...."};
+    const std::vector<std::string> withoutBoot{"Step 1 / 5 ....", "Step 2 / 5 ....", "Step 3 / 5 ....",
+                                               "Step 4 / 5 ...."};
+    for (size_t found = 0; found < 2; ++found) {
+        test::ImageGuard guard(test::FixturePath("adv_fat_reformat.img"));
+        AdvancedSession d(guard.path());
+        d.Sweep(kFsFat16);
+        ASSERT_EQ(d.FoundLabels().size(), 2u);
+        ASSERT_TRUE(d.Mount(d.FoundLabels()[found]));
+        const std::vector<std::string> wizard = Entries(d.session);
+        const VolumeParams wizardVolume = d.session.Volume;
+        ASSERT_FALSE(wizard.empty());
+
+        ASSERT_TRUE(SelectFoundFileSystem(d.session, d.ui, d.session.Sweep.FoundFsList[found].TreeItem));
+        std::vector<FoundFatDirectory> starts;
+        for (const FatDirRecord& r : d.session.Sweep.FatDirRecords)
+            if (r.FsNumber == d.session.FoundFsPosition)
+                starts.push_back({r.Cluster, r.ParentCluster, r.DotWriteDate, r.DotAccessDate});
+        StatusLog log;
+        MountSession& mount = d.session;
+        RebuildFatVolume(mount, starts, d.session.Sweep.FolderFoundCount, log, StopToken());
+
+        EXPECT_EQ(Entries(d.session), wizard) << found;
+        EXPECT_EQ(d.session.Volume.FirstFatStart, wizardVolume.FirstFatStart) << found;
+        EXPECT_EQ(d.session.Volume.SecondFatStart, wizardVolume.SecondFatStart) << found;
+        EXPECT_EQ(log.texts, found == 0 ? withBoot : withoutBoot) << found;
+    }
+}
 
 // ---- ParseDirectoryBlock on sectors built entry by entry ---------------------------------------
 
