@@ -4,8 +4,8 @@
 
 #include "app/control_ids.h"
 #include "app/dialog_surface.h"
+#include "app/drive_list.h"
 #include "app/scan_session.h"
-#include "disk/drive_enum.h"
 #include "volume/partition_table.h"
 
 namespace vesker {

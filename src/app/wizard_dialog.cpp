@@ -6,6 +6,7 @@
 
 #include "app/control_ids.h"
 #include "app/dialog_surface.h"
+#include "app/drive_list.h"
 #include "app/jobs.h"
 #include "app/menu_state.h"
 #include "app/messages.h"
@@ -13,7 +14,6 @@
 #include "app/scan_session.h"
 #include "app/screens.h"
 #include "app/selection.h"
-#include "disk/drive_enum.h"
 #include "disk/sector_reader.h"
 #include "model/tree_building.h"
 #include "scan/found_fs.h"
