@@ -10,6 +10,7 @@
 #include "app/jobs.h"
 #include "app/menu_state.h"
 #include "app/messages.h"
+#include "app/partition_list.h"
 #include "app/quick_help.h"
 #include "app/scan_session.h"
 #include "app/screens.h"
@@ -18,7 +19,6 @@
 #include "model/tree_building.h"
 #include "scan/found_fs.h"
 #include "views/explorer_list.h"
-#include "volume/partition_table.h"
 
 namespace vesker {
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/partition_list.h"
 #include "app/scan_session.h"
 #include "support/fault_source.h"
 #include "support/fixtures.h"
