@@ -1,5 +1,7 @@
 #include "app/partition_list.h"
 
+#include <type_traits>
+
 #include "app/control_ids.h"
 #include "app/dialog_surface.h"
 #include "app/menu_state.h"
@@ -13,6 +15,10 @@
 #include "volume/partition_table.h"
 
 namespace vesker {
+
+// The volume layer keeps the row's tree item as a plain number; it must stay a TreeItem.
+static_assert(std::is_same_v<decltype(PartitionEntry::treeItem), TreeItem>);
+
 namespace {
 
 void InsertItems(ScanSession& session, DialogSurface& surface, TreeItem rootItem)
