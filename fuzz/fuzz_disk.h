@@ -19,13 +19,12 @@
 #include "app/job_runner.h"
 #include "app/jobs.h"
 #include "app/memory_surface.h"
+#include "app/partition_list.h"
 #include "app/scan_session.h"
 #include "app/selection.h"
 #include "disk/drive_enum.h"
 #include "disk/sector_source.h"
 #include "views/wizard_tree.h"
-#include "volume/lost_partitions.h"
-#include "volume/partition_table.h"
 
 namespace vesker::fuzz {
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/fat_estimate.h"
 #include "fuzz_disk.h"
 #include "volume/boot_sector.h"
 #include "volume/volume_params.h"
@@ -27,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         vesker::FsTypeFromBootStrings(sector.data());
         vesker::ClassifyPartition(sector[450], sector.data(), lba & 1);
         vesker::IsWholeVolumeBootSector(sector.data(), &fs, &sectors);
+        vesker::BootSectorSectors(sector.data(), vesker::FsTypeFromShortMarks(sector.data()));
     });
 
     const int rows = vesker::fuzz::ListFuzzPartitions(session, surface, false);

@@ -4,6 +4,7 @@
 #include "app/dialog_surface.h"
 #include "app/job_runner.h"
 #include "app/menu_state.h"
+#include "app/partition_list.h"
 #include "app/quick_help.h"
 #include "app/scan_session.h"
 #include "app/screens.h"
@@ -14,7 +15,6 @@
 #include "scan/sweep.h"
 #include "views/explorer_list.h"
 #include "views/wizard_tree.h"
-#include "volume/lost_partitions.h"
 
 namespace vesker {
 namespace {

@@ -2,8 +2,9 @@
 // the root folder's listing; and Stop, which every job shares.
 #include <string>
 
-#include "app/dialog_surface.h"
 #include "app/control_ids.h"
+#include "app/dialog_surface.h"
+#include "app/fat_estimate.h"
 #include "app/job_frame.h"
 #include "app/job_runner.h"
 #include "app/jobs.h"

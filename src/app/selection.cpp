@@ -4,9 +4,9 @@
 
 #include "app/control_ids.h"
 #include "app/dialog_surface.h"
+#include "app/drive_list.h"
+#include "app/partition_list.h"
 #include "app/scan_session.h"
-#include "disk/drive_enum.h"
-#include "volume/partition_table.h"
 
 namespace vesker {
 

@@ -6,19 +6,19 @@
 
 #include "app/control_ids.h"
 #include "app/dialog_surface.h"
+#include "app/drive_list.h"
 #include "app/jobs.h"
 #include "app/menu_state.h"
 #include "app/messages.h"
+#include "app/partition_list.h"
 #include "app/quick_help.h"
 #include "app/scan_session.h"
 #include "app/screens.h"
 #include "app/selection.h"
-#include "disk/drive_enum.h"
 #include "disk/sector_reader.h"
 #include "model/entry_lists.h"
 #include "scan/found_fs.h"
 #include "views/explorer_list.h"
-#include "volume/partition_table.h"
 
 namespace vesker {
 

@@ -4,11 +4,10 @@
 #include <iostream>
 #include <unistd.h>
 
+#include "app/partition_list.h"
 #include "disk/drive_enum.h"
 #include "disk/sector_reader.h"
 #include "views/wizard_tree.h"
-#include "volume/lost_partitions.h"
-#include "volume/partition_table.h"
 
 namespace vesker::cli {
 

@@ -2,6 +2,7 @@
 
 #include "cli/cli_common.h"
 #include "disk/drive_enum.h"
+#include "disk/drive_session.h"
 #include "volume/boot_sector.h"
 
 namespace vesker::cli {
@@ -12,13 +13,8 @@ void RegisterDrivesCommand(CLI::App& app, GlobalOptions& opts, int& rc)
     auto images = std::make_shared<std::vector<std::string>>();
     cmd->add_option("IMAGE", *images, "Disk image files to list after the machine's disks");
     cmd->callback([&opts, &rc, images]() {
-        ScanSession session;
-        MemorySurface surface;
-        session.WizardStep = -1;
-        surface.CreateTree(TreeRole::Device);
-        TreeItem root = surface.InsertTreeItem(TreeRole::Device, 0, "My Computer", 4, 4);
-        session.WizardStep = 0;
-        EnumerateDrives(session, surface, root, *images);
+        DriveSession session;
+        ListDrives(session, *images);
         nlohmann::json list = nlohmann::json::array();
         for (uint16_t i = 0; i < session.DriveCount; ++i) {
             const DriveInfo& d = session.Drives[i];

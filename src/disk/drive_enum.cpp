@@ -14,10 +14,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "app/dialog_surface.h"
-#include "app/scan_session.h"
+#include "disk/drive_session.h"
 #include "disk/sector_source.h"
-#include "views/device_item.h"
 
 namespace vesker {
 namespace {
@@ -61,7 +59,7 @@ void SetGeometry(DriveInfo& d, uint32_t heads, uint32_t spt, uint64_t sectors)
     d.totalSectors = d.cylinders * d.heads * d.sectorsPerTrack; // 32-bit, as the program uses it
 }
 
-void AddBlockDevices(ScanSession& session, const std::string& sysBlockDir, const std::string& devDir)
+void AddBlockDevices(DriveSession& session, const std::string& sysBlockDir, const std::string& devDir)
 {
     std::vector<std::string> names;
     if (DIR* dir = ::opendir(sysBlockDir.c_str())) {
@@ -142,9 +140,8 @@ void ImageGeometry(const uint8_t* s, uint64_t imageSectors, DriveInfo* out)
     SetGeometry(*out, heads, spt, imageSectors);
 }
 
-void EnumerateDrivesFrom(ScanSession& session, DialogSurface& surface, TreeItem rootItem,
-                         const std::vector<std::string>& imagePaths, const std::string& sysBlockDir,
-                         const std::string& devDir)
+void ListDrivesFrom(DriveSession& session, const std::vector<std::string>& imagePaths, const std::string& sysBlockDir,
+                    const std::string& devDir)
 {
     session.DriveCount = 0;
     AddBlockDevices(session, sysBlockDir, devDir);
@@ -168,27 +165,11 @@ void EnumerateDrivesFrom(ScanSession& session, DialogSurface& surface, TreeItem 
         }
         session.Drives[session.DriveCount++] = d;
     }
-    for (uint16_t i = 0; i < session.DriveCount; ++i)
-        InsertDeviceItem(session, surface, TreeRole::Device, "Storage Device" + std::to_string(i), rootItem);
-    surface.ExpandTreeItem(TreeRole::Device, rootItem);
 }
 
-void EnumerateDrives(ScanSession& session, DialogSurface& surface, TreeItem rootItem,
-                     const std::vector<std::string>& imagePaths)
+void ListDrives(DriveSession& session, const std::vector<std::string>& imagePaths)
 {
-    EnumerateDrivesFrom(session, surface, rootItem, imagePaths, "/sys/block", "/dev");
-}
-
-void ShowDriveInfo(ScanSession& session, DialogSurface& surface, uint16_t index)
-{
-    if (index >= kMaxDrives)
-        return;
-    const DriveInfo& d = session.Drives[index];
-    surface.SetControlText(1019, d.model);
-    surface.SetControlText(1059, std::to_string(d.totalSectors / 2048) + " MB ( Approx )");
-    surface.SetControlText(1061, std::to_string(d.cylinders));
-    surface.SetControlText(1063, std::to_string(d.heads));
-    surface.SetControlText(1065, std::to_string(d.sectorsPerTrack));
+    ListDrivesFrom(session, imagePaths, "/sys/block", "/dev");
 }
 
 } // namespace vesker

@@ -2,7 +2,14 @@
 
 #include <cstring>
 
+#include "volume/le_bytes.h"
+
 namespace vesker {
+
+bool HasBootSignature(const uint8_t* s)
+{
+    return s[510] == 0x55 && s[511] == 0xAA;
+}
 
 FsTypeCode FsTypeFromBootStrings(const uint8_t* s)
 {
@@ -13,6 +20,30 @@ FsTypeCode FsTypeFromBootStrings(const uint8_t* s)
     if (std::memcmp(s + 3, "NTFS", 4) == 0)
         return kFsNtfs;
     return 0;
+}
+
+FsTypeCode FsTypeFromShortMarks(const uint8_t* s)
+{
+    if (s[85] == '3' && s[86] == '2')
+        return kFsFat32;
+    if (s[57] == '1' && s[58] == '6')
+        return kFsFat16;
+    if (std::memcmp(s + 3, "NTFS", 4) == 0)
+        return kFsNtfs;
+    return 0;
+}
+
+uint32_t BootSectorSectors(const uint8_t* s, FsTypeCode fs)
+{
+    switch (fs) {
+    case kFsFat16:
+    case kFsFat32:
+        if (const uint16_t small = Le16(s, 19))
+            return small;
+        return Le32(s, 32);
+    case kFsNtfs: return Le32(s, 40);
+    default: return 0;
+    }
 }
 
 FsTypeCode ClassifyPartition(uint8_t type, const uint8_t* firstSector, bool extendedWalk)
@@ -40,29 +71,17 @@ const char* FsTypeName(FsTypeCode fs)
 
 bool IsWholeVolumeBootSector(const uint8_t* s, FsTypeCode* fs, uint32_t* sectors)
 {
-    if (s[510] != 0x55 || s[511] != 0xAA)
+    if (!HasBootSignature(s))
         return false;
     if (s[0] != 0xEB && s[0] != 0xE9)
         return false;
-    if ((s[11] | s[12] << 8) != 512)
+    if (Le16(s, 11) != 512)
         return false;
     const FsTypeCode type = FsTypeFromBootStrings(s);
     if (type == 0)
         return false;
-    auto le32 = [s](int o) {
-        return static_cast<uint32_t>(s[o]) | static_cast<uint32_t>(s[o + 1]) << 8 |
-               static_cast<uint32_t>(s[o + 2]) << 16 | static_cast<uint32_t>(s[o + 3]) << 24;
-    };
-    uint32_t count = 0;
-    if (type == kFsNtfs) {
-        count = le32(40);
-    } else {
-        count = le32(32);
-        if (count == 0)
-            count = static_cast<uint32_t>(s[19] | s[20] << 8);
-    }
     *fs = type;
-    *sectors = count;
+    *sectors = BootSectorSectors(s, type);
     return true;
 }
 

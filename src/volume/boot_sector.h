@@ -1,4 +1,6 @@
-// Recognising FAT16, FAT32 and NTFS boot sectors by their file-system strings.
+// Recognising FAT16, FAT32 and NTFS boot sectors and reading how far they reach: the one place
+// these on-disk rules live, so that the tables, the lost-partition search and the volume
+// parameters cannot drift apart.
 #pragma once
 #include <cstdint>
 
@@ -6,8 +8,21 @@
 
 namespace vesker {
 
+// The boot signature 0x55 0xAA at 510/511.
+bool HasBootSignature(const uint8_t* sector);
+
 // "FAT32" at 82, "FAT16" at 54, "NTFS" at 3, in this order; else 0.
 FsTypeCode FsTypeFromBootStrings(const uint8_t* sector);
+
+// The short marks that the lost-partition search trusts on a signed sector, in this order:
+// "32" at 85 (FAT32), "16" at 57 (FAT16), "NTFS" at 3; else 0. Looser than the strings above on
+// purpose: a damaged label still names its family.
+FsTypeCode FsTypeFromShortMarks(const uint8_t* sector);
+
+// Sectors a volume's boot sector says it covers. FAT16/FAT32: the 16-bit count at 19 when it is
+// not 0 (small volumes keep it there), else the 32-bit count at 32. NTFS: the total at 40 (its
+// low 32 bits, as every sector number here). 0 for any other code.
+uint32_t BootSectorSectors(const uint8_t* sector, FsTypeCode fs);
 
 // The partition table's classification: the boot-sector strings first, then the type byte
 // (0x04, 0x06, 0x0E FAT16; 0x0B, 0x0C FAT32; 0x07 NTFS; 0x01 FAT16 in the extended walk only).

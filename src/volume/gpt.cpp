@@ -11,7 +11,7 @@
 #include <array>
 #include <cstring>
 
-#include "app/scan_session.h"
+#include "disk/drive_session.h"
 #include "disk/sector_reader.h"
 #include "volume/le_bytes.h"
 
@@ -32,14 +32,14 @@ constexpr std::array<uint32_t, 256> MakeCrcTable()
 
 constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
 
-int Read64(ScanSession& session, uint64_t lba, uint32_t count, void* buffer)
+int Read64(DriveSession& session, uint64_t lba, uint32_t count, void* buffer)
 {
     return ReadSectors(session, DrivePath(session, session.DriveIndex), static_cast<uint32_t>(lba),
                        static_cast<uint32_t>(lba >> 32), count, buffer);
 }
 
 // One header and its array; false when either fails its checks.
-bool ReadPair(ScanSession& session, uint64_t headerLba, uint64_t diskSectors, std::vector<GptPartition>* out)
+bool ReadPair(DriveSession& session, uint64_t headerLba, uint64_t diskSectors, std::vector<GptPartition>* out)
 {
     std::array<uint8_t, 512> sector{};
     Read64(session, headerLba, 1, sector.data());
@@ -121,7 +121,7 @@ bool ParseGptEntries(const GptHeader& h, const uint8_t* entries, size_t len, std
     return true;
 }
 
-bool ReadGptTable(ScanSession& session, GptTable* out)
+bool ReadGptTable(DriveSession& session, GptTable* out)
 {
     if (!session.DriveHandle)
         return false;

@@ -7,7 +7,7 @@
 
 namespace vesker {
 
-struct ScanSession;
+struct DriveSession;
 
 // CRC-32 as used by GPT headers and entry arrays (reflected, polynomial 0xEDB88320).
 uint32_t Crc32(const uint8_t* data, size_t len);
@@ -54,6 +54,6 @@ struct GptTable {
 
 // Reads the primary header and array of the current drive, and when either fails its checks,
 // the backup header at the drive's last LBA and its array. False when neither pair is usable.
-bool ReadGptTable(ScanSession& session, GptTable* out);
+bool ReadGptTable(DriveSession& session, GptTable* out);
 
 } // namespace vesker

@@ -1,8 +1,6 @@
 #pragma once
 #include <cstdint>
 
-#include "model/tree_item.h"
-
 namespace vesker {
 
 using FsTypeCode = uint16_t;
@@ -14,7 +12,7 @@ struct PartitionEntry {
     uint32_t start = 0;
     uint32_t sectorCount = 0;
     FsTypeCode fsType = 0;
-    TreeItem treeItem = 0;
+    uint32_t treeItem = 0; // the row's item in the partition tree (a TreeItem); 0 until the wizard adds it
 };
 
 constexpr int kMaxPartitions = 25;

@@ -16,14 +16,11 @@
 #include <string>
 #include <unordered_set>
 
-#include "app/dialog_surface.h"
-#include "app/messages.h"
-#include "app/scan_session.h"
 #include "disk/sector_reader.h"
-#include "views/device_item.h"
 #include "volume/boot_sector.h"
 #include "volume/gpt.h"
 #include "volume/le_bytes.h"
+#include "volume/volume_session.h"
 
 namespace vesker {
 namespace {
@@ -36,9 +33,7 @@ bool IsExtendedType(uint8_t type)
 }
 
 struct TableReader {
-    ScanSession& session;
-    DialogSurface& surface;
-    TreeItem root;
+    VolumeSession& session;
 
     // Returns false when the table is full and reading must stop.
     bool AddRow(uint32_t start, uint32_t count, FsTypeCode fs)
@@ -48,10 +43,6 @@ struct TableReader {
         row.start = start;
         row.sectorCount = count;
         row.fsType = fs;
-        const std::string label =
-            "Partition " + std::to_string(session.PartitionCount + 1) + " - " + FsTypeName(fs);
-        row.treeItem = InsertDeviceItem(session, surface, TreeRole::Partition, label, root);
-        surface.ExpandTreeItem(TreeRole::Partition, root);
         ++session.PartitionCount;
         return session.PartitionCount < kMaxPartitions;
     }
@@ -85,22 +76,22 @@ struct TableReader {
     }
 };
 
-void ReportBeyondLimit(ScanSession& session, DialogSurface& surface, int beyond)
+EngineError BeyondLimit(int beyond)
 {
     if (beyond <= 0)
-        return;
+        return {};
     const std::string text = beyond == 1
                                  ? "1 partition lies beyond 2 TiB on this disk and cannot be listed or scanned"
                                  : std::to_string(beyond) +
                                        " partitions lie beyond 2 TiB on this disk and cannot be listed or scanned";
-    ShowMessage(session, surface, kMessageError, text);
+    return {ErrorKind::Limit, text};
 }
 
-int ReadTable(ScanSession& session, DialogSurface& surface, TreeItem rootItem, uint32_t tableSector, int* beyond)
+int ReadTable(VolumeSession& session, uint32_t tableSector, int* beyond)
 {
     session.PartitionCount = 0;
     session.PartitionTableKind = kPartitionTableMbr;
-    TableReader r{session, surface, rootItem};
+    TableReader r{session};
     Sector table{};
     ReadSectors(session, tableSector, 1, table.data());
     if (table[510] != 0x55 && table[511] != 0xAA)
@@ -179,15 +170,14 @@ int ReadTable(ScanSession& session, DialogSurface& surface, TreeItem rootItem, u
 
 } // namespace
 
-int ReadPartitionTable(ScanSession& session, DialogSurface& surface, TreeItem rootItem, uint32_t tableSector)
+EngineError ReadTableRows(VolumeSession& session, uint32_t tableSector)
 {
     int beyond = 0;
-    ReadTable(session, surface, rootItem, tableSector, &beyond);
-    ReportBeyondLimit(session, surface, beyond);
-    return session.PartitionCount;
+    ReadTable(session, tableSector, &beyond);
+    return BeyondLimit(beyond);
 }
 
-int ReadPartitionTables(ScanSession& session, DialogSurface& surface, TreeItem rootItem)
+EngineError ReadPartitionRows(VolumeSession& session)
 {
     // A GPT that lists nothing is read twice at sector 0; its notice is given once.
     static constexpr uint32_t kTableSectors[] = {0, 0, 61, 62};
@@ -196,7 +186,7 @@ int ReadPartitionTables(ScanSession& session, DialogSurface& surface, TreeItem r
     bool sawGpt = false;
     for (uint32_t sector : kTableSectors) {
         int found = 0;
-        ReadTable(session, surface, rootItem, sector, &found);
+        ReadTable(session, sector, &found);
         beyond = std::max(beyond, found);
         sawGpt = sawGpt || session.PartitionTableKind == kPartitionTableGpt;
         if (session.PartitionCount > 0)
@@ -204,30 +194,7 @@ int ReadPartitionTables(ScanSession& session, DialogSurface& surface, TreeItem r
     }
     if (session.PartitionCount == 0 && sawGpt)
         session.PartitionTableKind = kPartitionTableGpt;
-    ReportBeyondLimit(session, surface, beyond);
-    return session.PartitionCount;
-}
-
-void ShowPartitionInfo(ScanSession& session, DialogSurface& surface)
-{
-    if (session.WizardStep != 1)
-        return;
-    surface.SetControlText(1018, "Partition Type  ");
-    const char* name = nullptr;
-    switch (session.SelectedFsType) {
-    case kFsFat32: name = "FAT32"; break;
-    case kFsFat16: name = "FAT16"; break;
-    case kFsNtfs: name = "NTFS"; break;
-    default: break;
-    }
-    if (name)
-        surface.SetControlText(1019, name);
-    surface.SetControlText(1058, "Partition Start    ");
-    surface.SetControlText(1059, std::to_string(session.RangeStart));
-    surface.SetControlText(1060, "Partition End      ");
-    surface.SetControlText(1061, std::to_string(session.RangeEnd));
-    surface.SetControlText(1062, "Partition Size     ");
-    surface.SetControlText(1063, std::to_string(session.RangeLength / 2048) + " MB ( Aprox )");
+    return BeyondLimit(beyond);
 }
 
 } // namespace vesker

@@ -1,22 +1,19 @@
 #pragma once
 #include <cstdint>
 
-#include "model/tree_item.h"
+#include "disk/engine_error.h"
 
 namespace vesker {
 
-struct ScanSession;
-class DialogSurface;
+struct VolumeSession;
 
-// Reads the MBR/EBR table at tableSector into Partitions/PartitionCount, adding one item per
-// row under rootItem of PartitionTree.
-int ReadPartitionTable(ScanSession& session, DialogSurface& surface, TreeItem rootItem, uint32_t tableSector);
+// Reads the MBR/EBR table (or, at sector 0, the GPT it leads to) at tableSector into
+// Partitions/PartitionCount; the rows carry no tree item. GPT partitions that lie beyond 2 TiB
+// are left out and named by the error (ErrorKind::Limit), whose text the caller shows.
+EngineError ReadTableRows(VolumeSession& session, uint32_t tableSector);
 
 // The wizard's sequence at Next from the drive step: sectors 0, 0, 61, 62 until a row is listed.
-// Returns PartitionCount.
-int ReadPartitionTables(ScanSession& session, DialogSurface& surface, TreeItem rootItem);
-
-// Label set 1's values for the selected range, at wizard step 1 only.
-void ShowPartitionInfo(ScanSession& session, DialogSurface& surface);
+// The rows are in Partitions/PartitionCount; the error is that of ReadTableRows, given once.
+EngineError ReadPartitionRows(VolumeSession& session);
 
 } // namespace vesker

@@ -15,12 +15,10 @@
 #include <cstring>
 #include <vector>
 
-#include "app/dialog_surface.h"
-#include "app/control_ids.h"
-#include "app/job_frame.h"
-#include "app/scan_session.h"
 #include "disk/sector_reader.h"
+#include "volume/boot_sector.h"
 #include "volume/le_bytes.h"
+#include "volume/volume_session.h"
 
 namespace vesker {
 namespace {
@@ -29,17 +27,12 @@ constexpr uint32_t kSectorBytes = 512;
 
 using Sector = uint8_t[kSectorBytes];
 
-int ReadOne(ScanSession& session, uint32_t lba, uint8_t* buffer)
+int ReadOne(VolumeSession& session, uint32_t lba, uint8_t* buffer)
 {
     if (ReadSectors(session, lba, 1, buffer) == 1)
         return 1;
     std::memset(buffer, 0, kSectorBytes);
     return 0;
-}
-
-bool HasBootSignature(const uint8_t* s)
-{
-    return s[510] == 0x55 && s[511] == 0xAA;
 }
 
 bool HasFatMark(const uint8_t* s)
@@ -57,7 +50,7 @@ bool IsMftRecord(const uint8_t* s)
     return std::memcmp(s, "FILE", 4) == 0;
 }
 
-void FatTail(ScanSession& session)
+void FatTail(VolumeSession& session)
 {
     VolumeParams& v = session.Volume;
     v.FirstFatStart = session.RangeStart + v.ReservedSectors;
@@ -66,7 +59,7 @@ void FatTail(ScanSession& session)
                     2 * v.SectorsPerCluster;
 }
 
-int ComputeFat32(ScanSession& session)
+int ComputeFat32(VolumeSession& session)
 {
     VolumeParams& v = session.Volume;
     const uint32_t start = session.RangeStart;
@@ -103,7 +96,7 @@ int ComputeFat32(ScanSession& session)
     return 1;
 }
 
-int ComputeFat16(ScanSession& session)
+int ComputeFat16(VolumeSession& session)
 {
     VolumeParams& v = session.Volume;
     const uint32_t start = session.RangeStart;
@@ -128,7 +121,7 @@ int ComputeFat16(ScanSession& session)
     return 1;
 }
 
-int ComputeNtfs(ScanSession& session)
+int ComputeNtfs(VolumeSession& session)
 {
     VolumeParams& v = session.Volume;
     const uint32_t start = session.RangeStart;
@@ -219,7 +212,7 @@ uint32_t DotCluster(const uint8_t* s, bool fat32)
 // a directory); when the whole transfer fails its sectors are read one by one.
 class RangeReader {
 public:
-    RangeReader(ScanSession& session, uint32_t first, uint32_t count)
+    RangeReader(VolumeSession& session, uint32_t first, uint32_t count)
         : session_(session), first_(first), count_(count), buffer_(kChunk * kSectorBytes)
     {
     }
@@ -254,7 +247,7 @@ private:
             ok_[i] = ReadOne(session_, lba + i, buffer_.data() + static_cast<size_t>(i) * kSectorBytes) == 1;
     }
 
-    ScanSession& session_;
+    VolumeSession& session_;
     uint32_t first_;
     uint32_t count_;
     std::vector<uint8_t> buffer_;
@@ -266,7 +259,7 @@ private:
 
 } // namespace
 
-int ComputeVolumeParams(ScanSession& session)
+int ComputeVolumeParams(VolumeSession& session)
 {
     session.Volume.FsType = session.SelectedFsType;
     switch (session.SelectedFsType) {
@@ -281,7 +274,7 @@ int ComputeVolumeParams(ScanSession& session)
     }
 }
 
-int EstimateFatParams(ScanSession& session, DialogSurface& surface)
+int EstimateFatGeometry(VolumeSession& session, ProgressSink& progress, StopToken stop)
 {
     const FsTypeCode fs = session.SelectedFsType;
     if (fs != kFsFat16 && fs != kFsFat32)
@@ -290,9 +283,6 @@ int EstimateFatParams(ScanSession& session, DialogSurface& surface)
     VolumeParams& v = session.Volume;
     const uint32_t start = session.RangeStart;
     const uint32_t length = session.RangeLength;
-
-    surface.ShowControl(kIdProgress, true);
-    ShowAndEnable(surface, kIdStop, true);
 
     // Reserved sectors: the FAT begins with F8 FF.
     const uint32_t probeFirst = fat32 ? 30 : 0;
@@ -324,7 +314,7 @@ int EstimateFatParams(ScanSession& session, DialogSurface& surface)
     RangeReader reader(session, start, length);
     const uint64_t driveSectors = DriveSectors(session);
     for (uint32_t k = 0; k < length; ++k) {
-        if (session.StopRequested.load() == 1)
+        if (stop.Requested())
             break;
         const uint32_t s = start + k;
         if (driveSectors != 0 && s >= driveSectors) {
@@ -365,7 +355,6 @@ int EstimateFatParams(ScanSession& session, DialogSurface& surface)
                     }
                     v.FirstFatStart = start + reserved;
                     v.SecondFatStart = v.FirstFatStart + v.SectorsPerFat;
-                    surface.ShowControl(kIdProgress, false);
                     return 1;
                 }
                 counted = false;
@@ -373,11 +362,9 @@ int EstimateFatParams(ScanSession& session, DialogSurface& surface)
         }
         if (counted && ++counter == 500) {
             counter = 0;
-            surface.SetProgress(CappedPercent(k, length));
+            progress.Percent(CappedPercent(k, length));
         }
     }
-    ShowAndEnable(surface, kIdStop, false);
-    surface.ShowControl(kIdProgress, false);
     return 0;
 }
 

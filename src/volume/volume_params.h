@@ -1,12 +1,12 @@
 #pragma once
 #include <cstdint>
 
+#include "disk/progress.h"
 #include "volume/partition_entry.h"
 
 namespace vesker {
 
-struct ScanSession;
-class DialogSurface;
+struct VolumeSession;
 
 // Geometry of the volume being shown. The sector of cluster n is ClusterBase + n * SectorsPerCluster.
 // Found file systems start with the same fields in the same order.
@@ -30,11 +30,12 @@ struct VolumeParams {
 // Fills session.Volume from the boot sector of the selected range (SelectedFsType, RangeStart,
 // RangeEnd): 1 when filled, 0 when no usable boot sector was found. Volume.FsType is set to
 // SelectedFsType first, whatever the outcome; fields not derived keep their values.
-int ComputeVolumeParams(ScanSession& session);
+int ComputeVolumeParams(VolumeSession& session);
 
 // Fallback for a FAT volume without a usable boot sector: finds the FAT by its first bytes and the
-// cluster geometry from two subdirectories. Shows the progress bar and Stop while it reads the
-// range; ends early when StopRequested is 1. 1 when Volume was filled, 0 otherwise.
-int EstimateFatParams(ScanSession& session, DialogSurface& surface);
+// cluster geometry from two subdirectories. Reports the share of the range read (Percent, every
+// 500 sectors counted) and ends early when stop is requested. 1 when Volume was filled, 0
+// otherwise (always 0 when SelectedFsType is not FAT16 or FAT32).
+int EstimateFatGeometry(VolumeSession& session, ProgressSink& progress, StopToken stop);
 
 } // namespace vesker

@@ -181,7 +181,7 @@ TEST(AdvancedExplorerRoad, LostFat32VolumeFromTheDriveStepToRecoveredFiles)
 }
 
 // The demo disk with its MBR and the NTFS volume's boot sector zeroed: the search finds the
-// three other volumes on the cylinder grid, and the advanced NTFS scan of the whole disk finds
+// three other volumes on the cylinder grid (the small FAT16 one with its 16-bit count), and the advanced NTFS scan of the whole disk finds
 // the volume from its directories, mounts it and recovers its files.
 TEST(AdvancedExplorerRoad, DemoDiskNtfsVolumeWithoutBootSector)
 {
@@ -195,7 +195,7 @@ TEST(AdvancedExplorerRoad, DemoDiskNtfsVolumeWithoutBootSector)
     WaitForJob(h);
     ASSERT_EQ(h.surface.Messages().size(), 1u);
     ASSERT_EQ(h.session.PartitionCount, 3);
-    const std::vector<std::pair<uint32_t, uint32_t>> expected{{63, 112392}, {112455, 128520}, {353493, 0}};
+    const std::vector<std::pair<uint32_t, uint32_t>> expected{{63, 112392}, {112455, 128520}, {353493, 48132}};
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(h.session.Partitions[i].start, expected[i].first) << i;
         EXPECT_EQ(h.session.Partitions[i].sectorCount, expected[i].second) << i;

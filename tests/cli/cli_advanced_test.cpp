@@ -115,7 +115,7 @@ TEST(CliAdvanced, DemoDiskWithoutMbrAndNtfsBootSector)
     EXPECT_EQ(rows, (std::vector<std::tuple<std::string, uint32_t, uint32_t>>{
                         {"Partition 1 - FAT16", 63, 112392},
                         {"Partition 2 - FAT32", 112455, 128520},
-                        {"Partition 3 - FAT16", 353493, 0}}));
+                        {"Partition 3 - FAT16", 353493, 48132}}));
 
     test::TempFolder dir;
     const auto r = RunCli("--json recover " + guard.path() + " --sweep --fs NTFS --mount 1 --to " + dir.path() +

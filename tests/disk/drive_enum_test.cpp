@@ -4,7 +4,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "app/drive_list.h"
 #include "app/scan_session.h"
+#include "disk/drive_session.h"
 #include "support/fixtures.h"
 #include "support/recording_surface.h"
 
@@ -91,13 +93,14 @@ TEST(DriveEnum, ImagesFollowTheDisks)
     FakeSys sys;
     sys.AddDisk("sda", 1000000, "Disk");
     test::ImageGuard guard(test::FixturePath("pt_basic.img"));
-    Enumerated e;
-    e.Run(sys, {guard.path(), "/nonexistent/empty.img"});
-    ASSERT_EQ(e.session.DriveCount, 3);
-    EXPECT_EQ(e.session.Drives[1].path, guard.path());
-    EXPECT_EQ(e.session.Drives[1].model, "Image pt_basic.img");
-    EXPECT_EQ(e.session.Drives[1].cylinders, (60u * 2048) / 16065);
-    EXPECT_EQ(e.session.Drives[2].model, "Media missing or not inserted");
+    // The list itself needs no window: the engine fills the rows only.
+    DriveSession session;
+    ListDrivesFrom(session, {guard.path(), "/nonexistent/empty.img"}, sys.Block(), sys.Dev());
+    ASSERT_EQ(session.DriveCount, 3);
+    EXPECT_EQ(session.Drives[1].path, guard.path());
+    EXPECT_EQ(session.Drives[1].model, "Image pt_basic.img");
+    EXPECT_EQ(session.Drives[1].cylinders, (60u * 2048) / 16065);
+    EXPECT_EQ(session.Drives[2].model, "Media missing or not inserted");
 }
 
 TEST(DriveEnum, DriveInfoShowsGeometryAndCapacity)

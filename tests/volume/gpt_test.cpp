@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/partition_list.h"
 #include "app/scan_session.h"
 #include "support/fault_source.h"
 #include "support/fixtures.h"
@@ -14,6 +15,7 @@
 #include "support/recording_surface.h"
 #include "support/sparse_guard.h"
 #include "volume/partition_table.h"
+#include "volume/volume_session.h"
 
 namespace vesker {
 namespace {
@@ -391,6 +393,31 @@ TEST_P(GptBeyond2TiB, LeavesOutEntriesPastSector2To32WithOneNotice)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, c.message);
     EXPECT_EQ(messages[0].kind, kMessageError);
+}
+
+// The readers alone, without a window: the rows come back without tree items and the notice as
+// an error value, the same from the one-table read and from the wizard's sequence.
+TEST(GptBeyond2TiBEngine, RowsAndTheNoticeComeBackAsData)
+{
+    test::SparseImageGuard guard(test::FixturePath("gpt_huge.img"));
+    for (const bool sequence : {false, true}) {
+        VolumeSession session;
+        session.DriveHandle = OpenFileSource(guard.path());
+        ASSERT_TRUE(session.DriveHandle);
+        const EngineError error = sequence ? ReadPartitionRows(session) : ReadTableRows(session, 0);
+        EXPECT_EQ(error.Kind, ErrorKind::Limit) << sequence;
+        EXPECT_EQ(error.Message, "2 partitions lie beyond 2 TiB on this disk and cannot be listed or scanned");
+        EXPECT_EQ(session.PartitionTableKind, kPartitionTableGpt);
+        ASSERT_EQ(session.PartitionCount, 2);
+        const PartitionEntry want[] = {{2048, 69632, kFsFat32, 0}, {71680, 8192, kFsFat16, 0}};
+        for (int i = 0; i < 2; ++i) {
+            const PartitionEntry& got = session.Partitions[static_cast<size_t>(i)];
+            EXPECT_EQ(got.start, want[i].start) << i;
+            EXPECT_EQ(got.sectorCount, want[i].sectorCount) << i;
+            EXPECT_EQ(got.fsType, want[i].fsType) << i;
+            EXPECT_EQ(got.treeItem, 0u) << i;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,14 +1,18 @@
 #include "volume/lost_partitions.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 #include <gtest/gtest.h>
 
 #include "app/control_ids.h"
+#include "app/partition_list.h"
 #include "app/quick_help.h"
 #include "scan/scan_support.h"
 #include "support/partition_rows.h"
+#include "volume/le_bytes.h"
+#include "volume/volume_session.h"
 
 namespace vesker {
 namespace {
@@ -58,22 +62,22 @@ TEST_P(ZeroedMbr, FindsThePartitionsOnTheCylinderGrid)
     EXPECT_EQ(d.session.WizardStep, 1);
 }
 
-// The sector counts are those of the boot sectors (sweep_lost_mbr.txt): the FAT16 volume is small
-// enough that its count sits in the 16-bit field only, so it is listed with 0.
+// The sector counts are those of the boot sectors: the FAT16 volume is small enough that
+// mkfs.fat keeps its count (16,000) in the 16-bit field at 19, its 32-bit field being 0.
 INSTANTIATE_TEST_SUITE_P(
     Geometries, ZeroedMbr,
     ::testing::Values(
         GridCase{"h255_s63", 7, 255, 63,
-                 {{"Partition 1 - FAT16", 63, 0, kFsFat16},
+                 {{"Partition 1 - FAT16", 63, 16000, kFsFat16},
                   {"Partition 2 - NTFS", 16128, 16001, kFsNtfs},
                   {"Partition 3 - FAT32", 32130, 80320, kFsFat32}}},
         // 16 heads keep their own 1,008-sector cylinders: the NTFS volume then starts a cylinder
         // (16 x 1,008) and the FAT32 volume lies off the grid.
         GridCase{"h16_s63", 111, 16, 63,
-                 {{"Partition 1 - FAT16", 63, 0, kFsFat16}, {"Partition 2 - NTFS", 16128, 16001, kFsNtfs}}},
+                 {{"Partition 1 - FAT16", 63, 16000, kFsFat16}, {"Partition 2 - NTFS", 16128, 16001, kFsNtfs}}},
         // 32 sectors per track: searched on the 255 x 63 grid, 64 x 32 x 54 / 16,065 = 6 cylinders.
         GridCase{"h64_s32", 54, 64, 32,
-                 {{"Partition 1 - FAT16", 63, 0, kFsFat16},
+                 {{"Partition 1 - FAT16", 63, 16000, kFsFat16},
                   {"Partition 2 - NTFS", 16128, 16001, kFsNtfs},
                   {"Partition 3 - FAT32", 32130, 80320, kFsFat32}}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -241,6 +245,60 @@ TEST(LostPartitions, StopsAtTwentyFiveRows)
     EXPECT_EQ(d->session.PartitionCount, 25);
     EXPECT_EQ(d->session.Partitions[24].start, 24u * 1008 + 63);
     EXPECT_EQ(d->ui.TreeTexts(TreeRole::Partition).back(), "Partition 25 - FAT32");
+}
+
+// The engine alone, without a window: a small FAT16 volume made by mkfs.fat (fat16_s1, 16,384
+// sectors at 63) on a disk whose MBR is zeroed is listed with the count of its 16-bit field.
+class RecordedPercents : public ProgressSink {
+public:
+    std::vector<int> percents;
+    void Percent(int percent) override { percents.push_back(percent); }
+};
+
+TEST(LostPartitionEngine, SmallFat16VolumeKeepsItsSixteenBitCount)
+{
+    std::string bytes = test::ReadWholeFile(test::FixturePath("fat16_s1.img"));
+    ASSERT_GT(bytes.size(), 64u * 512);
+    const auto* boot = reinterpret_cast<const uint8_t*>(bytes.data()) + 63 * 512;
+    ASSERT_EQ(Le32(boot, 32), 0u); // the case at hand: only the 16-bit field holds the count
+    ASSERT_EQ(Le16(boot, 19), 16384u);
+    std::fill(bytes.begin(), bytes.begin() + 512, '\0');
+
+    VolumeSession session;
+    session.DriveHandle = std::make_unique<MemorySectorSource>(std::move(bytes));
+    session.Drives[0].cylinders = 1;
+    session.Drives[0].heads = 255;
+    session.Drives[0].sectorsPerTrack = 63;
+    session.Partitions[0] = {5000, 7, kFsNtfs, 42}; // an earlier row is replaced
+    session.PartitionCount = 1;
+    RecordedPercents progress;
+    std::vector<int> reported;
+    const EngineError error =
+        FindLostPartitions(session, false, progress, StopToken(), [&](int row) { reported.push_back(row); });
+
+    EXPECT_FALSE(error);
+    ASSERT_EQ(session.PartitionCount, 1);
+    EXPECT_EQ(session.Partitions[0].start, 63u);
+    EXPECT_EQ(session.Partitions[0].sectorCount, 16384u);
+    EXPECT_EQ(session.Partitions[0].fsType, kFsFat16);
+    EXPECT_EQ(session.Partitions[0].treeItem, 0u); // tree items are the caller's
+    EXPECT_EQ(reported, std::vector<int>{0});
+    EXPECT_EQ(progress.percents, std::vector<int>{0});
+}
+
+// A stop requested before the first cylinder lists nothing and gives the text of the scan type.
+TEST(LostPartitionEngine, StopBeforeTheFirstCylinderGivesTheNothingFoundError)
+{
+    auto d = SmallGrid(3);
+    Put(*d, 63, BootSector("FAT32"));
+    std::atomic<int> flag{1};
+    for (const bool advance : {false, true}) {
+        const EngineError error = FindLostPartitions(d->session, advance, NoProgress(), StopToken(&flag));
+        EXPECT_EQ(d->session.PartitionCount, 0);
+        EXPECT_EQ(error.Kind, ErrorKind::BadInput);
+        EXPECT_EQ(error.Message, advance ? kNoPartitionAdvanceMessage : kNoPartitionStandardMessage);
+    }
+    EXPECT_TRUE(d->ui.Messages().empty()); // the engine shows nothing itself
 }
 
 struct NothingCase {

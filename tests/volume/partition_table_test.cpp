@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "app/partition_list.h"
 #include "app/scan_session.h"
 #include "support/fault_source.h"
 #include "support/fixtures.h"

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "app/control_ids.h"
+#include "app/fat_estimate.h"
 #include "app/job_frame.h"
 #include "fat/fat_fixture.h"
 #include "support/flaky_source.h"
@@ -360,6 +362,40 @@ TEST(FatEstimate, StopEndsTheSearch)
     EXPECT_EQ(EstimateFatParams(d.session, surface), 0);
     EXPECT_EQ(surface.ProgressHistory().size(), 1u);
     EXPECT_FALSE(surface.Control(kIdStop).visible);
+}
+
+// The engine alone: it reports through its sink and stops at its token.
+class StopAtPercent : public ProgressSink {
+public:
+    explicit StopAtPercent(std::atomic<int>& flag) : flag_(flag) {}
+    std::vector<int> percents;
+    void Percent(int percent) override
+    {
+        percents.push_back(percent);
+        flag_ = 1;
+    }
+
+private:
+    std::atomic<int>& flag_;
+};
+
+TEST(FatEstimateEngine, ReportsThroughItsSinkAndStopsAtItsToken)
+{
+    Synthetic d(20000);
+    d.session.SelectedFsType = kFsFat32;
+    d.session.RangeLength = 20000;
+    d.DirectoryStart(10000, 5, true);
+    d.DirectoryStart(10032, 9, true);
+    std::atomic<int> flag{0};
+    StopAtPercent progress(flag);
+    EXPECT_EQ(EstimateFatGeometry(d.session, progress, StopToken(&flag)), 0);
+    EXPECT_EQ(progress.percents, std::vector<int>{499 * 100 / 20000});
+
+    // Unstopped, the same range gives the geometry of the two directories.
+    flag = 0;
+    EXPECT_EQ(EstimateFatGeometry(d.session, NoProgress(), StopToken()), 1);
+    EXPECT_EQ(d.session.Volume.SectorsPerCluster, 8u);
+    EXPECT_EQ(d.session.Volume.ClusterBase, 9960u);
 }
 
 TEST(FatEstimate, NtfsHasNoEstimate)
