@@ -14,7 +14,7 @@
 #include "app/screens.h"
 #include "fat/fat_mount.h"
 #include "model/tree_building.h"
-#include "ntfs/ntfs_mount.h"
+#include "app/jobs_ntfs.h"
 #include "views/explorer_list.h"
 #include "views/wizard_tree.h"
 #include "volume/volume_params.h"

@@ -7,6 +7,7 @@
 #include "app/control_ids.h"
 #include "app/dialog_surface.h"
 #include "app/jobs.h"
+#include "app/jobs_sweep.h"
 #include "app/menu_state.h"
 #include "app/messages.h"
 #include "app/quick_help.h"
@@ -16,7 +17,6 @@
 #include "disk/drive_enum.h"
 #include "disk/sector_reader.h"
 #include "model/tree_building.h"
-#include "scan/found_fs.h"
 #include "views/explorer_list.h"
 #include "volume/partition_table.h"
 

@@ -4,20 +4,20 @@
 
 #include <cerrno>
 
-#include "app/scan_session.h"
+#include "disk/drive_session.h"
 
 namespace vesker {
 
 constexpr uint32_t kSectorSize = 512;
 
-std::string DrivePath(const ScanSession& session, uint16_t index)
+std::string DrivePath(const DriveSession& session, uint16_t index)
 {
     if (index > 9 || index >= kMaxDrives)
         return {};
     return session.Drives[index].path;
 }
 
-int ReadSectors(ScanSession& session, const std::string& /*drivePath*/, uint32_t lbaLow, uint32_t lbaHigh,
+int ReadSectors(DriveSession& session, const std::string& /*drivePath*/, uint32_t lbaLow, uint32_t lbaHigh,
                 uint32_t count, void* buffer)
 {
     SectorSource* src = session.DriveHandle.get();
@@ -41,12 +41,12 @@ int ReadSectors(ScanSession& session, const std::string& /*drivePath*/, uint32_t
     return last ? 1 : 0;
 }
 
-int ReadSectors(ScanSession& session, uint32_t lba, uint32_t count, void* buffer)
+int ReadSectors(DriveSession& session, uint32_t lba, uint32_t count, void* buffer)
 {
     return ReadSectors(session, DrivePath(session, session.DriveIndex), lba, 0, count, buffer);
 }
 
-int OpenCurrentDrive(ScanSession& session)
+int OpenCurrentDrive(DriveSession& session)
 {
     session.DriveHandle.reset();
     const std::string path = DrivePath(session, session.DriveIndex);
@@ -57,12 +57,12 @@ int OpenCurrentDrive(ScanSession& session)
     return session.DriveHandle ? 0 : err;
 }
 
-uint64_t DriveSectors(const ScanSession& session)
+uint64_t DriveSectors(const DriveSession& session)
 {
     return session.DriveHandle ? session.DriveHandle->SizeBytes() / kSectorSize : 0;
 }
 
-void CloseCurrentDrive(ScanSession& session)
+void CloseCurrentDrive(DriveSession& session)
 {
     session.DriveHandle.reset();
 }

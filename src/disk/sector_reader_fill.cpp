@@ -3,7 +3,7 @@
 // which sectors failed and never passing on stale buffer bytes for them.
 #include <cstring>
 
-#include "app/scan_session.h"
+#include "disk/drive_session.h"
 #include "disk/sector_reader.h"
 
 namespace vesker {
@@ -12,7 +12,7 @@ namespace {
 constexpr uint64_t kSectorBytes = 512;
 }
 
-int ReadSectorsOnce(ScanSession& session, uint32_t lba, uint32_t count, void* buffer)
+int ReadSectorsOnce(DriveSession& session, uint32_t lba, uint32_t count, void* buffer)
 {
     SectorSource* src = session.DriveHandle.get();
     if (!src)
@@ -23,7 +23,7 @@ int ReadSectorsOnce(ScanSession& session, uint32_t lba, uint32_t count, void* bu
                                                                                                                     : 0;
 }
 
-uint32_t ReadSectorsZeroFill(ScanSession& session, uint32_t lba, uint32_t count, void* buffer, uint32_t counted)
+uint32_t ReadSectorsZeroFill(DriveSession& session, uint32_t lba, uint32_t count, void* buffer, uint32_t counted)
 {
     if (count == 0)
         return 0;
