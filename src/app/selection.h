@@ -1,5 +1,5 @@
 // What a click on a tree selects: a drive, a partition, the whole drive (a found file system:
-// scan/found_fs.h).
+// app/jobs_sweep.h).
 #pragma once
 #include <cstdint>
 

@@ -8,6 +8,7 @@
 #include "app/dialog_surface.h"
 #include "app/drive_list.h"
 #include "app/jobs.h"
+#include "app/jobs_sweep.h"
 #include "app/menu_state.h"
 #include "app/messages.h"
 #include "app/partition_list.h"
@@ -18,6 +19,7 @@
 #include "disk/sector_reader.h"
 #include "model/entry_lists.h"
 #include "scan/found_fs.h"
+#include "views/tree_building.h"
 #include "views/explorer_list.h"
 
 namespace vesker {

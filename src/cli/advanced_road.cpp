@@ -5,7 +5,7 @@
 
 #include "app/job_runner.h"
 #include "app/jobs.h"
-#include "scan/found_fs.h"
+#include "app/jobs_sweep.h"
 
 namespace vesker::cli {
 

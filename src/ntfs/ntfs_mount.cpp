@@ -8,12 +8,8 @@
 #include <array>
 #include <cstring>
 
-#include "app/control_ids.h"
-#include "app/dialog_surface.h"
-#include "app/scan_session.h"
-#include "app/screens.h"
 #include "disk/sector_reader.h"
-#include "views/tree_building.h"
+#include "model/mount_session.h"
 #include "ntfs/ntfs_record.h"
 #include "ntfs/ntfs_runs.h"
 
@@ -28,7 +24,7 @@ constexpr uint8_t kFileNotInUse = 0;
 // Sets the bar only when the shown percentage changes; the bar shows at most 99 while a job runs.
 class Progress {
 public:
-    explicit Progress(DialogSurface& surface) : surface_(surface) {}
+    explicit Progress(ProgressSink& sink) : sink_(sink) {}
     void Show(uint64_t done, uint64_t total)
     {
         uint64_t percent = total == 0 ? 0 : done / total;
@@ -36,12 +32,12 @@ public:
             percent = 99;
         if (static_cast<int>(percent) != shown_) {
             shown_ = static_cast<int>(percent);
-            surface_.SetProgress(shown_);
+            sink_.Percent(shown_);
         }
     }
 
 private:
-    DialogSurface& surface_;
+    ProgressSink& sink_;
     int shown_ = -1;
 };
 
@@ -49,7 +45,7 @@ private:
 // others are read through the MFT's runs.
 class RecordFetcher {
 public:
-    RecordFetcher(ScanSession& session, const uint8_t* inHand) : session_(session), inHand_(inHand) {}
+    RecordFetcher(MountSession& session, const uint8_t* inHand) : session_(session), inHand_(inHand) {}
     void SetInHandSector(uint32_t sector) { inHandSector_ = sector; }
     // The record at position k of the set, or null when the runs do not reach its number.
     const uint8_t* Fetch(const FileRecordSet& set, size_t k, uint32_t& sector)
@@ -67,7 +63,7 @@ public:
     }
 
 private:
-    ScanSession& session_;
+    MountSession& session_;
     const uint8_t* inHand_;
     uint32_t inHandSector_ = 0;
     std::array<uint8_t, kMftRecordSize> other_{};
@@ -81,11 +77,18 @@ bool FindAnyName(RecordBytes record, FileNameInfo& name)
     return false;
 }
 
-bool Stopped(const ScanSession& session) { return session.StopRequested.load() != 0; }
+// Whoever filled the list, the index must answer for every folder in it.
+void IndexFolderRecords(NtfsLists& lists)
+{
+    lists.FolderByRecord.clear();
+    lists.FolderByRecord.reserve(lists.NtfsFolderList.size());
+    for (size_t i = 0; i < lists.NtfsFolderList.size(); ++i)
+        lists.FolderByRecord[lists.NtfsFolderList[i].RecordNumber].push_back(i);
+}
 
 } // namespace
 
-void AddNtfsFolder(ScanSession& session, const std::string& name, uint32_t recordNumber, uint32_t parentNumber,
+void AddNtfsFolder(MountSession& session, const std::string& name, uint32_t recordNumber, uint32_t parentNumber,
                    uint64_t created, uint64_t modified, TreeItem treeItem, uint32_t deleted)
 {
     NtfsLists& lists = session.Ntfs;
@@ -102,7 +105,7 @@ void AddNtfsFolder(ScanSession& session, const std::string& name, uint32_t recor
     ++lists.NtfsFolderCount;
 }
 
-void AddNtfsFile(ScanSession& session, uint32_t dataRecordSector, const std::string& name, uint32_t recordNumber,
+void AddNtfsFile(MountSession& session, uint32_t dataRecordSector, const std::string& name, uint32_t recordNumber,
                  uint32_t parentNumber, uint64_t created, uint64_t modified, uint32_t deleted, uint64_t size)
 {
     NtfsFileEntry entry;
@@ -117,71 +120,63 @@ void AddNtfsFile(ScanSession& session, uint32_t dataRecordSector, const std::str
     session.Ntfs.NtfsFileList.push_back(std::move(entry));
 }
 
-uint32_t AddLostFolders(ScanSession& session, DialogSurface& surface, uint32_t counter)
+uint32_t AddLostFolders(MountSession& session, ProgressSink& sink, StopToken stop, uint32_t counter,
+                        LostFolderScope scope)
 {
-    surface.SetControlText(kIdStatusLine, "Searching For Lost Data");
+    sink.Status("Searching For Lost Data");
     NtfsLists& lists = session.Ntfs;
-    // Whoever filled the list, the index answers for every folder in it.
-    IndexNtfsFolders(session);
-    Progress progress(surface);
+    IndexFolderRecords(lists);
+    Progress progress(sink);
 
     auto giveLostFolder = [&](uint32_t parent) {
         if (lists.FolderByRecord.count(parent))
             return;
-        AddNtfsFolder(session, "Dir" + std::to_string(counter), parent, kNtfsRootKey, 0, 0, 0, 0);
+        AddNtfsFolder(session, "Dir" + std::to_string(counter), parent, kNtfsRootRecord, 0, 0, 0, 0);
         ++counter;
     };
 
     // Lost folders are appended to the list being walked and met later; their parent is the root.
     uint64_t k = 0;
     for (size_t i = 0; i < lists.NtfsFolderList.size(); ++i) {
-        if (Stopped(session))
+        if (stop.Requested())
             break;
         progress.Show(k, lists.NtfsFolderCount);
         const uint32_t parent = lists.NtfsFolderList[i].ParentNumber;
-        if (parent == kNtfsRootKey)
+        if (parent == kNtfsRootRecord)
             continue;
         k += 100;
         giveLostFolder(parent);
     }
 
-    if (session.ScanType == 1) {
+    if (scope == LostFolderScope::FoldersAndFiles) {
         k = 0;
         for (size_t i = 0; i < lists.NtfsFileList.size(); ++i) {
-            if (Stopped(session))
+            if (stop.Requested())
                 break;
             progress.Show(k, lists.NtfsFileCount);
             const uint32_t parent = lists.NtfsFileList[i].ParentNumber;
-            if (parent == kNtfsRootKey)
+            if (parent == kNtfsRootRecord)
                 continue;
             k += 100;
             giveLostFolder(parent);
         }
     }
-    session.StopRequested = 0;
     return counter;
 }
 
-int MountNtfsStandard(ScanSession& session, DialogSurface& surface)
+int ReadNtfsVolume(MountSession& session, ProgressSink& sink, StopToken stop)
 {
-    EmptyNtfsLists(session);
-    session.StopRequested = 0;
+    // Move-assigning empty lists gives their memory back, as a new mount needs.
+    session.Ntfs = NtfsLists{};
     const VolumeParams& volume = session.Volume;
     BuildMftRunList(session, volume.ClusterBase, volume.MftStart, volume.SectorsPerCluster);
     const RunList& runs = session.MftRunList;
-
-    surface.ShowControl(kIdInfoCaption1, true);
-    surface.ShowControl(kIdInfoValue1, true);
-    surface.EnableControl(kIdStop, true);
-    surface.ShowControl(kIdStop, true);
-    surface.SetProgress(0);
-    surface.ShowControl(kIdProgress, true);
 
     NtfsLists& lists = session.Ntfs;
     const uint64_t total = runs.TotalSectors();
     uint64_t sectorsRead = 0;
     uint32_t n = 0;
-    Progress progress(surface);
+    Progress progress(sink);
     std::array<uint8_t, kMftRecordSize> record{};
     const RecordBytes inHand(record);
     FileRecordSet set;
@@ -191,11 +186,11 @@ int MountNtfsStandard(ScanSession& session, DialogSurface& surface)
     std::string status;
 
     const uint64_t driveSectors = DriveSectors(session);
-    for (size_t r = 0; r < runs.RunCount() && !Stopped(session); ++r) {
+    for (size_t r = 0; r < runs.RunCount() && !stop.Requested(); ++r) {
         const uint32_t start = runs.RunStart[r];
         const uint32_t length = runs.RunLength[r];
         for (uint64_t i = 0; i < length; i += 2) {
-            if (Stopped(session))
+            if (stop.Requested())
                 break;
             const uint32_t sector = start + static_cast<uint32_t>(i);
             if (driveSectors != 0 && uint64_t{sector} + 2 > driveSectors) {
@@ -211,12 +206,13 @@ int MountNtfsStandard(ScanSession& session, DialogSurface& surface)
                 continue;
             }
             sectorsRead += 2;
-            surface.SetControlText(kIdInfoValue3, std::to_string(sector));
+            sink.Field(ProgressField::Value3, std::to_string(sector));
             std::memset(record.data(), 0, record.size());
             if (!ReadSectors(session, sector, 2, record.data()) || !IsFileRecord(inHand)) {
                 ++n;
                 continue;
             }
+            // A torn record is read as it is: it is the best copy of the entry there is.
             ApplyFixups(record.data(), record.size());
             set.Clear();
             set.Add(n);
@@ -239,7 +235,7 @@ int MountNtfsStandard(ScanSession& session, DialogSurface& surface)
             if (folder) {
                 AddNtfsFolder(session, name.Name, n, name.ParentNumber, name.Created, name.Modified, 0,
                               flags == kDirectoryNotInUse ? 1 : 0);
-                surface.SetControlText(kIdInfoValue1, std::to_string(lists.NtfsFolderCount));
+                sink.Field(ProgressField::Value1, std::to_string(lists.NtfsFolderCount));
             } else {
                 uint64_t size = 0;
                 uint32_t dataSector = sector;
@@ -257,34 +253,16 @@ int MountNtfsStandard(ScanSession& session, DialogSurface& surface)
                 AddNtfsFile(session, dataSector, name.Name, n, name.ParentNumber, name.Created, name.Modified,
                             flags == kFileNotInUse ? 1 : 0, size);
                 ++lists.NtfsFileCount;
-                surface.SetControlText(kIdInfoValue2, std::to_string(lists.NtfsFileCount));
+                sink.Field(ProgressField::Value2, std::to_string(lists.NtfsFileCount));
             }
-            surface.SetControlText(kIdInfoValue4, name.Name);
+            sink.Field(ProgressField::Value4, name.Name);
             ++n;
             progress.Show(100 * sectorsRead, total);
             status.assign("Reading Sector ").append(std::to_string(sectorsRead)).append(" Of ").append(totalText);
-            surface.SetControlText(kIdStatusLine, status);
+            sink.Status(status);
         }
     }
 
-    session.StopRequested = 0;
-    SwitchPane(session, surface, 2, kPaneEnter);
-    surface.ShowTree(TreeRole::Folder, true);
-    surface.SetProgress(0);
-
-    AddLostFolders(session, surface, 0);
-
-    surface.SetProgress(0);
-    surface.EnableControl(kIdStop, false);
-    surface.ShowControl(kIdStop, false);
-    surface.SetControlText(kIdStatusLine, "Creating Directory Tree");
-    const TreeItem rootItem = session.TreeRootItems[static_cast<int>(TreeRole::Folder)];
-    BuildNtfsTree(session, surface, rootItem, rootItem, kNtfsRootKey);
-    surface.EnableTree(TreeRole::Folder, true);
-    SetInfoLabels(session, surface, -1);
-    surface.ShowControl(kIdFileList, true);
-    surface.SetProgress(0);
-    surface.ShowControl(kIdProgress, false);
     return runs.RunCount() > 0 ? 1 : 0;
 }
 

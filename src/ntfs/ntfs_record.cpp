@@ -14,19 +14,26 @@ uint8_t NameLength(const uint8_t* r, size_t attr) { return r[attr + 0x09]; }
 
 } // namespace
 
-void ApplyFixups(uint8_t* buffer, size_t size)
+FixupResult ApplyFixups(uint8_t* buffer, size_t size)
 {
     if (buffer == nullptr || size < 8)
-        return;
+        return FixupResult::Invalid;
     const size_t u = Le16(buffer + 0x04);
     const size_t n = Le16(buffer + 0x06);
+    if (n == 0 || u + 1 >= size)
+        return FixupResult::Invalid;
+    bool torn = false;
     for (size_t k = 1; k < n; ++k) {
         const size_t entry = u + 2 * k;
         if (!(entry + 1 < 84) || !(512 * k <= size) || entry + 1 >= size)
-            return;
-        buffer[512 * k - 2] = buffer[entry];
-        buffer[512 * k - 1] = buffer[entry + 1];
+            return FixupResult::Invalid;
+        uint8_t* tail = buffer + 512 * k - 2;
+        if (tail[0] != buffer[u] || tail[1] != buffer[u + 1])
+            torn = true;
+        tail[0] = buffer[entry];
+        tail[1] = buffer[entry + 1];
     }
+    return torn ? FixupResult::Torn : FixupResult::Applied;
 }
 
 int FindFileName(RecordBytes record, uint8_t nameSpace, FileNameInfo& out)

@@ -46,11 +46,18 @@ inline bool IsFileRecord(RecordBytes record)
     return record.size() >= 4 && std::memcmp(record.data(), "FILE", 4) == 0;
 }
 
+// What applying the fixups found. Torn: some sector's last two bytes did not hold the sequence
+// number, so that sector was written at another time than the others (the record is still
+// fixed up and usable, but may mix two versions). Invalid: no header, no array, or an array cut
+// short by the limits below (the entries that fit are applied).
+enum class FixupResult { Applied, Torn, Invalid };
+
 // Applies the update-sequence fixups in place to a record (size 1,024) or an index block (size =
 // its allocated size). Entry k of the array (k >= 1) goes over the last two bytes of sector
-// k - 1, while the entry lies wholly below byte 84 and the sector wholly inside the buffer. The
-// sequence number is not compared with the sector tails, so a torn record is taken as it is.
-void ApplyFixups(uint8_t* buffer, size_t size);
+// k - 1, while the entry lies wholly below byte 84 and the sector wholly inside the buffer. A
+// sector tail that differs from the sequence number is replaced all the same; the result tells
+// the caller, who decides whether to take the record or flag it.
+FixupResult ApplyFixups(uint8_t* buffer, size_t size);
 
 // Calls visit(offset) for each attribute of the record in order, with at least the type and the
 // length (8 bytes) at offset inside the record; visit returns false to end the walk.

@@ -8,8 +8,8 @@
 #include <array>
 #include <cstring>
 
-#include "app/scan_session.h"
 #include "disk/sector_reader.h"
+#include "model/mount_session.h"
 #include "ntfs/ntfs_record.h"
 
 namespace vesker {
@@ -86,7 +86,7 @@ void CollectResidentDataRecords(RecordBytes record, size_t attr, ListedRecords& 
 }
 
 // Entries of a non-resident attribute list: its sectors, in run order, as one stream.
-void CollectStreamedDataRecords(ScanSession& session, RecordBytes record, size_t attr, uint32_t clusterBase,
+void CollectStreamedDataRecords(DriveSession& session, RecordBytes record, size_t attr, uint32_t clusterBase,
                                 uint32_t sectorsPerCluster, ListedRecords& listed)
 {
     const uint8_t* r = record.data();
@@ -175,7 +175,7 @@ std::optional<uint32_t> MftRecordSector(const RunList& runs, uint32_t recordNumb
     return std::nullopt;
 }
 
-int ReadMftRecord(ScanSession& session, uint32_t sector, uint8_t* record)
+int ReadMftRecord(DriveSession& session, uint32_t sector, uint8_t* record)
 {
     std::memset(record, 0, kMftRecordSize);
     const int ok = ReadSectors(session, sector, 2, record);
@@ -183,12 +183,12 @@ int ReadMftRecord(ScanSession& session, uint32_t sector, uint8_t* record)
     return ok;
 }
 
-void BuildMftRunList(ScanSession& session, uint32_t clusterBase, int32_t mftStart, uint32_t sectorsPerCluster)
+void BuildMftRunList(MountSession& session, uint32_t clusterBase, int32_t mftStart, uint32_t sectorsPerCluster)
 {
     BuildMftRunList(session, clusterBase, mftStart, sectorsPerCluster, session.MftRunList);
 }
 
-void BuildMftRunList(ScanSession& session, uint32_t clusterBase, int32_t mftStart, uint32_t sectorsPerCluster,
+void BuildMftRunList(DriveSession& session, uint32_t clusterBase, int32_t mftStart, uint32_t sectorsPerCluster,
                      RunList& out)
 {
     out.Clear();

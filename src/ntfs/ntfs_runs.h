@@ -18,7 +18,8 @@
 
 namespace vesker {
 
-struct ScanSession;
+struct DriveSession;
+struct MountSession;
 
 constexpr size_t kNoRunLimit = std::numeric_limits<size_t>::max();
 
@@ -34,14 +35,14 @@ std::optional<uint32_t> MftRecordSector(const RunList& runs, uint32_t recordNumb
 
 // Reads a record by sector the way every caller does: the 1,024-byte buffer is cleared, two
 // sectors are read into it and the fixups applied. A failed read leaves it cleared. Returns the
-// read's result (1/0).
-int ReadMftRecord(ScanSession& session, uint32_t sector, uint8_t* record);
+// read's result (1/0); a torn record is taken as it is, the best copy the disk holds.
+int ReadMftRecord(DriveSession& session, uint32_t sector, uint8_t* record);
 
 // Builds the runs of the MFT's unnamed $DATA attribute from record 0 at mftStart, following its
 // attribute list to the extent records when it has one. Empty when record 5 or record 0 does
 // not begin with "FILE". The first overload fills session.MftRunList.
-void BuildMftRunList(ScanSession& session, uint32_t clusterBase, int32_t mftStart, uint32_t sectorsPerCluster);
-void BuildMftRunList(ScanSession& session, uint32_t clusterBase, int32_t mftStart, uint32_t sectorsPerCluster,
+void BuildMftRunList(MountSession& session, uint32_t clusterBase, int32_t mftStart, uint32_t sectorsPerCluster);
+void BuildMftRunList(DriveSession& session, uint32_t clusterBase, int32_t mftStart, uint32_t sectorsPerCluster,
                      RunList& out);
 
 } // namespace vesker

@@ -21,12 +21,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/control_ids.h"
-#include "app/dialog_surface.h"
-#include "app/scan_session.h"
 #include "disk/sector_reader.h"
 #include "scan/identify_internal.h"
-#include "views/device_item.h"
+#include "scan/sweep_session.h"
 #include "volume/le_bytes.h"
 
 namespace vesker {
@@ -37,30 +34,27 @@ std::string FoundFsLabel(const VolumeParams& p)
     return name + std::to_string(p.ClusterBase);
 }
 
-void AddFoundFileSystem(ScanSession& session, DialogSurface& ui, const VolumeParams& params)
+void AddFoundFileSystem(SweepSession& session, const VolumeParams& params)
 {
-    const TreeItem root = session.TreeRootItems[static_cast<int>(TreeRole::FoundFs)];
     FoundFileSystem fs;
     fs.Params = params;
-    fs.TreeItem = InsertDeviceItem(session, ui, TreeRole::FoundFs, FoundFsLabel(params), root);
-    ui.ExpandTreeItem(TreeRole::FoundFs, root);
     session.Sweep.FoundFsList.push_back(fs);
     ++session.Sweep.FoundFsCount;
 }
 
-bool FoundFsRoomLeft(const ScanSession& session)
+bool FoundFsRoomLeft(const SweepSession& session)
 {
     // FsNumber is a signed 16-bit value; a further file system could not be told apart.
     return session.Sweep.FoundFsCount < std::numeric_limits<int16_t>::max();
 }
 
-void ShowPercent(DialogSurface& ui, uint64_t done, uint64_t total, int& shown, int limit)
+void ShowPercent(ProgressSink& sink, uint64_t done, uint64_t total, int& shown, int limit)
 {
     if (total == 0)
         return;
     const int percent = static_cast<int>(std::min<uint64_t>(done * 100 / total, static_cast<uint64_t>(limit)));
     if (percent != shown) {
-        ui.SetProgress(percent);
+        sink.Percent(percent);
         shown = percent;
     }
 }
@@ -199,24 +193,24 @@ private:
 };
 
 struct FatProgress {
-    DialogSurface& ui;
+    ProgressSink& sink;
     SweepResults& r;
     int shown = -1;
     void Settle() { ++r.AssignedCount; }
     void SettleShown()
     {
         ++r.AssignedCount;
-        ShowPercent(ui, r.AssignedCount, r.FolderFoundCount, shown, 99);
+        ShowPercent(sink, r.AssignedCount, r.FolderFoundCount, shown, 99);
     }
 };
 
-void IdentifyFat(ScanSession& session, DialogSurface& ui)
+void IdentifyFat(SweepSession& session, ProgressSink& sink)
 {
     SweepResults& r = session.Sweep;
-    ui.SetControlText(kIdStatusLine, "Analysing data found........");
+    sink.Status("Analysing data found........");
     r.AssignedCount = 0;
     std::vector<FatDirRecord>& recs = r.FatDirRecords;
-    FatProgress progress{ui, r};
+    FatProgress progress{sink, r};
     FitIndex fits(recs);
 
     // Boot sectors, each read once, in the order found.
@@ -263,7 +257,7 @@ void IdentifyFat(ScanSession& session, DialogSurface& ui)
             progress.SettleShown();
         });
         if (fitted)
-            AddFoundFileSystem(session, ui, v);
+            AddFoundFileSystem(session, v);
     }
 
     // Directories without a boot sector: the first later partner of each unsettled record.
@@ -303,18 +297,18 @@ void IdentifyFat(ScanSession& session, DialogSurface& ui)
         });
         v.FsType = (session.SelectedFsType == kFsFat32 || highest > 65535) ? kFsFat32 : kFsFat16;
         v.RootDirStart = v.FsType == kFsFat32 ? 2 : 0;
-        AddFoundFileSystem(session, ui, v);
+        AddFoundFileSystem(session, v);
     }
 }
 
 } // namespace
 
-void IdentifyFileSystems(ScanSession& session, DialogSurface& ui)
+void IdentifyFoundFileSystems(SweepSession& session, ProgressSink& sink)
 {
     switch (session.SelectedFsType) {
     case kFsFat16:
-    case kFsFat32: IdentifyFat(session, ui); break;
-    case kFsNtfs: IdentifyNtfs(session, ui); break;
+    case kFsFat32: IdentifyFat(session, sink); break;
+    case kFsNtfs: IdentifyNtfs(session, sink); break;
     default: break;
     }
 }

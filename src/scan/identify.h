@@ -3,23 +3,25 @@
 #include <cstdint>
 #include <string>
 
+#include "disk/progress.h"
 #include "volume/volume_params.h"
 
 namespace vesker {
 
-struct ScanSession;
-class DialogSurface;
+struct SweepSession;
 
 // The FAT branch for SelectedFsType 100 and 200, the NTFS branch for 300; anything else does
-// nothing. Fills FoundFsList and FoundFsTree and sets FsNumber in the sweep's records.
-void IdentifyFileSystems(ScanSession& session, DialogSurface& surface);
+// nothing. Appends to FoundFsList (tree items left 0, for the caller to give) and sets FsNumber
+// in the sweep's records. Reports its phases and the bar.
+void IdentifyFoundFileSystems(SweepSession& session, ProgressSink& progress);
 
 // Steps of the NTFS branch, callable on their own.
-void AssignMftNumbers(ScanSession& session, DialogSurface& surface);
+// Status "Assign MFT numbers <k> \ <count>" per index block, with the bar.
+void AssignMftNumbers(SweepSession& session, ProgressSink& progress);
 // Marks the folders in (start, end] whose first index block lies where a volume starting at
 // start with spc sectors per cluster puts it, and those blocks, with FoundFsCount + 1. Returns
 // 1 when at least one folder matched.
-int MatchNtfsVolume(ScanSession& session, uint32_t start, uint32_t sectorsPerCluster, uint32_t end);
+int MatchNtfsVolume(SweepSession& session, uint32_t start, uint32_t sectorsPerCluster, uint32_t end);
 
 // 1, 2, 4, ... 128.
 inline bool UsableSectorsPerCluster(uint32_t spc)
@@ -30,7 +32,7 @@ inline bool UsableSectorsPerCluster(uint32_t spc)
 // "NTFS @", "FAT32 @" or "FAT16 @" followed by the cluster-0 sector.
 std::string FoundFsLabel(const VolumeParams& params);
 
-// Adds a found file system: its item under the root of FoundFsTree, then its record.
-void AddFoundFileSystem(ScanSession& session, DialogSurface& surface, const VolumeParams& params);
+// Adds a found file system's record, without a tree item yet.
+void AddFoundFileSystem(SweepSession& session, const VolumeParams& params);
 
 } // namespace vesker

@@ -24,13 +24,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/control_ids.h"
-#include "app/dialog_surface.h"
-#include "app/scan_session.h"
 #include "disk/sector_reader.h"
 #include "ntfs/ntfs_record.h"
 #include "scan/identify.h"
 #include "scan/identify_internal.h"
+#include "scan/sweep_session.h"
 
 namespace vesker {
 namespace {
@@ -184,14 +182,14 @@ private:
     std::array<std::vector<Pair>, 8> pairs_;
 };
 
-int MatchAndMark(ScanSession& session, NtfsIndex& index, uint32_t start, uint32_t spc, uint32_t end)
+int MatchAndMark(SweepSession& session, NtfsIndex& index, uint32_t start, uint32_t spc, uint32_t end)
 {
     const int16_t number = static_cast<int16_t>(session.Sweep.FoundFsCount + 1);
     return index.Match(start, spc, end, number) ? 1 : 0;
 }
 
 // Directory pairs without a boot sector.
-void MatchDirectoryPairs(ScanSession& session, DialogSurface& ui, NtfsIndex& index)
+void MatchDirectoryPairs(SweepSession& session, NtfsIndex& index)
 {
     auto& folders = session.Sweep.SweepFolders;
     // The folders that can take part at all (an index cluster), and a skip list over those that
@@ -279,7 +277,7 @@ void MatchDirectoryPairs(ScanSession& session, DialogSurface& ui, NtfsIndex& ind
                 v.ClusterBase = start;
                 v.IndexBufferSectors = 8;
                 v.VolumeEnd = session.RangeEnd;
-                AddFoundFileSystem(session, ui, v);
+                AddFoundFileSystem(session, v);
             }
         }
     }
@@ -287,7 +285,7 @@ void MatchDirectoryPairs(ScanSession& session, DialogSurface& ui, NtfsIndex& ind
 
 } // namespace
 
-void AssignMftNumbers(ScanSession& session, DialogSurface& ui)
+void AssignMftNumbers(SweepSession& session, ProgressSink& sink)
 {
     SweepResults& r = session.Sweep;
     NameIndex names(r.SweepFolders);
@@ -296,9 +294,9 @@ void AssignMftNumbers(ScanSession& session, DialogSurface& ui)
     int shown = -1;
     for (uint32_t k = 0; k < r.IndexBlocks.size(); ++k) {
         const IndexBlockEntry& ib = r.IndexBlocks[k];
-        ui.SetControlText(kIdStatusLine, "Assign MFT numbers " + std::to_string(k + 1) + " \\ " +
+        sink.Status("Assign MFT numbers " + std::to_string(k + 1) + " \\ " +
                                              std::to_string(r.IndexBlockCount));
-        ShowPercent(ui, k + 1, r.IndexBlockCount, shown, 100);
+        ShowPercent(sink, k + 1, r.IndexBlockCount, shown, 100);
         const size_t size = static_cast<size_t>(ib.SectorCount) * 512;
         block.assign(size, 0);
         if (size > 0)
@@ -334,7 +332,7 @@ void AssignMftNumbers(ScanSession& session, DialogSurface& ui)
     bool havePrevious = false;
     shown = -1;
     for (uint32_t i = 0; i < r.SweepFolders.size(); ++i) {
-        ShowPercent(ui, i, r.FolderFoundCount, shown, 100);
+        ShowPercent(sink, i, r.FolderFoundCount, shown, 100);
         SweepFolderEntry& f = r.SweepFolders[i];
         if (f.RecordNumber == 0) {
             const uint32_t gap = f.RecordSector - previousSector;
@@ -346,16 +344,16 @@ void AssignMftNumbers(ScanSession& session, DialogSurface& ui)
     }
 }
 
-int MatchNtfsVolume(ScanSession& session, uint32_t start, uint32_t sectorsPerCluster, uint32_t end)
+int MatchNtfsVolume(SweepSession& session, uint32_t start, uint32_t sectorsPerCluster, uint32_t end)
 {
     NtfsIndex index(session.Sweep);
     return MatchAndMark(session, index, start, sectorsPerCluster, end);
 }
 
-void IdentifyNtfs(ScanSession& session, DialogSurface& ui)
+void IdentifyNtfs(SweepSession& session, ProgressSink& sink)
 {
-    AssignMftNumbers(session, ui);
-    ui.SetControlText(kIdStatusLine, "Identify the file system(s)");
+    AssignMftNumbers(session, sink);
+    sink.Status("Identify the file system(s)");
     SweepResults& r = session.Sweep;
     NtfsIndex index(r);
 
@@ -378,10 +376,10 @@ void IdentifyNtfs(ScanSession& session, DialogSurface& ui)
         const uint32_t perIndex = Le32(bs.data() + 68);
         v.IndexBufferSectors = static_cast<int32_t>(perIndex == 0xF4 ? 8 : spc * perIndex);
         if (MatchAndMark(session, index, start, spc, v.VolumeEnd))
-            AddFoundFileSystem(session, ui, v);
+            AddFoundFileSystem(session, v);
     }
 
-    MatchDirectoryPairs(session, ui, index);
+    MatchDirectoryPairs(session, index);
 
     // An undecided folder belongs to the file system of the folder met just before it.
     int16_t running = 1;

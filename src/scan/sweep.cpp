@@ -20,12 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "app/control_ids.h"
-#include "app/dialog_surface.h"
-#include "app/messages.h"
-#include "app/scan_session.h"
 #include "disk/sector_reader.h"
 #include "scan/sweep_internal.h"
+#include "scan/sweep_session.h"
 #include "volume/le_bytes.h"
 
 namespace vesker {
@@ -39,24 +36,24 @@ struct AlignedFree {
     void operator()(uint8_t* p) const { std::free(p); }
 };
 
-// Shows a counter's value when it differs from what the control shows already.
+// Reports a counter's value when it differs from what was reported last.
 struct Counter {
-    int id;
+    ProgressField field;
     uint64_t shown = ~uint64_t{0};
-    void Show(DialogSurface& ui, uint64_t value, bool always = false)
+    void Show(ProgressSink& sink, uint64_t value, bool always = false)
     {
         if (!always && value == shown)
             return;
         shown = value;
-        ui.SetControlText(id, std::to_string(value));
+        sink.Field(field, std::to_string(value));
     }
 };
 
 bool HasSignature(const uint8_t* s) { return s[510] == 0x55 && s[511] == 0xAA; }
 
-// The FAT sweep's test of one sector. Returns false when the sweep must examine no further
-// sector of this chunk.
-bool ExamineFatSector(ScanSession& session, DialogSurface& ui, const uint8_t* s, uint32_t lba, Counter& boots,
+// The FAT sweep's test of one sector. Returns false when the boot sectors passed their limit:
+// the sweep then examines no further sector.
+bool ExamineFatSector(SweepSession& session, ProgressSink& sink, const uint8_t* s, uint32_t lba, Counter& boots,
                       Counter& folders)
 {
     SweepResults& r = session.Sweep;
@@ -65,12 +62,9 @@ bool ExamineFatSector(ScanSession& session, DialogSurface& ui, const uint8_t* s,
             ++r.BootSectorCount;
             r.BootSectorList.push_back(lba);
         }
-        boots.Show(ui, r.BootSectorCount, true);
-        if (r.BootSectorCount > kMaxFatBootSectors) {
-            ShowMessage(session, ui, kMessageError, kTooManyStructuresMessage);
-            session.StopRequested = 1;
+        boots.Show(sink, r.BootSectorCount, true);
+        if (r.BootSectorCount > kMaxFatBootSectors)
             return false;
-        }
         return true;
     }
     if (s[0] == '.' && s[1] == ' ' && s[32] == '.' && s[33] == '.' && s[34] == ' ') {
@@ -87,32 +81,22 @@ bool ExamineFatSector(ScanSession& session, DialogSurface& ui, const uint8_t* s,
             r.FatDirRecords.push_back(rec);
             ++r.FolderFoundCount;
         }
-        folders.Show(ui, r.FolderFoundCount, true);
+        folders.Show(sink, r.FolderFoundCount, true);
     }
     return true;
 }
 
 } // namespace
 
-void ClearAdvancedResults(ScanSession& session)
+void ClearAdvancedResults(SweepSession& session)
 {
     // Swapping with empty lists gives their memory back; a sweep can leave millions of entries.
     session.Sweep = SweepResults{};
 }
 
-void SweepRange(ScanSession& session, DialogSurface& ui)
+EngineError SweepSectorRange(SweepSession& session, ProgressSink& sink, StopToken stop)
 {
     const bool ntfs = session.SelectedFsType == kFsNtfs;
-    for (int id : {kIdBack, kIdNext}) {
-        ui.EnableControl(id, false);
-        ui.ShowControl(id, false);
-    }
-    ui.ShowControl(kIdInfoCaption1, true);
-    ui.ShowControl(kIdInfoValue1, true);
-    ui.EnableControl(kIdStop, true);
-    ui.ShowControl(kIdStop, true);
-    ui.SetProgress(0);
-    ui.ShowControl(kIdProgress, true);
 
     // The settings dialog keeps this between 1 and 100; a zero would never advance.
     const uint32_t perRead = std::max<uint32_t>(session.Settings.SectorsPerRead, 1);
@@ -121,32 +105,29 @@ void SweepRange(ScanSession& session, DialogSurface& ui)
     // slower, which alone would make the sweep slower than its source.
     std::unique_ptr<uint8_t[], AlignedFree> chunk(
         static_cast<uint8_t*>(std::aligned_alloc(kBufferAlign, (chunkBytes + kBufferAlign - 1) & ~(kBufferAlign - 1))));
-    if (!chunk) {
-        ShowMessage(session, ui, kMessageError, kOutOfMemoryMessage);
-        std::exit(1);
-    }
+    if (!chunk)
+        return EngineError{ErrorKind::OutOfMemory, kOutOfMemoryMessage};
 
     SweepResults& r = session.Sweep;
-    Counter boots{kIdInfoValue1};
-    Counter second{kIdInfoValue2};  // FAT: folders found; NTFS: index entries found
-    Counter third{kIdInfoValue3};   // FAT: sectors swept; NTFS: files found
-    Counter fourth{kIdInfoValue4};  // NTFS: folders found
+    Counter boots{ProgressField::Value1};
+    Counter second{ProgressField::Value2}; // FAT: folders found; NTFS: index entries found
+    Counter third{ProgressField::Value3};  // FAT: sectors swept; NTFS: files found
+    Counter fourth{ProgressField::Value4}; // NTFS: folders found
 
-    session.StopRequested = 0;
+    EngineError result;
     // 64 bits, so that a range ending near 2^32 sectors cannot wrap the count and loop.
     uint64_t done = 0;
     uint32_t chunks = 0;
     const uint64_t length = session.RangeLength;
     while (done < length) {
-        if (session.StopRequested)
+        if (stop.Requested() || result)
             break;
         const uint32_t first = session.RangeStart + static_cast<uint32_t>(done);
         if (ntfs)
-            ui.SetControlText(kIdInfoValue5, std::to_string(first));
+            sink.Field(ProgressField::Value5, std::to_string(first));
         if (++chunks == kRefreshChunks) {
-            ui.SetProgress(static_cast<int>(std::min<uint64_t>(done * 100 / length, 99)));
-            ui.SetControlText(kIdStatusLine,
-                              "Reading Sector " + std::to_string(done) + " Of " + std::to_string(session.RangeLength));
+            sink.Percent(static_cast<int>(std::min<uint64_t>(done * 100 / length, 99)));
+            sink.Status("Reading Sector " + std::to_string(done) + " Of " + std::to_string(session.RangeLength));
             chunks = 0;
         }
         // The same reads as ReadSectors, but the chunk is cleared only where a sector stays
@@ -156,23 +137,24 @@ void SweepRange(ScanSession& session, DialogSurface& ui)
             const uint8_t* s = chunk.get() + static_cast<size_t>(k) * kSectorBytes;
             const uint32_t lba = first + k;
             if (!ntfs) {
-                if (!ExamineFatSector(session, ui, s, lba, boots, second))
+                if (!ExamineFatSector(session, sink, s, lba, boots, second)) {
+                    result = EngineError{ErrorKind::Limit, kTooManyStructuresMessage};
                     break;
+                }
                 continue;
             }
             const size_t available = static_cast<size_t>(perRead - k) * kSectorBytes;
             ExamineNtfsSector(session, s, available, lba);
-            boots.Show(ui, r.BootSectorCount);
-            second.Show(ui, r.IndexBlockCount);
-            third.Show(ui, r.FileFoundCount);
-            fourth.Show(ui, r.FolderFoundCount);
+            boots.Show(sink, r.BootSectorCount);
+            second.Show(sink, r.IndexBlockCount);
+            third.Show(sink, r.FileFoundCount);
+            fourth.Show(sink, r.FolderFoundCount);
         }
         if (!ntfs)
-            third.Show(ui, done);
+            third.Show(sink, done);
         done += perRead;
     }
-    chunk.reset();
-    session.StopRequested = 0;
+    return result;
 }
 
 } // namespace vesker

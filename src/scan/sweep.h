@@ -3,27 +3,34 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "disk/engine_error.h"
+#include "disk/progress.h"
+
 namespace vesker {
 
-struct ScanSession;
-class DialogSurface;
+struct SweepSession;
 
 constexpr uint32_t kMaxFatBootSectors = 60000;
 constexpr const char* kTooManyStructuresMessage = "Too many data structures found";
 constexpr const char* kOutOfMemoryMessage = "Out of memory, close other applications and run again";
 
 // Empties every sweep list and the found file systems, and sets their counts to 0.
-void ClearAdvancedResults(ScanSession& session);
+void ClearAdvancedResults(SweepSession& session);
 
 // Reads RangeStart .. RangeStart + RangeLength in chunks of SectorsPerRead sectors and records
 // what it recognises: the FAT sweep for SelectedFsType 100 and 200, the NTFS sweep for 300.
-void SweepRange(ScanSession& session, DialogSurface& surface);
+// Reports "Reading Sector <n> Of <length>" and the bar every 88 chunks, and its counters: FAT
+// boot sectors, folders and sectors swept (Value1..3); NTFS boot sectors, index blocks, files,
+// folders and the chunk's first sector (Value1..5). Ends early when stop is requested. Errors:
+// Limit (kTooManyStructuresMessage) when the FAT boot sectors pass kMaxFatBootSectors, what was
+// found so far kept; OutOfMemory (kOutOfMemoryMessage) when no read buffer could be had.
+EngineError SweepSectorRange(SweepSession& session, ProgressSink& progress, StopToken stop);
 
 // The NTFS sweep's handlers. OnMftRecordFound reads the two sectors of the record at sector;
 // when the caller already holds those 1,024 bytes as read from the disk it may pass them.
-void OnMftRecordFound(ScanSession& session, uint32_t sector, const uint8_t* recordBytes = nullptr);
+void OnMftRecordFound(SweepSession& session, uint32_t sector, const uint8_t* recordBytes = nullptr);
 // firstSector is the block's first sector as read; available (bytes from the block's start that
 // the caller holds, at least 512) lets it skip re-reading what it already has.
-void OnIndexBlockFound(ScanSession& session, uint32_t sector, const uint8_t* firstSector, size_t available = 512);
+void OnIndexBlockFound(SweepSession& session, uint32_t sector, const uint8_t* firstSector, size_t available = 512);
 
 } // namespace vesker

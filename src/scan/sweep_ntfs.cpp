@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "app/scan_session.h"
 #include "disk/sector_reader.h"
 #include "ntfs/ntfs_record.h"
 #include "scan/sweep.h"
 #include "scan/sweep_internal.h"
+#include "scan/sweep_session.h"
 
 namespace vesker {
 namespace {
@@ -36,7 +36,7 @@ bool EqualsIgnoringCase(const std::string& a, const char* b)
 
 } // namespace
 
-void OnMftRecordFound(ScanSession& session, uint32_t sector, const uint8_t* recordBytes)
+void OnMftRecordFound(SweepSession& session, uint32_t sector, const uint8_t* recordBytes)
 {
     // Reused from record to record: the sweep may meet millions of them.
     thread_local std::array<uint8_t, kMftRecordSize> record;
@@ -47,6 +47,7 @@ void OnMftRecordFound(ScanSession& session, uint32_t sector, const uint8_t* reco
         record.fill(0);
         ReadSectors(session, sector, 2, record.data());
     }
+    // A torn record is taken as it is: the sweep looks for what is left, not for clean copies.
     ApplyFixups(record.data(), record.size());
     const RecordBytes bytes(record.data(), record.size());
     if (!FindFileName(bytes, kNamespaceWin32, name) && !FindFileName(bytes, kNamespaceWin32AndDos, name) &&
@@ -90,7 +91,7 @@ void OnMftRecordFound(ScanSession& session, uint32_t sector, const uint8_t* reco
     }
 }
 
-void OnIndexBlockFound(ScanSession& session, uint32_t sector, const uint8_t* firstSector, size_t available)
+void OnIndexBlockFound(SweepSession& session, uint32_t sector, const uint8_t* firstSector, size_t available)
 {
     thread_local std::vector<uint8_t> block;
     // Computed in 64 bits: an allocated size near 2^32 must not wrap to a tiny block.
@@ -124,7 +125,7 @@ void OnIndexBlockFound(ScanSession& session, uint32_t sector, const uint8_t* fir
     ++session.Sweep.IndexBlockCount;
 }
 
-void ExamineNtfsSector(ScanSession& session, const uint8_t* s, size_t available, uint32_t lba)
+void ExamineNtfsSector(SweepSession& session, const uint8_t* s, size_t available, uint32_t lba)
 {
     if (s[510] == 0x55 && s[511] == 0xAA) {
         if (std::memcmp(s + 3, "NTFS", 4) == 0) {

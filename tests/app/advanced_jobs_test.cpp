@@ -3,6 +3,7 @@
 #include "app/control_ids.h"
 #include "app/job_runner.h"
 #include "app/jobs.h"
+#include "app/jobs_sweep.h"
 #include "app/quick_help.h"
 #include "scan/found_fs.h"
 #include "scan/scan_support.h"

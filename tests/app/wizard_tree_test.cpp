@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/jobs_sweep.h"
 #include "app/scan_session.h"
 #include "app/selection.h"
 #include "scan/found_fs.h"

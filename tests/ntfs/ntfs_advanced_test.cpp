@@ -1,4 +1,4 @@
-#include "ntfs/ntfs_advanced.h"
+#include "app/jobs_ntfs.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 #include "cli/entry_listing.h"
 #include "model/entry_lists.h"
 #include "ntfs/mount_surface.h"
+#include "scan/found_ntfs_mount.h"
+#include "support/recording_progress.h"
 #include "views/explorer_list.h"
 #include "views/wizard_tree.h"
 
@@ -162,6 +164,31 @@ TEST(NtfsAdvancedMount, ShowsItsStatusAndEndsAtTheExplorerStep)
     EXPECT_TRUE(a.ui.Tree(TreeRole::Folder).visible);
     EXPECT_TRUE(a.ui.Tree(TreeRole::Folder).enabled);
     EXPECT_FALSE(a.ui.Tree(TreeRole::FoundFs).visible);
+}
+
+// The engine alone, on a sweep session: the chosen file system's folders, lost folders for the
+// missing parents of folders only, and nothing shown.
+TEST(ReadFoundNtfsVolume, CopiesTheChosenFoldersWithoutAWindow)
+{
+    SweepSession s;
+    s.FoundFsPosition = 1;
+    s.Sweep.SweepFolders = {Folder(".", 1010, 5, 5, 1), Folder("Docs", 1100, 5, 40, 1), Folder("Far", 1102, 600, 41, 1),
+                            Folder("Other", 1104, 5, 42, 2)};
+    s.Ntfs.NtfsFolderList.push_back({"stale", 77, 5, 0, 0, 0, 0, 0});
+    s.Ntfs.NtfsFolderCount = 1;
+    s.Ntfs.NtfsFileList.push_back({"stale.txt", 78, 700, 0, 0, 0, 0, 0});
+    s.Ntfs.NtfsFileCount = 1;
+    test::RecordingProgress progress;
+    ReadFoundNtfsVolume(s, progress, StopToken(), LostFolderScope::FoldersOnly);
+
+    std::vector<std::string> got;
+    for (const auto& f : s.Ntfs.NtfsFolderList)
+        got.push_back(f.Name + "@" + std::to_string(f.RecordNumber) + "<" + std::to_string(f.ParentNumber));
+    EXPECT_EQ(got, (std::vector<std::string>{"Docs@40<5", "Far@41<600", "Dir0@600<5"}));
+    EXPECT_EQ(s.Ntfs.NtfsFolderCount, 3u);
+    EXPECT_TRUE(s.Ntfs.NtfsFileList.empty());
+    EXPECT_EQ(progress.statuses,
+              (std::vector<std::string>{"Extracting entries for the file system", "Searching For Lost Data"}));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "disk/sector_source.h"
 #include "ntfs/boot_sector_volume.h"
 #include "ntfs/mount_surface.h"
+#include "app/jobs_ntfs.h"
 #include "ntfs/ntfs_mount.h"
 #include "ntfs/ntfs_record.h"
 #include "support/fixtures.h"

@@ -10,6 +10,7 @@
 #include "disk/sector_source.h"
 #include "ntfs/mount_surface.h"
 #include "ntfs/ntfs_manifest.h"
+#include "app/jobs_ntfs.h"
 #include "ntfs/ntfs_mount.h"
 #include "ntfs/ntfs_record.h"
 #include "ntfs/ntfs_runs.h"

@@ -1,8 +1,10 @@
 // The standard NTFS mount over hand-made volumes, for what the format tools do not make.
+#include "app/jobs_ntfs.h"
 #include "ntfs/ntfs_mount.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -14,6 +16,7 @@
 #include "ntfs/ntfs_runs.h"
 #include "ntfs/record_builder.h"
 #include "support/fault_source.h"
+#include "support/recording_progress.h"
 
 namespace vesker {
 namespace {
@@ -289,6 +292,84 @@ TEST(AddLostFolders, ProgressCounterAndStop)
     EXPECT_EQ(AddLostFolders(stopped, surface, 0), 0u);
     EXPECT_EQ(stopped.Ntfs.NtfsFolderList.size(), 1u);
     EXPECT_EQ(stopped.StopRequested.load(), 0);
+}
+
+// The engine alone: a mount session, a sink, no window.
+TEST(AddLostFolders, ScopeDecidesWhoseParentsCountAndStopIsLeftToTheCaller)
+{
+    auto fill = [](MountSession& session) {
+        AddNtfsFolder(session, "F", 100, 900, 0, 0, 0, 0);
+        AddNtfsFile(session, 1, "f", 101, 901, 0, 0, 0, 0);
+        session.Ntfs.NtfsFileCount = 1;
+    };
+    auto lostParents = [](const MountSession& session) {
+        std::vector<std::string> out;
+        for (size_t i = 1; i < session.Ntfs.NtfsFolderList.size(); ++i)
+            out.push_back(session.Ntfs.NtfsFolderList[i].Name + "@" +
+                          std::to_string(session.Ntfs.NtfsFolderList[i].RecordNumber));
+        return out;
+    };
+
+    MountSession folders;
+    fill(folders);
+    test::RecordingProgress progress;
+    EXPECT_EQ(AddLostFolders(folders, progress, StopToken(), 3, LostFolderScope::FoldersOnly), 4u);
+    EXPECT_EQ(lostParents(folders), (std::vector<std::string>{"Dir3@900"}));
+    EXPECT_EQ(progress.statuses, (std::vector<std::string>{"Searching For Lost Data"}));
+
+    MountSession both;
+    fill(both);
+    EXPECT_EQ(AddLostFolders(both, NoProgress(), StopToken(), 0, LostFolderScope::FoldersAndFiles), 2u);
+    EXPECT_EQ(lostParents(both), (std::vector<std::string>{"Dir0@900", "Dir1@901"}));
+
+    MountSession stopped;
+    fill(stopped);
+    std::atomic<int> flag{1};
+    EXPECT_EQ(AddLostFolders(stopped, NoProgress(), StopToken(&flag), 0, LostFolderScope::FoldersAndFiles), 0u);
+    EXPECT_TRUE(lostParents(stopped).empty());
+    EXPECT_EQ(flag.load(), 1); // the request is the caller's to clear
+}
+
+TEST(ReadNtfsVolume, ReportsThroughTheSinkAndBuildsNoTree)
+{
+    HandMadeVolume v = SmallVolume();
+    RecordBuilder folder(3);
+    folder.FileName(5, 1, "Docs");
+    v.PutRecord(30, folder);
+    RecordBuilder file;
+    file.FileName(30, 1, "note.txt").ResidentData(12);
+    v.PutRecord(31, file);
+    RecordBuilder orphan;
+    orphan.FileName(700, 1, "orphan.txt");
+    v.PutRecord(32, orphan);
+    auto m = v.Prepare();
+    const size_t treeItems = m->surface.Tree(TreeRole::Folder).items.size();
+    const size_t textCalls = m->surface.TextCalls();
+    test::RecordingProgress progress;
+
+    EXPECT_EQ(ReadNtfsVolume(m->session, progress, StopToken()), 1);
+    EXPECT_NE(m->Folder("Docs"), nullptr);
+    ASSERT_NE(m->File("note.txt"), nullptr);
+    EXPECT_EQ(m->File("note.txt")->Size, 12u);
+    EXPECT_EQ(m->session.Ntfs.NtfsFolderCount, 1u);
+    EXPECT_EQ(m->session.Ntfs.NtfsFileCount, 3u); // $MFT, note.txt, orphan.txt
+    // No lost folder yet: that pass is a step of its own.
+    EXPECT_EQ(m->Folder("Dir0"), nullptr);
+    EXPECT_EQ(progress.FieldText(ProgressField::Value1), "1");
+    EXPECT_EQ(progress.FieldText(ProgressField::Value2), "3");
+    EXPECT_EQ(progress.FieldText(ProgressField::Value3), std::to_string(v.SectorOf(63)));
+    EXPECT_EQ(progress.FieldText(ProgressField::Value4), "orphan.txt");
+    EXPECT_EQ(progress.statuses.back(), "Reading Sector 66 Of 128");
+    EXPECT_FALSE(progress.percents.empty());
+    EXPECT_EQ(m->surface.Tree(TreeRole::Folder).items.size(), treeItems);
+    EXPECT_EQ(m->surface.TextCalls(), textCalls);
+
+    // A stop already requested reads no record; the request stays set for the caller.
+    auto stopped = v.Prepare();
+    stopped->session.StopRequested = 1;
+    EXPECT_EQ(ReadNtfsVolume(stopped->session, NoProgress(), StopToken(&stopped->session.StopRequested)), 1);
+    EXPECT_TRUE(stopped->session.Ntfs.NtfsFileList.empty());
+    EXPECT_EQ(stopped->session.StopRequested.load(), 1);
 }
 
 // ---- layout of the MFT ----

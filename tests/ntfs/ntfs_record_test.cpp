@@ -22,6 +22,7 @@ struct FixupCase {
     uint16_t arrayAt;
     uint16_t count;
     int restored; // sector tails expected restored, from the first
+    FixupResult result;
 };
 
 class Fixups : public ::testing::TestWithParam<FixupCase> {};
@@ -45,7 +46,7 @@ TEST_P(Fixups, RestoresTheTailsTheArrayCovers)
         buf[c.arrayAt + 2 * k] = static_cast<uint8_t>(0x10 + k);
         buf[c.arrayAt + 2 * k + 1] = static_cast<uint8_t>(0x20 + k);
     }
-    ApplyFixups(buf.data(), buf.size());
+    EXPECT_EQ(ApplyFixups(buf.data(), buf.size()), c.result);
     for (size_t s = 0; s < sectors; ++s) {
         SCOPED_TRACE(s);
         if (static_cast<int>(s) < c.restored) {
@@ -60,13 +61,13 @@ TEST_P(Fixups, RestoresTheTailsTheArrayCovers)
 
 INSTANTIATE_TEST_SUITE_P(
     Records, Fixups,
-    ::testing::Values(FixupCase{"record_at_0x30", 1024, 0x30, 3, 2},
-                      FixupCase{"array_at_0x52_reaches_byte_84", 1024, 0x52, 3, 0},
-                      FixupCase{"array_at_0x50_only_first_entry_fits", 1024, 0x50, 3, 1},
-                      FixupCase{"index_block_4096", 4096, 0x28, 9, 8},
-                      FixupCase{"count_beyond_buffer_stops_at_its_end", 1024, 0x28, 9, 2},
-                      FixupCase{"count_one_restores_nothing", 1024, 0x30, 1, 0},
-                      FixupCase{"count_zero_restores_nothing", 1024, 0x30, 0, 0}),
+    ::testing::Values(FixupCase{"record_at_0x30", 1024, 0x30, 3, 2, FixupResult::Applied},
+                      FixupCase{"array_at_0x52_reaches_byte_84", 1024, 0x52, 3, 0, FixupResult::Invalid},
+                      FixupCase{"array_at_0x50_only_first_entry_fits", 1024, 0x50, 3, 1, FixupResult::Invalid},
+                      FixupCase{"index_block_4096", 4096, 0x28, 9, 8, FixupResult::Applied},
+                      FixupCase{"count_beyond_buffer_stops_at_its_end", 1024, 0x28, 9, 2, FixupResult::Invalid},
+                      FixupCase{"count_one_restores_nothing", 1024, 0x30, 1, 0, FixupResult::Applied},
+                      FixupCase{"count_zero_restores_nothing", 1024, 0x30, 0, 0, FixupResult::Invalid}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Fixups, TornRecordIsTakenUnchanged)
@@ -76,11 +77,31 @@ TEST(Fixups, TornRecordIsTakenUnchanged)
     auto& r = b.Bytes();
     r[1022] = 0x99; // the second sector's tail no longer matches the sequence number
     const uint8_t savedFirst = r[0x32];
-    ApplyFixups(r.data(), r.size());
+    const uint8_t savedSecond = r[0x34];
+    EXPECT_EQ(ApplyFixups(r.data(), r.size()), FixupResult::Torn);
     EXPECT_EQ(r[510], savedFirst);
+    EXPECT_EQ(r[1022], savedSecond); // the torn tail is replaced like any other
     FileNameInfo info;
     EXPECT_EQ(FindFileName(r, 1, info), 1);
     EXPECT_EQ(info.Name, "torn.txt");
+}
+
+TEST(Fixups, NoBufferOrNoHeaderIsInvalid)
+{
+    std::array<uint8_t, 8> header{};
+    EXPECT_EQ(ApplyFixups(nullptr, 1024), FixupResult::Invalid);
+    EXPECT_EQ(ApplyFixups(header.data(), 7), FixupResult::Invalid);
+    // An array offset at or past the end of the buffer holds no sequence number.
+    header[4] = 8;
+    header[6] = 1;
+    EXPECT_EQ(ApplyFixups(header.data(), header.size()), FixupResult::Invalid);
+}
+
+TEST(Fixups, WholeRecordIsApplied)
+{
+    RecordBuilder b;
+    b.FileName(5, 1, "whole.txt").End().Protect(0x0007);
+    EXPECT_EQ(ApplyFixups(b.Bytes().data(), b.Bytes().size()), FixupResult::Applied);
 }
 
 // ---- file names ----

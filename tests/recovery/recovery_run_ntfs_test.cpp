@@ -11,6 +11,7 @@
 #include "ntfs/boot_sector_volume.h"
 #include "ntfs/mount_surface.h"
 #include "ntfs/ntfs_manifest.h"
+#include "app/jobs_ntfs.h"
 #include "ntfs/ntfs_mount.h"
 #include "ntfs/ntfs_record.h"
 #include "saving_recorder.h"

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "app/control_ids.h"
+#include "app/jobs_sweep.h"
 #include "scan/found_fs.h"
 #include "scan/identify.h"
 #include "scan/scan_support.h"
 #include "scan/sweep.h"
+#include "support/recording_progress.h"
 
 namespace vesker {
 namespace {
@@ -380,6 +382,38 @@ TEST(FoundFs, SelectingAnUnknownItemOffersNothing)
     EXPECT_EQ(SelectFoundFileSystem(s, ui, 8), 0);
     EXPECT_FALSE(ui.Control(kIdNext).visible);
     EXPECT_EQ(s.FoundFsPosition, 0);
+}
+
+} // namespace
+} // namespace vesker
+
+namespace vesker {
+namespace {
+
+// The engines on a sweep session alone: the identification gives no tree item, choosing by
+// position copies the parameters; the wizard's items come from its own wrapper, in list order.
+TEST(FoundFs, EnginesWorkWithoutAWindow)
+{
+    test::ImageGuard guard(test::FixturePath("sweep_fat_reformat.img"));
+    test::DiskSession d(guard.path());
+    d.Range(kFsFat16, 0, d.Sectors());
+    SweepSession& sweep = d.session;
+    ASSERT_FALSE(SweepSectorRange(sweep, NoProgress(), StopToken()));
+    test::RecordingProgress progress;
+    IdentifyFoundFileSystems(sweep, progress);
+    ASSERT_EQ(sweep.Sweep.FoundFsCount, 2); // the volume and the one formatted over
+    for (const auto& f : sweep.Sweep.FoundFsList)
+        EXPECT_EQ(f.TreeItem, 0u);
+    EXPECT_EQ(progress.statuses.front(), "Analysing data found........");
+    EXPECT_TRUE(d.ui.TreeTexts(TreeRole::FoundFs).empty());
+
+    const size_t last = sweep.Sweep.FoundFsList.size() - 1;
+    EXPECT_FALSE(UseFoundFileSystem(sweep, last + 1));
+    EXPECT_EQ(sweep.FoundFsPosition, 0);
+    ASSERT_TRUE(UseFoundFileSystem(sweep, last));
+    EXPECT_EQ(sweep.FoundFsPosition, static_cast<int16_t>(last + 1));
+    EXPECT_EQ(sweep.Volume.ClusterBase, sweep.Sweep.FoundFsList[last].Params.ClusterBase);
+    EXPECT_EQ(sweep.Volume.SectorsPerCluster, sweep.Sweep.FoundFsList[last].Params.SectorsPerCluster);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "app/control_ids.h"
+#include "app/jobs_sweep.h"
 #include "scan/scan_support.h"
 #include "scan/sweep.h"
+#include "support/recording_progress.h"
 
 namespace vesker {
 namespace {
@@ -142,11 +144,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, FatDirectorySectors,
                                            SectorCase{"parent_all_ones", 100, 40, 0xFFFFFFFFu, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// 60,001 boot sectors: the sweep says so and stops as if the user had pressed Stop.
-TEST(FatSweep, TooManyBootSectorsStopTheSweep)
+// 60,120 copies of a FAT16 boot sector, read 60 sectors at a time.
+std::unique_ptr<DiskSession> TooManyBootSectors()
 {
     const std::string boot = test::ReadWholeFile(test::FixturePath("sweep_fat_reformat.boot"));
-    ASSERT_EQ(boot.size(), 512u);
+    EXPECT_EQ(boot.size(), 512u);
     const uint32_t sectors = 60120;
     std::string disk;
     disk.reserve(static_cast<size_t>(sectors) * 512);
@@ -155,6 +157,13 @@ TEST(FatSweep, TooManyBootSectorsStopTheSweep)
     auto d = DiskSession::FromBytes(std::move(disk));
     d->Range(kFsFat16, 0, sectors);
     d->session.Settings.SectorsPerRead = 60;
+    return d;
+}
+
+// 60,001 boot sectors: the sweep says so and stops as if the user had pressed Stop.
+TEST(FatSweep, TooManyBootSectorsStopTheSweep)
+{
+    auto d = TooManyBootSectors();
     SweepRange(d->session, d->ui);
     const auto messages = d->ui.Messages();
     ASSERT_EQ(messages.size(), 1u);
@@ -165,6 +174,20 @@ TEST(FatSweep, TooManyBootSectorsStopTheSweep)
     EXPECT_EQ(d->session.Sweep.BootSectorList.back(), 60000u);
     EXPECT_EQ(d->source->Reads().size(), 1001u);
     EXPECT_EQ(d->session.StopRequested.load(), 0);
+}
+
+// The engine gives the limit back as an error value and keeps what it found; it shows nothing.
+TEST(FatSweep, TooManyBootSectorsIsALimitError)
+{
+    auto d = TooManyBootSectors();
+    test::RecordingProgress progress;
+    const EngineError error = SweepSectorRange(d->session, progress, StopToken(&d->session.StopRequested));
+    EXPECT_EQ(error.Kind, ErrorKind::Limit);
+    EXPECT_EQ(error.Message, kTooManyStructuresMessage);
+    EXPECT_EQ(d->session.Sweep.BootSectorCount, 60001u);
+    EXPECT_EQ(d->source->Reads().size(), 1001u);
+    EXPECT_EQ(progress.FieldText(ProgressField::Value1), "60001");
+    EXPECT_TRUE(d->ui.Messages().empty());
 }
 
 // The bar and the status line change every 88 chunks.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app/control_ids.h"
+#include "app/jobs_sweep.h"
+#include "app/surface_progress.h"
 #include "scan/found_fs.h"
 #include "scan/identify.h"
 #include "scan/scan_support.h"
@@ -212,7 +214,8 @@ TEST_P(MftNumbers, FollowThePreviousFolder)
         s.Sweep.SweepFolders.push_back(e);
     }
     s.Sweep.FolderFoundCount = static_cast<uint32_t>(c.folders.size());
-    AssignMftNumbers(s, ui);
+    SurfaceProgress progress(ui);
+    AssignMftNumbers(s, progress);
     std::vector<uint32_t> got;
     for (const auto& f : s.Sweep.SweepFolders)
         got.push_back(f.RecordNumber);
@@ -244,7 +247,8 @@ TEST(NtfsIdentify, IndexEntryNumbersTheFirstMatchingFolderOnly)
     folders.insert(it + 1, copy);
     d.session.Sweep.FolderFoundCount += 1;
 
-    AssignMftNumbers(d.session, d.ui);
+    SurfaceProgress progress(d.ui);
+    AssignMftNumbers(d.session, progress);
     it = std::find_if(folders.begin(), folders.end(), [](const auto& f) { return f.Name == "Photos"; });
     uint32_t owner = 0;
     for (const auto& b : d.session.Sweep.IndexBlocks)

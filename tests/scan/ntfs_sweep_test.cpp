@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/control_ids.h"
+#include "app/jobs_sweep.h"
 #include "scan/identify.h"
 #include "scan/scan_support.h"
 #include "scan/sweep.h"

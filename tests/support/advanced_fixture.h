@@ -14,10 +14,12 @@
 #include <gtest/gtest.h>
 
 #include "app/control_ids.h"
+#include "app/jobs_sweep.h"
 #include "app/scan_session.h"
 #include "disk/sector_reader.h"
 #include "app/jobs_fat.h"
-#include "ntfs/ntfs_advanced.h"
+#include "app/jobs_ntfs.h"
+#include "fat/fat_advanced.h"
 #include "scan/found_fs.h"
 #include "scan/identify.h"
 #include "scan/sweep.h"

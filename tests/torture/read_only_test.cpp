@@ -17,6 +17,7 @@
 
 #include "app/job_runner.h"
 #include "app/jobs.h"
+#include "app/jobs_sweep.h"
 #include "app/memory_surface.h"
 #include "app/selection.h"
 #include "app/surface_questions.h"
