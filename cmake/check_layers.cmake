@@ -71,7 +71,7 @@ foreach(dir ${folders})
       endif()
       if(header STREQUAL VESKER_CONTROL_HEADER AND NOT may_name_controls)
         list(APPEND problems
-          "src/${f}:${lineno}: includes \"${header}\": control numbers belong to the wizard and the window; layer ${layer} must not name them")
+          "src/${f}:${lineno}: includes \"${header}\": control numbers belong to the wizard and the window, not to layer ${layer}")
       else()
         set(owner ${owner_${target_dir}})
         list(APPEND problems
