@@ -2,8 +2,8 @@
 # Installs what is missing, builds, makes the fixture images and runs every test: the suite,
 # then the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer, then the tests
 # that run work on threads built with ThreadSanitizer, then a short run of every fuzz target over
-# its seed corpus (the fault inputs kept as regression cases). Every build treats warnings as
-# errors. VESKER_JOBS caps the parallel jobs (default: all cores); VESKER_FUZZ_SECONDS is the
+# its seed corpus (the fault inputs kept as regression cases). The three test builds treat warnings
+# as errors. VESKER_JOBS caps the parallel jobs (default: all cores); VESKER_FUZZ_SECONDS is the
 # time per fuzz target (default 20).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
