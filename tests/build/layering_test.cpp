@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,10 @@ struct CheckResult {
     std::string output;
 };
 
-CheckResult RunCheck(const std::string& srcDir)
+CheckResult RunCheck(const std::string& srcDir, const std::string& cmakeDir = std::string(VESKER_SOURCE_DIR) + "/cmake")
 {
     const std::string cmd = std::string("\"") + VESKER_CMAKE_COMMAND + "\" -DVESKER_SRC=\"" + srcDir + "\" -P \"" +
-                            VESKER_SOURCE_DIR + "/cmake/check_layers.cmake\" 2>&1";
+                            cmakeDir + "/check_layers.cmake\" 2>&1";
     CheckResult r;
     FILE* pipe = ::popen(cmd.c_str(), "r");
     if (!pipe)
@@ -69,11 +70,11 @@ TEST_P(LayerIncludes, PassOrFailAsTheTableSays)
     const CheckResult r = RunCheck(src.string());
     if (*c.expected == '\0') {
         EXPECT_EQ(r.status, 0) << r.output;
-        EXPECT_EQ(r.output.find("break the layering"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("of the layering"), std::string::npos) << r.output;
     } else {
         EXPECT_NE(r.status, 0) << r.output;
         EXPECT_NE(r.output.find(c.expected), std::string::npos) << r.output;
-        EXPECT_NE(r.output.find("1 include(s) break the layering"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("1 break(s) of the layering"), std::string::npos) << r.output;
     }
 }
 
@@ -124,7 +125,7 @@ TEST(LayerCheck, CountsEveryBadIncludeAndGivesEachItsLine)
     EXPECT_NE(r.status, 0);
     for (const char* line : {"src/disk/a.cpp:3: includes \"app/scan_session.h\"",
                              "src/disk/a.cpp:4: includes \"views/device_item.h\"", "src/model/b.h:3: includes \"scan/sweep.h\"",
-                             "3 include(s) break the layering"})
+                             "3 break(s) of the layering"})
         EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
     EXPECT_EQ(r.output.find("volume/gpt.h"), std::string::npos) << r.output;
 }
@@ -139,6 +140,27 @@ TEST(LayerCheck, RefusesAFolderTheTableDoesNotKnow)
     const CheckResult r = RunCheck(src.string());
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.output.find("src/extras/: folder has no layer in cmake/layers.cmake"), std::string::npos) << r.output;
+}
+
+TEST(LayerCheck, RefusesATableThatLinksUpward)
+{
+    test::TempFolder tmp;
+    ASSERT_FALSE(tmp.path().empty());
+    const fs::path cmakeDir = fs::path(tmp.path()) / "cmake";
+    fs::create_directories(cmakeDir);
+    fs::copy_file(fs::path(VESKER_SOURCE_DIR) / "cmake/check_layers.cmake", cmakeDir / "check_layers.cmake");
+    std::ifstream in(fs::path(VESKER_SOURCE_DIR) / "cmake/layers.cmake");
+    std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string line = "set(VESKER_LAYER_volume_DEPS disk)";
+    const size_t at = table.find(line);
+    ASSERT_NE(at, std::string::npos);
+    table.replace(at, line.size(), "set(VESKER_LAYER_volume_DEPS disk model)");
+    WriteFile(cmakeDir / "layers.cmake", table);
+    WriteFile(fs::path(tmp.path()) / "src/disk/a.cpp", "#include \"disk/a.h\"\n");
+    const CheckResult r = RunCheck((fs::path(tmp.path()) / "src").string(), cmakeDir.string());
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.output.find("cmake/layers.cmake: layer volume links model, which is not listed below it"), std::string::npos)
+        << r.output;
 }
 
 // Whatever the state of the includes, every folder of the real tree belongs to a layer, so the
