@@ -32,10 +32,12 @@ echo "test: sanitizer suite passed after $((SECONDS - started)) s"
 
 # ThreadSanitizer, without the window: the tests whose work runs on a thread of its own (the
 # wizard's jobs, the scans and sweeps, the recovery runs with their Saving dialog on a worker,
-# and the scans run side by side). Kept to a few minutes: the whole suite already ran twice above,
-# and the window's tests are not in this build. A pattern that matches nothing fails the stage.
-tsan_tests='^([A-Za-z]+/)?(StandardScan|OnStop|AdvancedSweepJob|LostPartitionJob|NtfsScanJob|AdvancedRoad|'\
-'AdvancedExplorerRoad|FatSweep|NtfsSweep|RecoveryRun[A-Za-z]*|ExplorerCommands|Concurrent[A-Za-z]*)\.'
+# the Find File(s) search with its pause, and the scans run side by side). Kept to a few minutes:
+# the whole suite already ran twice above, and the window's tests are not in this build. A
+# pattern that matches nothing fails the stage.
+tsan_tests='^([A-Za-z]+/)?((StandardScan|OnStop|AdvancedSweepJob|LostPartitionJob|NtfsScanJob|AdvancedRoad|'\
+'AdvancedExplorerRoad|FatSweep|NtfsSweep|RecoveryRun[A-Za-z]*|FindFiles|Concurrent[A-Za-z]*)\.|'\
+'ExplorerCommands\.RenameThenOpenAndRecover)'
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESKER_TSAN=ON -DVESKER_BUILD_GUI=OFF \
   -DVESKER_WERROR=ON -DVESKER_FIXTURE_DIR="$build/fixtures" >/dev/null
 cmake --build "$tsan" -j"$jobs"
