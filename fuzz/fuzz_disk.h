@@ -92,7 +92,7 @@ public:
         }
         return true;
     }
-    uint64_t SizeBytes() const override { return uint64_t{sectors_} * 512; }
+    uint64_t SizeBytes() const override { return uint64_t {sectors_} * 512; }
     // The highest sector the input names (0 when none): past it the disk holds only zeros.
     uint32_t LastNamedSector() const { return last_; }
     // Calls visit(lba, bytes) for every sector the input gives contents for.

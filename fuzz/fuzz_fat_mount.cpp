@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 continue; // the writer reads no chain for an empty file
             for (int copy : {1, 2}) {
                 vesker::FollowChain(session, f.FirstCluster, n, copy);
-                if (session.Fat.ClusterChain.size() > uint64_t{n} + 1)
+                if (session.Fat.ClusterChain.size() > uint64_t {n} + 1)
                     __builtin_trap();
             }
         }

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     disk.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
     disk.resize((disk.size() + 511) / 512 * 512, '\0');
 
-    for (size_t available : {chunk.size(), size_t{512}}) {
+    for (size_t available : {chunk.size(), size_t {512}}) {
         vesker::ScanSession session;
         session.DriveHandle = std::make_unique<vesker::MemorySectorSource>(disk);
         session.Settings.BadSectorRetries = 1;

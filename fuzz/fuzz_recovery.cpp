@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         small.Files.clear();
         for (const vesker::RecoveryFileItem& f : plan.Files) {
             const uint64_t bytes = f.Source == vesker::RecoverySource::FatFile
-                                       ? session.Fat.FatFileList[f.Index].Size
-                                       : session.Ntfs.NtfsFileList[f.Index].Size;
+                ? session.Fat.FatFileList[f.Index].Size
+                : session.Ntfs.NtfsFileList[f.Index].Size;
             if (bytes <= 256 * 1024 && small.Files.size() < 64)
                 small.Files.push_back(f);
         }

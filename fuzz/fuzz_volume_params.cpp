@@ -40,12 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ranges.emplace_back(0, static_cast<uint32_t>(disk->SizeBytes() / 512));
     for (const auto& [start, count] : ranges) {
         for (vesker::FsTypeCode fs : {vesker::kFsFat16, vesker::kFsFat32, vesker::kFsNtfs}) {
-            session.Volume = vesker::VolumeParams{};
+            session.Volume = vesker::VolumeParams {};
             session.SelectedFsType = fs;
             session.RangeStart = start;
             // The estimate reads the range sector by sector; past the last sector the input
             // names it meets only zeros, so the range is cut there to keep one input quick.
-            const uint64_t end = std::min<uint64_t>(uint64_t{start} + count, disk->LastNamedSector() + 64);
+            const uint64_t end = std::min<uint64_t>(uint64_t {start} + count, disk->LastNamedSector() + 64);
             session.RangeLength = end > start ? static_cast<uint32_t>(end - start) : 0;
             session.RangeEnd = start + session.RangeLength - 1;
             if (!vesker::ComputeVolumeParams(session) && fs != vesker::kFsNtfs)

@@ -32,7 +32,7 @@ uint8_t LfnChecksum(const uint8_t* shortName)
 // One directory sector: 5 files, each two long-name slots and its short entry, then one free slot.
 std::array<uint8_t, 512> DirectorySector()
 {
-    std::array<uint8_t, 512> s{};
+    std::array<uint8_t, 512> s {};
     for (int f = 0; f < 5; ++f) {
         uint8_t* shortEntry = s.data() + (f * 3 + 2) * 32;
         char shortName[12];
@@ -40,7 +40,7 @@ std::array<uint8_t, 512> DirectorySector()
         std::memcpy(shortEntry, shortName, 11);
         shortEntry[11] = 0x20;
         shortEntry[26] = static_cast<uint8_t>(10 + f); // first cluster
-        shortEntry[28] = 0x10;                          // size 4 KiB
+        shortEntry[28] = 0x10;                         // size 4 KiB
         shortEntry[24] = 0x21;
         shortEntry[25] = 0x28; // a date
         const std::string longName = "Document 0000" + std::to_string(f) + " copy.txt";
@@ -54,8 +54,8 @@ std::array<uint8_t, 512> DirectorySector()
             for (int c = 0; c < 13; ++c) {
                 const size_t i = static_cast<size_t>(k * 13 + c);
                 const uint16_t ch = i < longName.size() ? static_cast<uint8_t>(longName[i])
-                                    : i == longName.size() ? 0
-                                                           : 0xFFFF;
+                    : i == longName.size()              ? 0
+                                                        : 0xFFFF;
                 slot[kPos[c]] = static_cast<uint8_t>(ch & 0xFF);
                 slot[kPos[c] + 1] = static_cast<uint8_t>(ch >> 8);
             }
@@ -75,7 +75,7 @@ void BM_ParseDirectorySector(benchmark::State& state)
         ParseDirectorySector(session, surface, sector.data(), parent, endFlag, 1000, 0, 0);
         if (session.Fat.FatFileList.size() > 100000) {
             state.PauseTiming();
-            session.Fat = FatLists{};
+            session.Fat = FatLists {};
             state.ResumeTiming();
         }
     }
@@ -85,7 +85,7 @@ BENCHMARK(BM_ParseDirectorySector);
 
 void BM_ApplyFixups(benchmark::State& state)
 {
-    std::array<uint8_t, 1024> record{};
+    std::array<uint8_t, 1024> record {};
     std::memcpy(record.data(), "FILE", 4);
     record[4] = 0x30; // update sequence at 0x30
     record[6] = 3;    // 3 entries: the number and one per sector
@@ -122,8 +122,7 @@ void BM_MatchPattern(benchmark::State& state)
 {
     std::vector<std::string> names;
     for (int i = 0; i < 1000; ++i)
-        names.push_back(UpperCaseName("Document " + std::to_string(100000 + i) + " copy." +
-                                      (i % 2 ? "txt" : "jpg")));
+        names.push_back(UpperCaseName("Document " + std::to_string(100000 + i) + " copy." + (i % 2 ? "txt" : "jpg")));
     const std::string pattern = UpperCaseName(state.range(0) == 0 ? "*.TXT" : "DOC*1?? COPY.*");
     for (auto _ : state) {
         int hits = 0;

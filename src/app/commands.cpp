@@ -78,34 +78,18 @@ bool WizardCommands::OnCommand(int id)
 {
     switch (id) {
     case kCmdRecoverSelected:
-    case kCtxRecoverSelected:
-        Recover(false);
-        return true;
+    case kCtxRecoverSelected: Recover(false); return true;
     case kCmdRecoverAll:
-    case kCtxRecoverAll:
-        Recover(true);
-        return true;
-    case kCmdSaveSnapshot:
-        SaveSnapshotCommand();
-        return true;
-    case kCmdLoadSnapshot:
-        LoadSnapshotCommand();
-        return true;
-    case kCmdExit:
-        OnExit();
-        return true;
+    case kCtxRecoverAll: Recover(true); return true;
+    case kCmdSaveSnapshot: SaveSnapshotCommand(); return true;
+    case kCmdLoadSnapshot: LoadSnapshotCommand(); return true;
+    case kCmdExit: OnExit(); return true;
     case kCmdViewIcons:
-    case kCtxViewIcons:
-        surface_.SetListViewMode(kListSmallIcons);
-        return true;
+    case kCtxViewIcons: surface_.SetListViewMode(kListSmallIcons); return true;
     case kCmdViewList:
-    case kCtxViewList:
-        surface_.SetListViewMode(kListList);
-        return true;
+    case kCtxViewList: surface_.SetListViewMode(kListList); return true;
     case kCmdViewDetails:
-    case kCtxViewDetails:
-        surface_.SetListViewMode(kListDetails);
-        return true;
+    case kCtxViewDetails: surface_.SetListViewMode(kListDetails); return true;
     case kCmdFindFiles:
     case kCtxFindFiles:
         if (host_)
@@ -120,27 +104,13 @@ bool WizardCommands::OnCommand(int id)
         if (host_)
             host_->RunRecoverySettings();
         return true;
-    case kCmdDriveInformation:
-        OnDriveInformation();
-        return true;
-    case kCtxProperties:
-        OnProperties();
-        return true;
-    case kCtxOpen:
-        Open(0);
-        return true;
-    case kCtxOpenWith:
-        Open(1);
-        return true;
-    case kCtxRename:
-        OnStartRename();
-        return true;
-    case kCmdLiveUpdate:
-        OnLiveUpdate();
-        return true;
-    case kCmdHelpContents:
-        OnHelpContents();
-        return true;
+    case kCmdDriveInformation: OnDriveInformation(); return true;
+    case kCtxProperties: OnProperties(); return true;
+    case kCtxOpen: Open(0); return true;
+    case kCtxOpenWith: Open(1); return true;
+    case kCtxRename: OnStartRename(); return true;
+    case kCmdLiveUpdate: OnLiveUpdate(); return true;
+    case kCmdHelpContents: OnHelpContents(); return true;
     case kCmdAbout:
         if (host_)
             host_->RunAbout();
@@ -151,14 +121,9 @@ bool WizardCommands::OnCommand(int id)
     case kBtnLoadSnapshot:
     case kBtnFindFiles:
     case kBtnSettings:
-    case kBtnLiveUpdate:
-        OnToolbarButton(id);
-        return true;
-    case kBtnHomePage:
-        OnHomePage();
-        return true;
-    default:
-        return false;
+    case kBtnLiveUpdate: OnToolbarButton(id); return true;
+    case kBtnHomePage: OnHomePage(); return true;
+    default: return false;
     }
 }
 

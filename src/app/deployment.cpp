@@ -17,8 +17,8 @@ namespace vesker {
 
 const DeploymentSettings& Deployment()
 {
-    static const DeploymentSettings settings{VESKER_HOME_PAGE, VESKER_UPDATER_PROGRAM, VESKER_UPDATER_TOKEN,
-                                             VESKER_HELP_FILE};
+    static const DeploymentSettings settings {VESKER_HOME_PAGE, VESKER_UPDATER_PROGRAM, VESKER_UPDATER_TOKEN,
+                                              VESKER_HELP_FILE};
     return settings;
 }
 

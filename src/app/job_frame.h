@@ -10,7 +10,6 @@ namespace vesker {
 
 class DialogSurface;
 
-
 // Shows and enables a control, or hides and disables it.
 void ShowAndEnable(DialogSurface& surface, int id, bool on);
 

@@ -21,7 +21,7 @@ public:
 
 private:
     std::thread thread_;
-    std::atomic<bool> running_{false};
+    std::atomic<bool> running_ {false};
 };
 
 } // namespace vesker

@@ -19,7 +19,10 @@ LostFolderScope ScopeOf(const ScanSession& session)
     return session.ScanType == 1 ? LostFolderScope::FoldersAndFiles : LostFolderScope::FoldersOnly;
 }
 
-StopToken StopOf(ScanSession& session) { return StopToken(&session.StopRequested); }
+StopToken StopOf(ScanSession& session)
+{
+    return StopToken(&session.StopRequested);
+}
 
 } // namespace
 

@@ -80,7 +80,7 @@ void MemorySurface::CreateTree(TreeRole role)
     Lock l(mu_);
     RecordedTree& t = trees_[static_cast<int>(role)];
     int count = t.createCount + 1;
-    t = RecordedTree{};
+    t = RecordedTree {};
     t.exists = true;
     t.createCount = count;
     index_[static_cast<int>(role)].clear();
@@ -91,7 +91,7 @@ void MemorySurface::DestroyTree(TreeRole role)
     Lock l(mu_);
     RecordedTree& t = trees_[static_cast<int>(role)];
     int count = t.createCount;
-    t = RecordedTree{};
+    t = RecordedTree {};
     t.createCount = count;
     index_[static_cast<int>(role)].clear();
     children_[static_cast<int>(role)].clear();
@@ -112,7 +112,7 @@ void MemorySurface::EnableTree(TreeRole role, bool enabled)
     trees_[static_cast<int>(role)].enabled = enabled;
 }
 TreeItem MemorySurface::InsertTreeItem(TreeRole role, TreeItem parent, const std::string& text, int image,
-                                          int selectedImage)
+                                       int selectedImage)
 {
     Lock l(mu_);
     RecordedTree& t = trees_[static_cast<int>(role)];
@@ -141,8 +141,8 @@ void MemorySurface::DeleteTreeItem(TreeRole role, TreeItem item)
     Lock l(mu_);
     RecordedTree& t = trees_[static_cast<int>(role)];
     // Deleting an item deletes its subtree.
-    std::unordered_set<TreeItem> doomed{item};
-    std::vector<TreeItem> queue{item};
+    std::unordered_set<TreeItem> doomed {item};
+    std::vector<TreeItem> queue {item};
     const auto& kids = children_[static_cast<int>(role)];
     for (size_t i = 0; i < queue.size(); ++i)
         if (auto k = kids.find(queue[i]); k != kids.end())
@@ -202,7 +202,7 @@ std::vector<TreeItem> MemorySurface::TreeItemChildren(TreeRole role, TreeItem it
     Lock l(mu_);
     const auto& children = children_[static_cast<int>(role)];
     const auto it = children.find(item);
-    return it == children.end() ? std::vector<TreeItem>{} : it->second;
+    return it == children.end() ? std::vector<TreeItem> {} : it->second;
 }
 void MemorySurface::FocusTree(TreeRole role)
 {

@@ -126,7 +126,7 @@ private:
     std::mutex mu_;
     std::map<int, ControlState> controls_;
     std::map<int, RecordedTree> trees_;
-    std::map<int, std::unordered_map<TreeItem, size_t>> index_; // handle -> position in items
+    std::map<int, std::unordered_map<TreeItem, size_t>> index_;                   // handle -> position in items
     std::map<int, std::unordered_map<TreeItem, std::vector<TreeItem>>> children_; // parent -> items in order
     std::deque<std::pair<int, std::string>> appChoices_;
     std::vector<ChooserCall> chooserCalls_;

@@ -7,8 +7,8 @@ namespace vesker {
 
 namespace {
 
-constexpr int kTableItems[] = {kCmdRecoverSelected, kCmdRecoverAll, kCmdSaveSnapshot, kCmdLoadSnapshot,
-                               kCmdViewIcons,       kCmdViewList,   kCmdViewDetails,  kCmdFindFiles,
+constexpr int kTableItems[] = {kCmdRecoverSelected, kCmdRecoverAll, kCmdSaveSnapshot,    kCmdLoadSnapshot,
+                               kCmdViewIcons,       kCmdViewList,   kCmdViewDetails,     kCmdFindFiles,
                                kCmdFileFilters,     kCmdSettings,   kCmdDriveInformation};
 
 } // namespace
@@ -25,12 +25,9 @@ bool MenuItemEnabled(const ScanSession& session, int id)
     case kCmdViewDetails:
     case kCmdFindFiles:
     case kCmdFileFilters:
-    case kCmdDriveInformation:
-        return level == 3;
-    case kCmdLoadSnapshot:
-        return level == 1 || level == 2;
-    case kCmdSettings:
-        return level != 0 || session.WizardStep == 0;
+    case kCmdDriveInformation: return level == 3;
+    case kCmdLoadSnapshot: return level == 1 || level == 2;
+    case kCmdSettings: return level != 0 || session.WizardStep == 0;
     default: // Exit, Live Update, Contents and About are never greyed
         return true;
     }

@@ -46,20 +46,19 @@ namespace {
 // that line breaks stay single.
 #define VESKER_TAB "&nbsp;&nbsp;&nbsp;&nbsp;"
 #define VESKER_TABS VESKER_TAB VESKER_TAB VESKER_TAB
-#define VESKER_BALLOON_HEAD                                                                        \
-    "<table cellspacing=\"4\"><tr><td valign=\"top\"><img src=\"icon:help-browser\" width=\"64\" " \
+#define VESKER_BALLOON_HEAD                                                                                            \
+    "<table cellspacing=\"4\"><tr><td valign=\"top\"><img src=\"icon:help-browser\" width=\"64\" "                     \
     "height=\"64\"></td><td style=\"color:black; font-size:10pt\">"
 #define VESKER_RULE "<hr style=\"background-color:green\">"
 
-const std::string kScanTypeBalloon =
-    VESKER_BALLOON_HEAD "<h3>SCAN TYPE</h3>" VESKER_RULE "<h3>Standard Scan</h3>"
-                        "This is fast mode for recovering data.<br>" VESKER_TABS
-                        " select this for cases like:- File deletion,<br>" VESKER_TABS
-                        "Partition deletion, Bad Sectors etc.<br><h3>Advence Mode</h3>"
-                        "This is deep and more efficient method  <br>" VESKER_TABS
-                        "for recovering data , select this for  <br>" VESKER_TABS
-                        "cases like drive format , OS Reload  <br>" VESKER_TABS
-                        "or where Standard Scan fails to recover the data.<br></td></tr></table>";
+const std::string kScanTypeBalloon = VESKER_BALLOON_HEAD
+    "<h3>SCAN TYPE</h3>" VESKER_RULE "<h3>Standard Scan</h3>"
+    "This is fast mode for recovering data.<br>" VESKER_TABS
+    " select this for cases like:- File deletion,<br>" VESKER_TABS
+    "Partition deletion, Bad Sectors etc.<br><h3>Advence Mode</h3>"
+    "This is deep and more efficient method  <br>" VESKER_TABS "for recovering data , select this for  <br>" VESKER_TABS
+    "cases like drive format , OS Reload  <br>" VESKER_TABS
+    "or where Standard Scan fails to recover the data.<br></td></tr></table>";
 
 const std::string kScanControlBalloon =
     VESKER_BALLOON_HEAD "<h3>Scan Control</h3>" VESKER_RULE "Here select the file system to recover and <br>"

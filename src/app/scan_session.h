@@ -16,7 +16,7 @@ struct ScanSession : EngineSession {
     int MessageKind = 0;
 
     // Root item of each wizard tree (indexed by TreeRole), fixed when the tree is created; 0 for none.
-    std::array<TreeItem, 4> TreeRootItems{};
+    std::array<TreeItem, 4> TreeRootItems {};
     // Menu availability level 0..3 (drive list, partitions, found file systems, explorer).
     int MenuState = 0;
 

@@ -206,9 +206,7 @@ void SwitchPane(ScanSession& session, DialogSurface& s, int pane, int direction)
 void SetInfoLabels(ScanSession& session, DialogSurface& s, int set)
 {
     switch (set) {
-    case -1:
-        ClearPanel(s);
-        break;
+    case -1: ClearPanel(s); break;
     case 0:
         Row(s, 0, "Model                  ");
         Row(s, 1, "Capacity              ");
@@ -263,8 +261,7 @@ void SetInfoLabels(ScanSession& session, DialogSurface& s, int set)
         }
         StatusLine(s, true, "");
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

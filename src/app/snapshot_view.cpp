@@ -43,8 +43,7 @@ void ShowLoadedSnapshot(ScanSession& session, DialogSurface& surface)
     const bool ntfs = type == kFsNtfs;
     if (ntfs) {
         // Reads the drive that is current now, not the one the snapshot was made from.
-        BuildMftRunList(session, session.Volume.ClusterBase, session.Volume.MftStart,
-                        session.Volume.SectorsPerCluster);
+        BuildMftRunList(session, session.Volume.ClusterBase, session.Volume.MftStart, session.Volume.SectorsPerCluster);
     }
 
     if (fat || ntfs) {

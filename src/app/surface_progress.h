@@ -22,16 +22,11 @@ public:
     static int FieldControl(ProgressField field)
     {
         switch (field) {
-        case ProgressField::Value1:
-            return kIdInfoValue1;
-        case ProgressField::Value2:
-            return kIdInfoValue2;
-        case ProgressField::Value3:
-            return kIdInfoValue3;
-        case ProgressField::Value4:
-            return kIdInfoValue4;
-        case ProgressField::Value5:
-            return kIdInfoValue5;
+        case ProgressField::Value1: return kIdInfoValue1;
+        case ProgressField::Value2: return kIdInfoValue2;
+        case ProgressField::Value3: return kIdInfoValue3;
+        case ProgressField::Value4: return kIdInfoValue4;
+        case ProgressField::Value5: return kIdInfoValue5;
         }
         return kIdInfoValue1;
     }

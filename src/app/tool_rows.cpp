@@ -46,7 +46,7 @@ FolderPaths ReadFolderPaths(ScanSession& session, DialogSurface& surface)
         paths[top] = surface.TreeItemText(TreeRole::Folder, top);
         pending.push_back(top);
     }
-    constexpr size_t kMaxItems = size_t{1} << 26;
+    constexpr size_t kMaxItems = size_t {1} << 26;
     while (!pending.empty() && paths.size() < kMaxItems) {
         const TreeItem item = pending.back();
         pending.pop_back();
@@ -66,7 +66,7 @@ std::vector<TreeItem> ReadFolderItems(DialogSurface& surface, TreeItem item)
     std::vector<TreeItem> items;
     if (item == 0)
         return items;
-    std::vector<TreeItem> pending{item};
+    std::vector<TreeItem> pending {item};
     std::unordered_set<TreeItem> visited;
     while (!pending.empty()) {
         const TreeItem t = pending.back();

@@ -57,8 +57,7 @@ bool ParseSectorNumber(const std::string& text, uint32_t* value)
 CRecoveryWizardDlg::CRecoveryWizardDlg(ScanSession& session, DialogSurface& surface,
                                        std::vector<std::string> imagePaths)
     : session_(session), surface_(surface), imagePaths_(std::move(imagePaths)), commands_(session, surface)
-{
-}
+{}
 
 CRecoveryWizardDlg::~CRecoveryWizardDlg()
 {
@@ -89,8 +88,7 @@ bool CRecoveryWizardDlg::OnInitDialog()
         CWizardTreeCtrl(s, ui, TreeRole::Device).Create();
     }
     s.WizardStep = 0;
-    EnumerateDrivesFrom(s, ui, s.TreeRootItems[static_cast<int>(TreeRole::Device)], imagePaths_, sysBlockDir_,
-                        devDir_);
+    EnumerateDrivesFrom(s, ui, s.TreeRootItems[static_cast<int>(TreeRole::Device)], imagePaths_, sysBlockDir_, devDir_);
 
     SetMenuState(s, ui, 0);
 
@@ -131,9 +129,7 @@ void CRecoveryWizardDlg::OnNext()
     HideDisable(surface_, kIdNext);
 
     switch (session_.WizardStep) {
-    case 0:
-        NextFromDriveStep();
-        break;
+    case 0: NextFromDriveStep(); break;
     case 1:
         if (session_.ScanType == 1) {
             SetQuickHelp(surface_, QuickHelp::StandardScanStarts);
@@ -142,11 +138,8 @@ void CRecoveryWizardDlg::OnNext()
             NextAdvanceScan();
         }
         break;
-    case 2:
-        StartFoundFsMount(session_, surface_, runner_);
-        break;
-    default:
-        break;
+    case 2: StartFoundFsMount(session_, surface_, runner_); break;
+    default: break;
     }
 }
 
@@ -184,7 +177,8 @@ void CRecoveryWizardDlg::NextAdvanceScan()
 
     uint32_t value = 0;
     if (!ParseSectorNumber(surface_.ControlText(kIdStartSector), &value)) {
-        ShowMessage(s, surface_, kMessageError, "      Start sector value is not valid, It should be a positive number");
+        ShowMessage(s, surface_, kMessageError,
+                    "      Start sector value is not valid, It should be a positive number");
         return;
     }
     s.RangeStart = value;
@@ -239,7 +233,7 @@ void CRecoveryWizardDlg::OnBack()
         SetQuickHelp(surface_, QuickHelp::FoundFsStep);
     } else if (s.WizardStep == 2 && s.ScanType == 2) {
         s.WizardStep = 1;
-        s.Sweep = SweepResults{};
+        s.Sweep = SweepResults {};
         surface_.DestroyTree(TreeRole::FoundFs);
         s.TreeRootItems[static_cast<int>(TreeRole::FoundFs)] = 0;
         SwitchPane(s, surface_, 8, kPaneLeave);
@@ -252,29 +246,15 @@ void CRecoveryWizardDlg::OnBack()
 void CRecoveryWizardDlg::OnCommand(int id)
 {
     switch (id) {
-    case kIdNext:
-        OnNext();
-        break;
-    case kIdBack:
-        OnBack();
-        break;
-    case kIdAdvanceScanRadio:
-        session_.ScanType = 2;
-        break;
-    case kIdStandardScanRadio:
-        session_.ScanType = 1;
-        break;
-    case kIdSearchPartitions:
-        StartLostPartitionSearch(session_, surface_, runner_);
-        break;
-    case kIdStop:
-        OnStop(session_, surface_);
-        break;
+    case kIdNext: OnNext(); break;
+    case kIdBack: OnBack(); break;
+    case kIdAdvanceScanRadio: session_.ScanType = 2; break;
+    case kIdStandardScanRadio: session_.ScanType = 1; break;
+    case kIdSearchPartitions: StartLostPartitionSearch(session_, surface_, runner_); break;
+    case kIdStop: OnStop(session_, surface_); break;
     case kIdFsCombo: // read at Next
         break;
-    default:
-        commands_.OnCommand(id);
-        break;
+    default: commands_.OnCommand(id); break;
     }
 }
 
@@ -288,9 +268,7 @@ bool CRecoveryWizardDlg::PreTranslateMessage(WizardKey key)
     ScanSession& s = session_;
     const bool editing = s.RenameInProgress == 1;
     switch (key) {
-    case WizardKey::F1:
-        OnHelpContents();
-        return true;
+    case WizardKey::F1: OnHelpContents(); return true;
     case WizardKey::Tab:
         if (editing || s.WizardStep != 3)
             return false;
@@ -312,17 +290,14 @@ bool CRecoveryWizardDlg::PreTranslateMessage(WizardKey key)
         if (s.WizardStep == 3)
             OpenSelectedEntry();
         return true;
-    case WizardKey::ContextMenu:
-        OnContextMenuKey();
-        return true;
+    case WizardKey::ContextMenu: OnContextMenuKey(); return true;
     case WizardKey::F2:
         if (s.WizardStep == 3 && s.TreeHasFocus == 0 && !editing && surface_.ListSelectionMark() >= 0) {
             OnStartRename();
             return true;
         }
         return false;
-    case WizardKey::Other:
-        break;
+    case WizardKey::Other: break;
     }
     return false;
 }

@@ -12,7 +12,8 @@ namespace vesker::cli {
 int RunAdvancedSweep(ScanSession& session, CliSurface& surface, const SweepRequest& request, std::string* error)
 {
     std::string fs = request.fs;
-    std::transform(fs.begin(), fs.end(), fs.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(fs.begin(), fs.end(), fs.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     FsTypeCode code = 0;
     if (fs == "FAT16")
         code = kFsFat16;
@@ -25,7 +26,8 @@ int RunAdvancedSweep(ScanSession& session, CliSurface& surface, const SweepReque
         return 2;
     }
     const uint64_t sectors = session.DriveHandle ? session.DriveHandle->SizeBytes() / 512 : 0;
-    const uint32_t end = request.endGiven ? request.end : static_cast<uint32_t>(std::min<uint64_t>(sectors, 0xFFFFFFFFu));
+    const uint32_t end =
+        request.endGiven ? request.end : static_cast<uint32_t>(std::min<uint64_t>(sectors, 0xFFFFFFFFu));
     if (end <= request.start) {
         *error = "the end sector should be bigger than the start sector";
         return 2;
@@ -48,7 +50,7 @@ bool MountFoundFileSystem(ScanSession& session, CliSurface& surface, int positio
     const auto& found = session.Sweep.FoundFsList;
     if (position < 1 || static_cast<size_t>(position) > found.size()) {
         *error = "no found file system " + std::to_string(position) + " (the sweep found " +
-                 std::to_string(found.size()) + ")";
+            std::to_string(found.size()) + ")";
         return false;
     }
     if (!SelectFoundFileSystem(session, surface, found[static_cast<size_t>(position) - 1].TreeItem)) {

@@ -6,8 +6,8 @@ namespace vesker::cli {
 
 int RunCli(int argc, char** argv)
 {
-    CLI::App app{"Ostrand Vesker for FAT and NTFS - read-only recovery of FAT16, FAT32 and NTFS volumes.\n"
-                 "DRIVE is a block device or a disk image; it is opened read-only and never written."};
+    CLI::App app {"Ostrand Vesker for FAT and NTFS - read-only recovery of FAT16, FAT32 and NTFS volumes.\n"
+                  "DRIVE is a block device or a disk image; it is opened read-only and never written."};
     GlobalOptions opts;
     int rc = 0;
     app.add_flag("--json", opts.json, "Print one JSON document on stdout");

@@ -89,7 +89,7 @@ int CliSurface::AskYesNo(const std::string& text, int kind)
 
 bool OpenDrive(ScanSession& session, const std::string& path, std::string* error)
 {
-    session.Drives[0] = DriveInfo{};
+    session.Drives[0] = DriveInfo {};
     session.Drives[0].path = path;
     session.DriveCount = 1;
     session.DriveIndex = 0;
@@ -97,7 +97,8 @@ bool OpenDrive(ScanSession& session, const std::string& path, std::string* error
     if (err != 0) {
         if (error) {
             if (err == EACCES || err == EPERM)
-                *error = "cannot open " + path + ": permission denied (run as a user who may read the device, e.g. root or the 'disk' group)";
+                *error = "cannot open " + path +
+                    ": permission denied (run as a user who may read the device, e.g. root or the 'disk' group)";
             else
                 *error = "cannot open " + path + ": " + std::strerror(err);
         }

@@ -85,9 +85,8 @@ void RegisterFindCommand(CLI::App& app, GlobalOptions& opts, int& rc)
         if (opts.json) {
             nlohmann::json matches = nlohmann::json::array();
             for (const FindHit& h : hits)
-                matches.push_back({{"name", Latin1ToUtf8(h.Name)},
-                                   {"path", Latin1ToUtf8(h.Path)},
-                                   {"size", std::stoull(h.Size)}});
+                matches.push_back(
+                    {{"name", Latin1ToUtf8(h.Name)}, {"path", Latin1ToUtf8(h.Path)}, {"size", std::stoull(h.Size)}});
             PrintJson({{"matches", matches}});
         } else {
             size_t nameWidth = 9;

@@ -85,18 +85,24 @@ bool SelectPaths(const ScanSession& session, const std::vector<std::string>& wan
     std::unordered_map<std::string, std::vector<size_t>> files;
     for (const RecoveryFileItem& f : all.Files) {
         const std::string& folder = all.Folders[f.Folder].VolumePath;
-        std::string name = f.Source == RecoverySource::FatFile    ? session.Fat.FatFileList[f.Index].Name
-                           : f.Source == RecoverySource::NtfsFile ? session.Ntfs.NtfsFileList[f.Index].Name
-                                                                  : session.Sweep.SweepFiles[f.Index].Name;
+        std::string name = f.Source == RecoverySource::FatFile ? session.Fat.FatFileList[f.Index].Name
+            : f.Source == RecoverySource::NtfsFile             ? session.Ntfs.NtfsFileList[f.Index].Name
+                                                               : session.Sweep.SweepFiles[f.Index].Name;
         files[Latin1ToUtf8(folder.empty() ? name : folder + "/" + name)].push_back(f.Index);
     }
     // Folder paths from the folder lists, following parents up to the root.
     const bool fat = session.Volume.FsType == kFsFat16 || session.Volume.FsType == kFsFat32;
     const size_t folderCount = fat ? session.Fat.FatFolderList.size() : session.Ntfs.NtfsFolderList.size();
     std::unordered_map<uint32_t, size_t> byKey;
-    auto key = [&](size_t i) { return fat ? session.Fat.FatFolderList[i].FirstCluster : session.Ntfs.NtfsFolderList[i].RecordNumber; };
-    auto parent = [&](size_t i) { return fat ? session.Fat.FatFolderList[i].ParentCluster : session.Ntfs.NtfsFolderList[i].ParentNumber; };
-    auto name = [&](size_t i) -> const std::string& { return fat ? session.Fat.FatFolderList[i].Name : session.Ntfs.NtfsFolderList[i].Name; };
+    auto key = [&](size_t i) {
+        return fat ? session.Fat.FatFolderList[i].FirstCluster : session.Ntfs.NtfsFolderList[i].RecordNumber;
+    };
+    auto parent = [&](size_t i) {
+        return fat ? session.Fat.FatFolderList[i].ParentCluster : session.Ntfs.NtfsFolderList[i].ParentNumber;
+    };
+    auto name = [&](size_t i) -> const std::string& {
+        return fat ? session.Fat.FatFolderList[i].Name : session.Ntfs.NtfsFolderList[i].Name;
+    };
     for (size_t i = 0; i < folderCount; ++i)
         byKey.try_emplace(key(i), i);
     const uint32_t rootKey = fat ? 0u : 5u;
@@ -141,14 +147,10 @@ bool SelectPaths(const ScanSession& session, const std::vector<std::string>& wan
 const char* OutcomeName(ExtractOutcome o)
 {
     switch (o) {
-    case ExtractOutcome::Written:
-        return "written";
-    case ExtractOutcome::Refused:
-        return "refused";
-    case ExtractOutcome::Failed:
-        return "failed";
-    case ExtractOutcome::NotStarted:
-        break;
+    case ExtractOutcome::Written: return "written";
+    case ExtractOutcome::Refused: return "refused";
+    case ExtractOutcome::Failed: return "failed";
+    case ExtractOutcome::NotStarted: break;
     }
     return "not_written";
 }

@@ -15,8 +15,9 @@ namespace vesker::cli {
 // K-th as Next at the found-file-system step does and lists its entries.
 void RegisterSweepCommand(CLI::App& app, GlobalOptions& opts, int& rc)
 {
-    auto* cmd = app.add_subcommand("sweep", "Advanced scan: sweep a sector range for FAT or NTFS structures and "
-                                            "list the file systems they belong to");
+    auto* cmd = app.add_subcommand("sweep",
+                                   "Advanced scan: sweep a sector range for FAT or NTFS structures and "
+                                   "list the file systems they belong to");
     struct Args {
         std::string drive;
         std::string fs;
@@ -52,7 +53,8 @@ void RegisterSweepCommand(CLI::App& app, GlobalOptions& opts, int& rc)
             return;
         }
         std::string error;
-        const int usage = RunAdvancedSweep(session, surface, {args->fs, args->start, args->end, args->endGiven}, &error);
+        const int usage =
+            RunAdvancedSweep(session, surface, {args->fs, args->start, args->end, args->endGiven}, &error);
         surface.FinishProgress();
         if (usage != 0) {
             std::cerr << "vesker-cli: " << error << "\n";
@@ -85,13 +87,13 @@ void RegisterSweepCommand(CLI::App& app, GlobalOptions& opts, int& rc)
         int position = 0;
         for (const FoundFileSystem& fs : r.FoundFsList) {
             const VolumeParams& v = fs.Params;
-            nlohmann::json item{{"position", ++position},
-                                {"label", surface.TreeItemText(TreeRole::FoundFs, fs.TreeItem)},
-                                {"fs", FsTypeName(v.FsType)},
-                                {"cluster_base", v.ClusterBase},
-                                {"sectors_per_cluster", v.SectorsPerCluster},
-                                {"volume_end", v.VolumeEnd},
-                                {"size", FoundFsSizeText(v)}};
+            nlohmann::json item {{"position", ++position},
+                                 {"label", surface.TreeItemText(TreeRole::FoundFs, fs.TreeItem)},
+                                 {"fs", FsTypeName(v.FsType)},
+                                 {"cluster_base", v.ClusterBase},
+                                 {"sectors_per_cluster", v.SectorsPerCluster},
+                                 {"volume_end", v.VolumeEnd},
+                                 {"size", FoundFsSizeText(v)}};
             if (v.FsType == kFsNtfs) {
                 item["mft_start"] = v.MftStart;
                 item["mft_mirror_start"] = v.MftMirrorStart;
@@ -106,8 +108,8 @@ void RegisterSweepCommand(CLI::App& app, GlobalOptions& opts, int& rc)
                        {"file_systems", list}});
         } else {
             std::printf("swept sectors %u to %u: %u boot sector(s), %u folder(s), %u file(s), %u index block(s)\n",
-                        session.RangeStart, session.RangeEnd, r.BootSectorCount, r.FolderFoundCount,
-                        r.FileFoundCount, r.IndexBlockCount);
+                        session.RangeStart, session.RangeEnd, r.BootSectorCount, r.FolderFoundCount, r.FileFoundCount,
+                        r.IndexBlockCount);
             if (list.empty()) {
                 std::cerr << "vesker-cli: no file system found\n";
             } else {

@@ -276,7 +276,8 @@ void WriteVolumeJson(std::FILE* out, const ScanSession& session)
         chunk += first ? "\n    {\n      \"created\": " : ",\n    {\n      \"created\": ";
         first = false;
         AppendJsonString(chunk, e.created);
-        chunk += e.deleted ? ",\n      \"deleted\": true,\n      \"id\": " : ",\n      \"deleted\": false,\n      \"id\": ";
+        chunk +=
+            e.deleted ? ",\n      \"deleted\": true,\n      \"id\": " : ",\n      \"deleted\": false,\n      \"id\": ";
         AppendNumber(chunk, e.id);
         chunk += e.folder ? ",\n      \"kind\": \"folder\",\n      \"modified\": "
                           : ",\n      \"kind\": \"file\",\n      \"modified\": ";
@@ -304,9 +305,8 @@ nlohmann::json VolumeJson(const ScanSession& session, const std::vector<VolumeEn
 {
     const VolumeParams& v = session.Volume;
     const bool ntfs = v.FsType == kFsNtfs;
-    nlohmann::json volume = {{"fs", FsTypeName(v.FsType)},
-                             {"cluster_base", v.ClusterBase},
-                             {"sectors_per_cluster", v.SectorsPerCluster}};
+    nlohmann::json volume = {
+        {"fs", FsTypeName(v.FsType)}, {"cluster_base", v.ClusterBase}, {"sectors_per_cluster", v.SectorsPerCluster}};
     if (ntfs) {
         volume["mft_start"] = v.MftStart;
         volume["mft_mirror_start"] = v.MftMirrorStart;

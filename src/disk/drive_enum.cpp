@@ -90,7 +90,7 @@ void AddBlockDevices(DriveSession& session, const std::string& sysBlockDir, cons
             uint32_t heads = 255, spt = 63;
             int fd = ::open(d.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
             if (fd >= 0) {
-                hd_geometry g{};
+                hd_geometry g {};
                 if (::ioctl(fd, HDIO_GETGEO, &g) == 0 && g.heads != 0 && g.sectors != 0) {
                     heads = g.heads;
                     spt = g.sectors;

@@ -18,7 +18,7 @@ enum class DiskAccessMode : char { RawDevice = 'N', LegacyBios = 'F' };
 struct DriveSession {
     DiskAccessMode AccessMode = DiskAccessMode::RawDevice;
 
-    std::array<DriveInfo, kMaxDrives> Drives{};
+    std::array<DriveInfo, kMaxDrives> Drives {};
     uint16_t DriveCount = 0;
     uint16_t DriveIndex = 0;
     // The open drive; empty when closed or when opening failed.
@@ -27,7 +27,7 @@ struct DriveSession {
     RecoverySettings Settings;
 
     // The stop request of the job running over this drive.
-    std::atomic<int> StopRequested{0};
+    std::atomic<int> StopRequested {0};
 };
 
 } // namespace vesker

@@ -7,9 +7,9 @@ namespace vesker {
 
 enum class ErrorKind {
     None,
-    CannotRead,  // the source or a structure on it could not be read
-    BadInput,    // the data read is not what the operation needs
-    Limit,       // a built-in limit was reached (what was found so far is kept)
+    CannotRead, // the source or a structure on it could not be read
+    BadInput,   // the data read is not what the operation needs
+    Limit,      // a built-in limit was reached (what was found so far is kept)
     OutOfMemory,
     CannotWrite, // a destination could not be made or written
 };

@@ -17,10 +17,10 @@ struct RecoverySettings {
 
 // Shared by the Saving dialog (GUI thread) and the recovery worker.
 struct RecoveryControl {
-    std::atomic<int> stopRequested{0};
-    std::atomic<int> skipRequested{0};
-    std::atomic<uint32_t> filesSaved{0};
-    std::atomic<int> finished{0};
+    std::atomic<int> stopRequested {0};
+    std::atomic<int> skipRequested {0};
+    std::atomic<uint32_t> filesSaved {0};
+    std::atomic<int> finished {0};
 };
 
 } // namespace vesker

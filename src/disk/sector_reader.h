@@ -11,8 +11,8 @@ std::string DrivePath(const DriveSession& session, uint16_t index);
 
 // The only way to read the disk: count sectors from the 64-bit LBA (lbaHigh:lbaLow) of the
 // current drive. 1 on success, 0 on failure; drivePath names the drive and has no other effect.
-int ReadSectors(DriveSession& session, const std::string& drivePath, uint32_t lbaLow, uint32_t lbaHigh,
-                uint32_t count, void* buffer);
+int ReadSectors(DriveSession& session, const std::string& drivePath, uint32_t lbaLow, uint32_t lbaHigh, uint32_t count,
+                void* buffer);
 
 // Convenience for the engines: the current drive, 32-bit sector numbers.
 int ReadSectors(DriveSession& session, uint32_t lba, uint32_t count, void* buffer);

@@ -19,8 +19,9 @@ int ReadSectorsOnce(DriveSession& session, uint32_t lba, uint32_t count, void* b
         return 0;
     if (count == 0)
         return 1;
-    return src->ReadAt(static_cast<uint64_t>(lba) * kSectorBytes, buffer, static_cast<size_t>(count) * kSectorBytes) ? 1
-                                                                                                                    : 0;
+    return src->ReadAt(static_cast<uint64_t>(lba) * kSectorBytes, buffer, static_cast<size_t>(count) * kSectorBytes)
+        ? 1
+        : 0;
 }
 
 uint32_t ReadSectorsZeroFill(DriveSession& session, uint32_t lba, uint32_t count, void* buffer, uint32_t counted)

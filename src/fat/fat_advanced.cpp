@@ -48,8 +48,7 @@ void AddFoundDirectories(MountSession& session, FatRebuild& progress, const std:
                          uint32_t foundCount)
 {
     for (const FoundFatDirectory& r : found) {
-        AddFatFolder(session, MadeUpName(r.Cluster), r.Cluster, r.ParentCluster, r.DotWriteDate, r.DotAccessDate, 0,
-                     0);
+        AddFatFolder(session, MadeUpName(r.Cluster), r.Cluster, r.ParentCluster, r.DotWriteDate, r.DotAccessDate, 0, 0);
         progress.ShowPercent(CappedPercent(session.Fat.FatFolderCount, foundCount));
     }
 }
@@ -85,7 +84,7 @@ void FindFatCopies(MountSession& session, ProgressSink& sink, FatRebuild& progre
     if (first >= base)
         return;
 
-    std::array<uint32_t, 2> fats{};
+    std::array<uint32_t, 2> fats {};
     int fatsFound = 0;
     uint8_t sector[kSectorBytes];
     for (uint32_t s = first; s < base && fatsFound < 2; ++s) {
@@ -106,8 +105,8 @@ void FindFatCopies(MountSession& session, ProgressSink& sink, FatRebuild& progre
 // A block of directory sectors. The whole block goes as one transfer; when that fails each
 // sector is read on its own and the ones that stay unreadable are marked.
 struct Block {
-    std::array<uint8_t, kBlockSectors * kSectorBytes> bytes{};
-    std::array<bool, kBlockSectors> readable{};
+    std::array<uint8_t, kBlockSectors * kSectorBytes> bytes {};
+    std::array<bool, kBlockSectors> readable {};
     uint32_t count = 0;
 
     void Read(MountSession& session, uint32_t lba, uint32_t n)

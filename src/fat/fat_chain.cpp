@@ -86,8 +86,7 @@ void FollowDirectoryChain(MountSession& session, uint32_t firstCluster)
     }
 }
 
-void FollowChain(MountSession& session, uint32_t firstCluster, uint32_t n, int fatCopy, StopToken stop,
-                 StopToken skip)
+void FollowChain(MountSession& session, uint32_t firstCluster, uint32_t n, int fatCopy, StopToken stop, StopToken skip)
 {
     std::vector<uint32_t>& chain = session.Fat.ClusterChain;
     chain.clear();

@@ -15,7 +15,6 @@ void FollowDirectoryChain(MountSession& session, uint32_t firstCluster);
 // A file's clusters from FAT copy fatCopy (1 or 2), at most n + 1 of them: a chain exactly as long
 // as the file needs holds n clusters, a longer one is cut at n + 1. Stops early when stop or
 // skip (the recovery's requests) is set.
-void FollowChain(MountSession& session, uint32_t firstCluster, uint32_t n, int fatCopy, StopToken stop,
-                 StopToken skip);
+void FollowChain(MountSession& session, uint32_t firstCluster, uint32_t n, int fatCopy, StopToken stop, StopToken skip);
 
 } // namespace vesker

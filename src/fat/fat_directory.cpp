@@ -123,10 +123,8 @@ bool IsAcceptableName(const std::string& name)
         case '*':
         case '<':
         case '>':
-        case '|':
-            return false;
-        default:
-            break;
+        case '|': return false;
+        default: break;
         }
     }
     return true;
@@ -162,9 +160,8 @@ EntryDecode DecodeDirectoryEntry(const uint8_t* sector, int slot, bool fat32, ui
     return EntryDecode::Entry;
 }
 
-void ParseDirectorySector(MountSession& session, ProgressSink& progress, const uint8_t* sector,
-                          uint32_t parentCluster, int& endFlag, uint32_t sectorNumber, uint32_t inheritedDeleted,
-                          int startSlot)
+void ParseDirectorySector(MountSession& session, ProgressSink& progress, const uint8_t* sector, uint32_t parentCluster,
+                          int& endFlag, uint32_t sectorNumber, uint32_t inheritedDeleted, int startSlot)
 {
     progress.Field(ProgressField::Value3, std::to_string(sectorNumber));
     const bool fat32 = session.Volume.FsType == kFsFat32;

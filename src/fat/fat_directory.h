@@ -53,8 +53,7 @@ EntryDecode DecodeDirectoryEntry(const uint8_t* sector, int slot, bool fat32, ui
 // parentCluster as their folder. endFlag is set to 1 at the end-of-directory entry. Reports the
 // sector number (Value3) and, per entry added, the folder or file count (Value1, Value2), the
 // percent when it changed and the name (Value4).
-void ParseDirectorySector(MountSession& session, ProgressSink& progress, const uint8_t* sector,
-                          uint32_t parentCluster, int& endFlag, uint32_t sectorNumber, uint32_t inheritedDeleted,
-                          int startSlot);
+void ParseDirectorySector(MountSession& session, ProgressSink& progress, const uint8_t* sector, uint32_t parentCluster,
+                          int& endFlag, uint32_t sectorNumber, uint32_t inheritedDeleted, int startSlot);
 
 } // namespace vesker

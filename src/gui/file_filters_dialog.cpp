@@ -25,9 +25,7 @@ QString Latin1(const std::string& s)
 } // namespace
 
 CFileFiltersDlg::CFileFiltersDlg(ScanSession& session, DialogSurface& surface, QWidget* parent)
-    : ToolDialog(QStringLiteral("File Filters"), 210, 145, parent),
-      session_(session),
-      surface_(surface),
+    : ToolDialog(QStringLiteral("File Filters"), 210, 145, parent), session_(session), surface_(surface),
       patterns_(session.FileFilterList)
 {
     auto* caption = Named(1073, new QLabel(QStringLiteral("Enter Pattern"), this));
@@ -87,9 +85,7 @@ void CFileFiltersDlg::OnAdd()
         edit_->setFocus();
         edit_->selectAll();
         return;
-    case FilterAddResult::Full:
-        ShowMessage(session_, surface_, FilterAddMessage(result));
-        return;
+    case FilterAddResult::Full: ShowMessage(session_, surface_, FilterAddMessage(result)); return;
     }
 }
 

@@ -14,7 +14,7 @@ class QPushButton;
 namespace vesker {
 struct ScanSession;
 class DialogSurface;
-}
+} // namespace vesker
 
 namespace vesker::gui {
 

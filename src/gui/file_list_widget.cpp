@@ -162,8 +162,8 @@ void FileListWidget::Append(const ListRow& row)
     QList<QStandardItem*> items;
     const int columns = std::max(1, model_->columnCount());
     for (int c = 0; c < columns; ++c) {
-        auto* item = new QStandardItem(c < static_cast<int>(row.texts.size()) ? Latin1(row.texts[static_cast<size_t>(c)])
-                                                                              : QString());
+        auto* item = new QStandardItem(
+            c < static_cast<int>(row.texts.size()) ? Latin1(row.texts[static_cast<size_t>(c)]) : QString());
         item->setEditable(false);
         if (c < static_cast<int>(alignments_.size()))
             item->setTextAlignment(alignments_[static_cast<size_t>(c)]);

@@ -15,7 +15,7 @@ class QTreeWidget;
 namespace vesker {
 struct ScanSession;
 class DialogSurface;
-}
+} // namespace vesker
 
 namespace vesker::gui {
 

@@ -16,8 +16,7 @@ namespace vesker::gui {
 
 InfoDialog::InfoDialog(const QString& title, int widthUnits, int heightUnits, QWidget* parent)
     : ToolDialog(title, widthUnits, heightUnits, parent)
-{
-}
+{}
 
 void InfoDialog::Build(const QString& heading, const std::vector<Row>& rows)
 {
@@ -44,7 +43,9 @@ void InfoDialog::Build(const QString& heading, const std::vector<Row>& rows)
     for (const Row& row : rows) {
         auto* caption = Named(row.captionId, new QLabel(QString::fromLatin1(row.caption), this));
         caption->setStyleSheet(QStringLiteral("color: #44505e;"));
-        auto* value = Named(row.valueId, new QLabel(QString::fromLatin1(row.value.data(), static_cast<qsizetype>(row.value.size())), this));
+        auto* value =
+            Named(row.valueId,
+                  new QLabel(QString::fromLatin1(row.value.data(), static_cast<qsizetype>(row.value.size())), this));
         value->setStyleSheet(QStringLiteral("color: #16324f; font-weight: bold;"));
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value->setWordWrap(true);

@@ -10,7 +10,7 @@ class QGridLayout;
 namespace vesker {
 struct DriveInfoTexts;
 struct PropertiesTexts;
-}
+} // namespace vesker
 
 namespace vesker::gui {
 

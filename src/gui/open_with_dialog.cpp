@@ -48,8 +48,8 @@ COpenWithDlg::COpenWithDlg(const std::string& path, const std::string& mimeType,
 {
     const QString file = QFileInfo(QString::fromStdString(path)).fileName();
     const QMimeType type = QMimeDatabase().mimeTypeForName(QString::fromStdString(mimeType));
-    const QString typeName = type.isValid() && !type.comment().isEmpty() ? type.comment()
-                                                                         : QString::fromStdString(mimeType);
+    const QString typeName =
+        type.isValid() && !type.comment().isEmpty() ? type.comment() : QString::fromStdString(mimeType);
 
     auto* head = new QHBoxLayout;
     auto* icon = new QLabel(this);

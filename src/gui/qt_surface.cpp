@@ -33,8 +33,9 @@ auto QtDialogSurface::Call(F&& f) -> decltype(f())
 {
     if (OnGuiThread())
         return f();
-    decltype(f()) result{};
-    QMetaObject::invokeMethod(&window_, [&result, &f] { result = f(); }, Qt::BlockingQueuedConnection);
+    decltype(f()) result {};
+    QMetaObject::invokeMethod(
+        &window_, [&result, &f] { result = f(); }, Qt::BlockingQueuedConnection);
     return result;
 }
 

@@ -80,9 +80,9 @@ private:
     auto Call(F&& f) -> decltype(f());
 
     QtWizardWindow& window_;
-    std::atomic<TreeItem> nextHandle_{1};
+    std::atomic<TreeItem> nextHandle_ {1};
     std::mutex treesMu_;
-    std::array<bool, 4> treeExists_{};
+    std::array<bool, 4> treeExists_ {};
     std::mutex typesMu_;
 };
 

@@ -42,8 +42,8 @@ CRecoverySettingsDlg::CRecoverySettingsDlg(RecoverySettings& settings, QWidget* 
     readRow->addWidget(sectors_);
 
     // A bare radio with its text in a label beside it; a click on the label checks the radio.
-    auto radioGroup = [this](int groupId, const char* title, int firstRadio, int firstLabel,
-                             const char* const texts[3], QButtonGroup** group) {
+    auto radioGroup = [this](int groupId, const char* title, int firstRadio, int firstLabel, const char* const texts[3],
+                             QButtonGroup** group) {
         auto* box = Named(groupId, new QGroupBox(QString::fromLatin1(title), this));
         auto* grid = new QGridLayout(box);
         *group = new QButtonGroup(this);

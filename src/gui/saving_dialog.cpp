@@ -69,12 +69,9 @@ QWidget* CSavingDlg::Control(int id) const
 int SavingTextControl(SavingText which)
 {
     switch (which) {
-    case SavingText::Path:
-        return kSavingPathLabel;
-    case SavingText::Name:
-        return kSavingNameLabel;
-    case SavingText::Total:
-        return kSavingTotalLabel;
+    case SavingText::Path: return kSavingPathLabel;
+    case SavingText::Name: return kSavingNameLabel;
+    case SavingText::Total: return kSavingTotalLabel;
     }
     return kSavingPathLabel;
 }
@@ -85,13 +82,15 @@ void CSavingDlg::SetSavingText(SavingText which, const std::string& text)
     if (!label)
         return;
     const QString value = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    QMetaObject::invokeMethod(label, [label, value]() { label->setText(value); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        label, [label, value]() { label->setText(value); }, Qt::QueuedConnection);
 }
 
 void CSavingDlg::SetSavingProgress(int position)
 {
     auto* bar = static_cast<QProgressBar*>(Control(kSavingProgressBar));
-    QMetaObject::invokeMethod(bar, [bar, position]() { bar->setValue(position); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        bar, [bar, position]() { bar->setValue(position); }, Qt::QueuedConnection);
 }
 
 void CSavingDlg::SavingFinished()

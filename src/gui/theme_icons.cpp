@@ -47,30 +47,21 @@ QIcon TreeImage(int index)
 {
     switch (index) {
     case 0:
-    case 3:
-        return ThemeIcon("drive-harddisk", QStyle::SP_DriveHDIcon);
-    case 1:
-        return ThemeIcon("folder-open", QStyle::SP_DirOpenIcon);
-    case 2:
-        return ThemeIcon("folder", QStyle::SP_DirClosedIcon);
-    case 4:
-        return ThemeIcon("computer", QStyle::SP_ComputerIcon);
-    default:
-        return {};
+    case 3: return ThemeIcon("drive-harddisk", QStyle::SP_DriveHDIcon);
+    case 1: return ThemeIcon("folder-open", QStyle::SP_DirOpenIcon);
+    case 2: return ThemeIcon("folder", QStyle::SP_DirClosedIcon);
+    case 4: return ThemeIcon("computer", QStyle::SP_ComputerIcon);
+    default: return {};
     }
 }
 
 QIcon MessageIcon(int kind)
 {
     switch (kind) {
-    case 1:
-        return ThemeIcon("dialog-information", QStyle::SP_MessageBoxInformation);
-    case 2:
-        return ThemeIcon("dialog-error", QStyle::SP_MessageBoxCritical);
-    case 3:
-        return ThemeIcon("dialog-question", QStyle::SP_MessageBoxQuestion);
-    default:
-        return {};
+    case 1: return ThemeIcon("dialog-information", QStyle::SP_MessageBoxInformation);
+    case 2: return ThemeIcon("dialog-error", QStyle::SP_MessageBoxCritical);
+    case 3: return ThemeIcon("dialog-question", QStyle::SP_MessageBoxQuestion);
+    default: return {};
     }
 }
 

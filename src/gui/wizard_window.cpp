@@ -55,7 +55,8 @@ std::string ToLatin1(const QString& s)
 QString QuickHelpDisplay(const QString& text)
 {
     QStringList lines;
-    for (const QString& line : QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n'))) {
+    for (const QString& line :
+         QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n'))) {
         const QString clean = line.simplified();
         if (!clean.isEmpty() || !lines.isEmpty())
             lines << clean;
@@ -183,7 +184,8 @@ void QtWizardWindow::Build()
         b->setFocusPolicy(Qt::NoFocus);
     }
 
-    auto* search = Add(kIdSearchPartitions, new QPushButton(QStringLiteral("Search Partitions"), page_), {252, 384, 180, 30});
+    auto* search =
+        Add(kIdSearchPartitions, new QPushButton(QStringLiteral("Search Partitions"), page_), {252, 384, 180, 30});
     search->setIcon(ThemeIcon("system-search", QStyle::SP_FileDialogContentsView));
     auto* progress = Add(kIdProgress, new QProgressBar(page_), {442, 388, 302, 24});
     progress->setRange(0, 100);
@@ -246,7 +248,8 @@ void QtWizardWindow::BuildToolbar()
          "Saves the snapshot of scan information, so that later on you need not to scan the disk again", false},
         {kBtnLoadSnapshot, "document-open", QStyle::SP_DialogOpenButton,
          "Loads the data from previously saved scan information", true},
-        {kBtnFindFiles, "edit-find", QStyle::SP_FileDialogContentsView, "Search the file(s) in the recovered data", false},
+        {kBtnFindFiles, "edit-find", QStyle::SP_FileDialogContentsView, "Search the file(s) in the recovered data",
+         false},
         {kBtnSettings, "preferences-system", QStyle::SP_FileDialogDetailedView, "Configures the software", true},
         {kBtnLiveUpdate, "software-update-available", QStyle::SP_BrowserReload,
          "Updates the software with latest changes from internet", false},
@@ -333,8 +336,8 @@ void QtWizardWindow::BuildMenus()
         }
     }
     // A toolbar button looks as available as the menu item that guards it.
-    for (int button : {kBtnRecoverSelected, kBtnRecoverAll, kBtnSaveSnapshot, kBtnLoadSnapshot, kBtnFindFiles,
-                       kBtnSettings}) {
+    for (int button :
+         {kBtnRecoverSelected, kBtnRecoverAll, kBtnSaveSnapshot, kBtnLoadSnapshot, kBtnFindFiles, kBtnSettings}) {
         QAction* guard = actions_[ToolbarGuard(button)];
         QWidget* b = Control(button);
         connect(guard, &QAction::changed, b, [b, guard] { b->setEnabled(guard->isEnabled()); });
@@ -692,7 +695,8 @@ namespace {
 
 bool RunSnapshotDialog(QWidget* parent, bool save, std::string* path)
 {
-    QFileDialog dialog(parent, save ? QStringLiteral("Save Recovery Snapshot") : QStringLiteral("Load Recovery Snapshot"));
+    QFileDialog dialog(parent,
+                       save ? QStringLiteral("Save Recovery Snapshot") : QStringLiteral("Load Recovery Snapshot"));
     dialog.setObjectName(save ? QStringLiteral("saveSnapshot") : QStringLiteral("loadSnapshot"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setNameFilter(QString::fromLatin1(QtWizardWindow::kSnapshotFilter));

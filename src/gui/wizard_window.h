@@ -131,13 +131,13 @@ private:
     std::map<int, QWidget*> controls_;
     std::map<int, QPointer<QAction>> actions_;
     std::map<int, Unbound> unbound_;
-    std::array<QPointer<WizardTreeWidget>, 4> trees_{};
+    std::array<QPointer<WizardTreeWidget>, 4> trees_ {};
     CRecoveryWizardDlg* dlg_ = nullptr;
     std::unique_ptr<QtRecoveryWindow> recovery_;
     QPointer<QMenu> contextMenu_;
     QPoint contextAt_;
     bool contextByMouse_ = false;
-    std::atomic<bool> closing_{false};
+    std::atomic<bool> closing_ {false};
 };
 
 } // namespace vesker::gui

@@ -66,7 +66,7 @@ private:
     MountSession& session_;
     const uint8_t* inHand_;
     uint32_t inHandSector_ = 0;
-    std::array<uint8_t, kMftRecordSize> other_{};
+    std::array<uint8_t, kMftRecordSize> other_ {};
 };
 
 bool FindAnyName(RecordBytes record, FileNameInfo& name)
@@ -167,7 +167,7 @@ uint32_t AddLostFolders(MountSession& session, ProgressSink& sink, StopToken sto
 int ReadNtfsVolume(MountSession& session, ProgressSink& sink, StopToken stop)
 {
     // Move-assigning empty lists gives their memory back, as a new mount needs.
-    session.Ntfs = NtfsLists{};
+    session.Ntfs = NtfsLists {};
     const VolumeParams& volume = session.Volume;
     BuildMftRunList(session, volume.ClusterBase, volume.MftStart, volume.SectorsPerCluster);
     const RunList& runs = session.MftRunList;
@@ -177,7 +177,7 @@ int ReadNtfsVolume(MountSession& session, ProgressSink& sink, StopToken stop)
     uint64_t sectorsRead = 0;
     uint32_t n = 0;
     Progress progress(sink);
-    std::array<uint8_t, kMftRecordSize> record{};
+    std::array<uint8_t, kMftRecordSize> record {};
     const RecordBytes inHand(record);
     FileRecordSet set;
     FileNameInfo name;
@@ -193,11 +193,11 @@ int ReadNtfsVolume(MountSession& session, ProgressSink& sink, StopToken stop)
             if (stop.Requested())
                 break;
             const uint32_t sector = start + static_cast<uint32_t>(i);
-            if (driveSectors != 0 && uint64_t{sector} + 2 > driveSectors) {
+            if (driveSectors != 0 && uint64_t {sector} + 2 > driveSectors) {
                 // Slots past the drive's end cannot be read: they are counted as unreadable in
                 // one step (a damaged record 0 may claim an MFT of billions of records), up to
                 // where the run's sector numbers wrap back to 0.
-                const uint64_t wrapAt = (uint64_t{1} << 32) - start;
+                const uint64_t wrapAt = (uint64_t {1} << 32) - start;
                 const uint64_t end = wrapAt > i && wrapAt < length ? wrapAt : length;
                 const uint64_t slots = (end - i + 1) / 2;
                 n += static_cast<uint32_t>(slots);

@@ -10,7 +10,10 @@ size_t RecordLimit(RecordBytes record)
 }
 
 // Offset 0x09: the attribute's name length in characters.
-uint8_t NameLength(const uint8_t* r, size_t attr) { return r[attr + 0x09]; }
+uint8_t NameLength(const uint8_t* r, size_t attr)
+{
+    return r[attr + 0x09];
+}
 
 } // namespace
 

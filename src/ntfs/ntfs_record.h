@@ -38,7 +38,10 @@ constexpr uint8_t kNamespaceWin32AndDos = 3;
 using RecordBytes = std::span<const uint8_t>;
 
 // True when the bytes [pos, pos + len) lie inside a buffer of the given size.
-inline bool Fits(size_t size, size_t pos, size_t len) { return pos <= size && len <= size - pos; }
+inline bool Fits(size_t size, size_t pos, size_t len)
+{
+    return pos <= size && len <= size - pos;
+}
 
 // True when the buffer begins with the characters "FILE".
 inline bool IsFileRecord(RecordBytes record)
@@ -83,10 +86,10 @@ void WalkAttributes(RecordBytes record, Visit&& visit)
 }
 
 struct FileNameInfo {
-    std::string Name;        // low byte of each UTF-16 unit, up to the first zero byte
+    std::string Name;          // low byte of each UTF-16 unit, up to the first zero byte
     uint32_t ParentNumber = 0; // low 32 bits of the parent's file reference
-    uint64_t Created = 0;    // value offset 0x08
-    uint64_t Modified = 0;   // value offset 0x18
+    uint64_t Created = 0;      // value offset 0x08
+    uint64_t Modified = 0;     // value offset 0x18
 };
 
 // The first unnamed file-name attribute whose namespace byte equals nameSpace. 1 when found (out
@@ -113,7 +116,7 @@ int32_t FirstIndexCluster(RecordBytes record);
 // attribute list, in list order, duplicates kept. At most 50; more are dropped.
 struct FileRecordSet {
     static constexpr size_t kMaxNumbers = 50;
-    std::array<uint32_t, kMaxNumbers> Numbers{};
+    std::array<uint32_t, kMaxNumbers> Numbers {};
     size_t Count = 0;
     void Clear() { Count = 0; }
     bool Add(uint32_t number)

@@ -62,7 +62,7 @@ void AppendDataRuns(RecordBytes record, uint32_t clusterBase, uint32_t sectorsPe
 }
 
 struct ListedRecords {
-    std::array<uint32_t, kMaxListedDataRecords> Numbers{};
+    std::array<uint32_t, kMaxListedDataRecords> Numbers {};
     size_t Count = 0;
 };
 
@@ -193,7 +193,7 @@ void BuildMftRunList(DriveSession& session, uint32_t clusterBase, int32_t mftSta
 {
     out.Clear();
     const uint32_t mft = static_cast<uint32_t>(mftStart);
-    std::array<uint8_t, kMftRecordSize> record{};
+    std::array<uint8_t, kMftRecordSize> record {};
     const RecordBytes bytes(record);
 
     // The root directory's record must be where the boot sector puts the MFT.

@@ -9,7 +9,7 @@ namespace vesker {
 // An application that the desktop offers for a file, as the Open With chooser lists it.
 struct ApplicationChoice {
     std::string name;
-    std::string icon; // a theme icon name or an icon file; may be empty
+    std::string icon;         // a theme icon name or an icon file; may be empty
     bool isDefault = false;   // the type's default application
     bool recommended = false; // associated with the file's type
 };

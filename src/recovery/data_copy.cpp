@@ -23,7 +23,7 @@ namespace {
 constexpr uint64_t kSector = 512;
 constexpr uint64_t kSpanSectors = 2048; // 1 MiB per read on the fast path
 constexpr size_t kOutputBuffer = 256 * 1024;
-constexpr uint64_t k2To32 = uint64_t{1} << 32;
+constexpr uint64_t k2To32 = uint64_t {1} << 32;
 } // namespace
 
 uint32_t ChunkSectors(uint32_t sectorsPerCluster)
@@ -138,9 +138,8 @@ void AskAfterWriteFailure(EngineSession& session, RecoveryQuestions& questions, 
 
 DataCopier::DataCopier(EngineSession& session, SavingView* view, uint64_t size, OutputFile& out)
     : session_(session), view_(view), size_(size), out_(out), spc_(session.Volume.SectorsPerCluster),
-      chunk_(ChunkSectors(session.Volume.SectorsPerCluster)), clusterBytes_(uint64_t{spc_} * kSector)
-{
-}
+      chunk_(ChunkSectors(session.Volume.SectorsPerCluster)), clusterBytes_(uint64_t {spc_} * kSector)
+{}
 
 bool DataCopier::FlagSet()
 {
@@ -204,9 +203,9 @@ bool DataCopier::CopyByChunks(uint32_t cluster, uint64_t clusters)
             // A whole chunk is read, as the chunk rule has it; it never reaches into the next
             // cluster, whatever the cluster size. Only sectors the file uses are counted.
             const uint32_t chunkSectors = std::min(chunk_, spc_ - t);
-            const uint64_t bytes = std::min(uint64_t{chunkSectors} * kSector, size_ - written_);
+            const uint64_t bytes = std::min(uint64_t {chunkSectors} * kSector, size_ - written_);
             const uint32_t used = static_cast<uint32_t>((bytes + kSector - 1) / kSector);
-            buffer_.resize(std::max<size_t>(buffer_.size(), size_t{chunkSectors} * kSector));
+            buffer_.resize(std::max<size_t>(buffer_.size(), size_t {chunkSectors} * kSector));
             unreadable_ += ReadSectorsZeroFill(session_, s + t, chunkSectors, buffer_.data(), used);
             if (!Emit(buffer_.data(), bytes))
                 return false;

@@ -10,7 +10,7 @@ uint32_t FieldLow32(const uint8_t* p, unsigned len)
 {
     uint32_t v = 0;
     for (unsigned k = 0; k < len && k < 4; ++k)
-        v |= uint32_t{p[k]} << (8 * k);
+        v |= uint32_t {p[k]} << (8 * k);
     return v;
 }
 
@@ -19,7 +19,7 @@ uint32_t SignedFieldLow32(const uint8_t* p, unsigned len)
 {
     uint32_t v = FieldLow32(p, len);
     if (len > 0 && len < 4 && (p[len - 1] & 0x80))
-        v |= ~uint32_t{0} << (8 * len);
+        v |= ~uint32_t {0} << (8 * len);
     return v;
 }
 
@@ -57,12 +57,11 @@ int FindUnnamedData(const uint8_t* record, uint32_t* attributeOffset)
     }
 }
 
-int DecodeRunList(uint32_t recordLength, const uint8_t* record, uint32_t attributeOffset,
-                  std::vector<ClusterRun>& runs)
+int DecodeRunList(uint32_t recordLength, const uint8_t* record, uint32_t attributeOffset, std::vector<ClusterRun>& runs)
 {
     runs.clear();
     const uint32_t end = recordLength < kFileRecordBytes ? recordLength : kFileRecordBytes;
-    if (uint64_t{attributeOffset} + 0x22 > end)
+    if (uint64_t {attributeOffset} + 0x22 > end)
         return 0;
     uint32_t pos = attributeOffset + Le16(record + attributeOffset + 0x20);
     if (pos >= end)
@@ -75,7 +74,7 @@ int DecodeRunList(uint32_t recordLength, const uint8_t* record, uint32_t attribu
             break;
         const unsigned lengthBytes = h & 0x0F;
         const unsigned offsetBytes = h >> 4;
-        if (uint64_t{pos} + 1 + lengthBytes + offsetBytes > end)
+        if (uint64_t {pos} + 1 + lengthBytes + offsetBytes > end)
             break; // the run would reach past the record
         ClusterRun run;
         run.Count = FieldLow32(record + pos + 1, lengthBytes);

@@ -73,7 +73,12 @@ std::string Unescape(const std::string& v)
     for (size_t i = 0; i < v.size(); ++i) {
         if (v[i] == '\\' && i + 1 < v.size()) {
             const char n = v[i + 1];
-            const char* repl = n == 's' ? " " : n == 'n' ? "\n" : n == 't' ? "\t" : n == 'r' ? "\r" : n == '\\' ? "\\" : nullptr;
+            const char* repl = n == 's' ? " "
+                : n == 'n'              ? "\n"
+                : n == 't'              ? "\t"
+                : n == 'r'              ? "\r"
+                : n == '\\'             ? "\\"
+                                        : nullptr;
             if (repl) {
                 out += repl;
                 ++i;
@@ -295,10 +300,10 @@ void DesktopDatabase::LoadMimeApps()
     }
     for (const std::string& list : lists) {
         ReadGroups(list, [&](const std::string& group, const std::string& key, const std::string& value) {
-            std::vector<Association>* into = group == "Default Applications"  ? &defaults_
-                                             : group == "Added Associations"  ? &added_
-                                             : group == "Removed Associations" ? &removed_
-                                                                               : nullptr;
+            std::vector<Association>* into = group == "Default Applications" ? &defaults_
+                : group == "Added Associations"                              ? &added_
+                : group == "Removed Associations"                            ? &removed_
+                                                                             : nullptr;
             if (!into)
                 return;
             for (const std::string& id : Split(value, ';'))
@@ -376,7 +381,7 @@ std::vector<std::string> DesktopDatabase::TypeAndAncestors(const std::string& mi
             type = canonical;
             break;
         }
-    std::vector<std::string> out{type};
+    std::vector<std::string> out {type};
     for (size_t i = 0; i < out.size() && out.size() < 64; ++i) {
         for (const auto& [child, parent] : subclasses_)
             if (child == out[i] && std::find(out.begin(), out.end(), parent) == out.end())
@@ -458,7 +463,7 @@ std::string FileUri(const std::string& path)
     for (char ch : path) {
         const auto c = static_cast<unsigned char>(ch);
         const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '.' || c == '_' || c == '~' || c == '/';
+            c == '.' || c == '_' || c == '~' || c == '/';
         if (plain) {
             out += ch;
         } else {

@@ -29,7 +29,7 @@ int ExtractFatFile(EngineSession& session, RecoveryQuestions& questions, SavingV
 {
     ExtractReport local;
     ExtractReport& rep = report ? *report : local;
-    rep = ExtractReport{};
+    rep = ExtractReport {};
     RecoveryControl& control = session.Recovery;
     if (control.stopRequested.load() != 0)
         return 0;
@@ -64,7 +64,7 @@ int ExtractFatFile(EngineSession& session, RecoveryQuestions& questions, SavingV
     const uint32_t spc = session.Volume.SectorsPerCluster;
     DataCopier copier(session, shown, size, out);
     if (size > 0 && spc > 0) {
-        const uint64_t clusterBytes = uint64_t{spc} * 512;
+        const uint64_t clusterBytes = uint64_t {spc} * 512;
         const uint32_t n = static_cast<uint32_t>((size + clusterBytes - 1) / clusterBytes);
         std::vector<uint32_t>& chain = session.Fat.ClusterChain;
         FollowChain(session, request.FirstCluster, n, 1, StopToken(&control.stopRequested),

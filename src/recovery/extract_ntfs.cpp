@@ -9,9 +9,9 @@
 
 namespace vesker {
 
-void WriteClusterRuns(EngineSession& session, RecoveryQuestions& questions, SavingView* view, const FileExtractRequest& request,
-                      const std::vector<ClusterRun>& runs, const std::string& name, const std::string& path,
-                      uint64_t size, ExtractMode mode, ExtractReport& report)
+void WriteClusterRuns(EngineSession& session, RecoveryQuestions& questions, SavingView* view,
+                      const FileExtractRequest& request, const std::vector<ClusterRun>& runs, const std::string& name,
+                      const std::string& path, uint64_t size, ExtractMode mode, ExtractReport& report)
 {
     RecoveryControl& control = session.Recovery;
     control.skipRequested = 0;
@@ -50,7 +50,7 @@ int ExtractNtfsFile(EngineSession& session, RecoveryQuestions& questions, Saving
 {
     ExtractReport local;
     ExtractReport& rep = report ? *report : local;
-    rep = ExtractReport{};
+    rep = ExtractReport {};
     const uint64_t size = request.NtfsSize;
     if (size == 0)
         return 0;
@@ -74,7 +74,7 @@ int ExtractNtfsFile(EngineSession& session, RecoveryQuestions& questions, Saving
     uint32_t offset = 0;
     const int kind = FindUnnamedData(record, &offset);
     if (kind == kDataResident) {
-        if (uint64_t{offset} + 24 + size > 1023)
+        if (uint64_t {offset} + 24 + size > 1023)
             return 0;
         OutputFile out;
         if (!CreateRequestOutput(session, questions, request, name, path, out)) {

@@ -35,11 +35,11 @@ enum class ExtractOutcome {
 // What a writer did with one file, for the run's summary.
 struct ExtractReport {
     ExtractOutcome Outcome = ExtractOutcome::NotStarted;
-    std::string OutputPath;     // host path of the file written (or attempted)
-    std::string OutputName;     // its last component, after a Rename
+    std::string OutputPath; // host path of the file written (or attempted)
+    std::string OutputName; // its last component, after a Rename
     uint64_t BytesWritten = 0;
     uint32_t UnreadableSectors = 0; // sectors written as zeros
-    bool CutShort = false;      // ended by Skip File or Stop Saving
+    bool CutShort = false;          // ended by Skip File or Stop Saving
 };
 
 // The Saving dialog's texts that the writers update: the folder (NTFS: the file's path), the

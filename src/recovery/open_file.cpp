@@ -58,8 +58,7 @@ public:
             return false;
         std::thread([pid] {
             int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         }).detach();
         return true;
     }
@@ -94,7 +93,8 @@ std::string SchemeOf(const std::string& target)
         return {};
     for (size_t i = 0; i < colon; ++i) {
         const char c = target[i];
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+            (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
         if (!ok)
             return {};
     }
@@ -186,8 +186,8 @@ int OpenWithDefaultApplication(EngineSession& session, const std::string& target
 {
     const DesktopDatabase db(XdgDirs::FromEnvironment());
     const std::string scheme = SchemeOf(target);
-    const std::string mimeType = scheme.empty() ? db.MimeTypeOf(BaseName(target), ContentSample(target))
-                                                : "x-scheme-handler/" + scheme;
+    const std::string mimeType =
+        scheme.empty() ? db.MimeTypeOf(BaseName(target), ContentSample(target)) : "x-scheme-handler/" + scheme;
     ProgramLauncher& launcher = LauncherOf(session);
     if (const DesktopEntry* app = db.DefaultFor(mimeType)) {
         const std::vector<std::string> argv = db.CommandFor(*app, target);

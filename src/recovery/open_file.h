@@ -46,13 +46,12 @@ int OpenExtractedFile(EngineSession& session, ApplicationChooser& chooser, const
 // program was started.
 int OpenWithDefaultApplication(EngineSession& session, const std::string& target);
 
-inline constexpr char kOpenFolderFailed[] =
-    "Could not create a private folder for the copy in the temporary folder";
+inline constexpr char kOpenFolderFailed[] = "Could not create a private folder for the copy in the temporary folder";
 
 // The file Open is asked for, as its row in the file list shows it.
 struct OpenFileTarget {
-    uint64_t Id = 0;  // FAT: the entry's FileNumber; NTFS: the sector of its data record
-    std::string Name; // NTFS: the name, at most kOpenNameLimit characters used
+    uint64_t Id = 0;   // FAT: the entry's FileNumber; NTFS: the sector of its data record
+    std::string Name;  // NTFS: the name, at most kOpenNameLimit characters used
     uint64_t Size = 0; // NTFS: the size in bytes
 };
 

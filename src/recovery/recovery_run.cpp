@@ -70,9 +70,9 @@ public:
     }
     uint32_t FileParent(size_t i) const
     {
-        return fat_ ? s_.Fat.FatFileList[i].ParentCluster
-               : sweep_ ? s_.Sweep.SweepFiles[i].ParentNumber
-                        : s_.Ntfs.NtfsFileList[i].ParentNumber;
+        return fat_  ? s_.Fat.FatFileList[i].ParentCluster
+            : sweep_ ? s_.Sweep.SweepFiles[i].ParentNumber
+                     : s_.Ntfs.NtfsFileList[i].ParentNumber;
     }
     const std::string& FileName(size_t i) const
     {
@@ -85,9 +85,9 @@ public:
     // The identifier the file list's ID column shows.
     uint32_t FileId(size_t i) const
     {
-        return fat_ ? s_.Fat.FatFileList[i].FileNumber
-               : sweep_ ? s_.Sweep.SweepFiles[i].RecordSector
-                        : s_.Ntfs.NtfsFileList[i].DataRecordSector;
+        return fat_  ? s_.Fat.FatFileList[i].FileNumber
+            : sweep_ ? s_.Sweep.SweepFiles[i].RecordSector
+                     : s_.Ntfs.NtfsFileList[i].DataRecordSector;
     }
 
 private:
@@ -107,7 +107,7 @@ public:
         for (size_t i = 0; i < lists_.FileCount(); ++i)
             if (lists_.FileInVolume(i))
                 childFiles_[lists_.FileParent(i)].push_back(i);
-        plan_.Folders.push_back(RecoveryFolderNode{});
+        plan_.Folders.push_back(RecoveryFolderNode {});
     }
 
     // Adds folder i with everything below it, under its place in the volume.
@@ -120,7 +120,7 @@ public:
             size_t folder;
             int node;
         };
-        std::vector<Frame> stack{{folder, node}};
+        std::vector<Frame> stack {{folder, node}};
         while (!stack.empty()) {
             Frame f = stack.back();
             stack.pop_back();
@@ -186,7 +186,7 @@ private:
     {
         if (!filesTaken_.insert(file).second)
             return;
-        plan_.Files.push_back(RecoveryFileItem{node, lists_.FileSource(), file});
+        plan_.Files.push_back(RecoveryFileItem {node, lists_.FileSource(), file});
     }
 
     int AddNode(size_t folder, int parentNode)
@@ -475,15 +475,9 @@ RecoverySummary RunRecovery(EngineSession& session, RecoveryQuestions& questions
             if (report.Outcome == ExtractOutcome::Written || report.Outcome == ExtractOutcome::Failed)
                 rec.Output = report.OutputPath;
             switch (report.Outcome) {
-            case ExtractOutcome::Written:
-                ++summary.Written;
-                break;
-            case ExtractOutcome::Refused:
-                ++summary.Refused;
-                break;
-            case ExtractOutcome::Failed:
-                ++summary.Failed;
-                break;
+            case ExtractOutcome::Written: ++summary.Written; break;
+            case ExtractOutcome::Refused: ++summary.Refused; break;
+            case ExtractOutcome::Failed: ++summary.Failed; break;
             case ExtractOutcome::NotStarted:
                 if (rec.Size == 0 && !lists.Fat())
                     ++summary.Empty;

@@ -79,7 +79,7 @@ struct RecoverySummary {
     uint32_t WithUnreadable = 0; // written with unreadable sectors as zeros
     uint32_t NotReached = 0;     // left after Stop
     bool Stopped = false;
-    std::string Error;           // set when the run could not start (destination refused)
+    std::string Error; // set when the run could not start (destination refused)
     std::vector<RecoveredFile> Files;
 };
 

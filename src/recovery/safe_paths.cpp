@@ -270,13 +270,12 @@ std::vector<dev_t> PathBlockDevices(const std::string& path, const SystemPaths& 
             continue;
         mountPoint = UnescapeMountField(mountPoint);
         const bool covers = real == mountPoint || mountPoint == "/" ||
-                            (real.size() > mountPoint.size() && real.compare(0, mountPoint.size(), mountPoint) == 0 &&
-                             real[mountPoint.size()] == '/');
+            (real.size() > mountPoint.size() && real.compare(0, mountPoint.size(), mountPoint) == 0 &&
+             real[mountPoint.size()] == '/');
         if (!covers || mountPoint.size() < bestLength)
             continue;
         std::string token, fsType, source;
-        while (fields >> token && token != "-") {
-        }
+        while (fields >> token && token != "-") {}
         if (!(fields >> fsType >> source))
             continue;
         // The last matching line wins among equal lengths: later mounts hide earlier ones.

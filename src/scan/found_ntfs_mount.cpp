@@ -9,7 +9,7 @@ namespace vesker {
 
 void ReadFoundNtfsVolume(SweepSession& session, ProgressSink& progress, StopToken stop, LostFolderScope scope)
 {
-    session.Ntfs = NtfsLists{};
+    session.Ntfs = NtfsLists {};
     session.Sweep.SweepFileParents.Clear();
     progress.Status("Extracting entries for the file system");
 

@@ -62,7 +62,7 @@ void ShowPercent(ProgressSink& sink, uint64_t done, uint64_t total, int& shown, 
 namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
-constexpr std::array<uint32_t, 8> kSpcValues{1, 2, 4, 8, 16, 32, 64, 128};
+constexpr std::array<uint32_t, 8> kSpcValues {1, 2, 4, 8, 16, 32, 64, 128};
 
 int SpcSlot(uint32_t spc)
 {
@@ -90,7 +90,8 @@ public:
         auto found = heads_.find(groupKey);
         size_t pos;
         if (found == heads_.end()) {
-            pos = static_cast<size_t>(std::lower_bound(sorted.begin(), sorted.end(), uint64_t{base} << 32) - sorted.begin());
+            pos = static_cast<size_t>(std::lower_bound(sorted.begin(), sorted.end(), uint64_t {base} << 32) -
+                                      sorted.begin());
             found = heads_.emplace(groupKey, pos).first;
         }
         pos = found->second;
@@ -123,7 +124,7 @@ private:
 
     const std::vector<FatDirRecord>& records_;
     std::array<std::vector<uint64_t>, 8> sorted_;
-    std::array<bool, 8> built_{};
+    std::array<bool, 8> built_ {};
     std::unordered_map<uint64_t, size_t> heads_;
 };
 
@@ -210,11 +211,11 @@ void IdentifyFat(SweepSession& session, ProgressSink& sink)
     sink.Status("Analysing data found........");
     r.AssignedCount = 0;
     std::vector<FatDirRecord>& recs = r.FatDirRecords;
-    FatProgress progress{sink, r};
+    FatProgress progress {sink, r};
     FitIndex fits(recs);
 
     // Boot sectors, each read once, in the order found.
-    std::array<uint8_t, 512> bs{};
+    std::array<uint8_t, 512> bs {};
     for (const uint32_t start : r.BootSectorList) {
         if (!FoundFsRoomLeft(session))
             break;

@@ -34,7 +34,7 @@ namespace vesker {
 namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
-constexpr std::array<uint32_t, 8> kSpcValues{1, 2, 4, 8, 16, 32, 64, 128};
+constexpr std::array<uint32_t, 8> kSpcValues {1, 2, 4, 8, 16, 32, 64, 128};
 constexpr uint32_t kDirectoryFlag = 0x10000000u;
 
 size_t SlotOf(uint32_t spc)
@@ -47,7 +47,7 @@ size_t SlotOf(uint32_t spc)
 
 uint64_t NameKeyHash(uint64_t created, uint32_t parent, std::string_view name)
 {
-    uint64_t h = std::hash<std::string_view>{}(name);
+    uint64_t h = std::hash<std::string_view> {}(name);
     h ^= created + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
     h ^= parent + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
     return h;
@@ -68,7 +68,7 @@ public:
     uint32_t Find(uint64_t created, uint32_t parent, std::string_view name) const
     {
         const uint64_t h = NameKeyHash(created, parent, name);
-        auto it = std::lower_bound(sorted_.begin(), sorted_.end(), std::make_pair(h, uint32_t{0}));
+        auto it = std::lower_bound(sorted_.begin(), sorted_.end(), std::make_pair(h, uint32_t {0}));
         for (; it != sorted_.end() && it->first == h; ++it) {
             const SweepFolderEntry& f = folders_[it->second];
             if (f.RecordNumber == 0 && f.Created == created && f.ParentNumber == parent && f.Name == name)
@@ -148,10 +148,9 @@ public:
             std::upper_bound(folders_.begin(), folders_.end(), start,
                              [](uint32_t s, const SweepFolderEntry& f) { return s < f.RecordSector; }) -
             folders_.begin());
-        auto it = std::lower_bound(pairs.begin(), pairs.end(), Pair{start, firstFolder, 0},
-                                   [](const Pair& a, const Pair& b) {
-                                       return a.start != b.start ? a.start < b.start : a.folder < b.folder;
-                                   });
+        auto it = std::lower_bound(
+            pairs.begin(), pairs.end(), Pair {start, firstFolder, 0},
+            [](const Pair& a, const Pair& b) { return a.start != b.start ? a.start < b.start : a.folder < b.folder; });
         bool matched = false;
         for (; it != pairs.end() && it->start == start; ++it) {
             SweepFolderEntry& f = folders_[it->folder];
@@ -247,7 +246,7 @@ void MatchDirectoryPairs(SweepSession& session, NtfsIndex& index)
         const uint32_t d = session.Sweep.IndexBlocks[pb].RecordSector;
 
         // The volume a pair would give depends on spc alone: d - spc * c. Those not tried yet.
-        auto key = [&](uint32_t spc) { return (uint64_t{spc} << 32) | (d - spc * c); };
+        auto key = [&](uint32_t spc) { return (uint64_t {spc} << 32) | (d - spc * c); };
         uint32_t pending = 0;
         for (size_t slot = 0; slot < kSpcValues.size(); ++slot) {
             const uint32_t spc = kSpcValues[slot];
@@ -294,8 +293,7 @@ void AssignMftNumbers(SweepSession& session, ProgressSink& sink)
     int shown = -1;
     for (uint32_t k = 0; k < r.IndexBlocks.size(); ++k) {
         const IndexBlockEntry& ib = r.IndexBlocks[k];
-        sink.Status("Assign MFT numbers " + std::to_string(k + 1) + " \\ " +
-                                             std::to_string(r.IndexBlockCount));
+        sink.Status("Assign MFT numbers " + std::to_string(k + 1) + " \\ " + std::to_string(r.IndexBlockCount));
         ShowPercent(sink, k + 1, r.IndexBlockCount, shown, 100);
         const size_t size = static_cast<size_t>(ib.SectorCount) * 512;
         block.assign(size, 0);
@@ -304,7 +302,7 @@ void AssignMftNumbers(SweepSession& session, ProgressSink& sink)
         if (size < 0x1C || std::memcmp(block.data(), "INDX", 4) != 0)
             continue;
         ApplyFixups(block.data(), size);
-        uint64_t pos = 0x18 + uint64_t{Le32(block.data() + 0x18)};
+        uint64_t pos = 0x18 + uint64_t {Le32(block.data() + 0x18)};
         // Each step moves forward by a non-zero length inside the block, so the walk ends.
         while (pos + 0x50 < size) {
             const uint8_t* e = block.data() + pos;
@@ -357,7 +355,7 @@ void IdentifyNtfs(SweepSession& session, ProgressSink& sink)
     SweepResults& r = session.Sweep;
     NtfsIndex index(r);
 
-    std::array<uint8_t, 512> bs{};
+    std::array<uint8_t, 512> bs {};
     for (const uint32_t start : r.BootSectorList) {
         if (!FoundFsRoomLeft(session))
             break;

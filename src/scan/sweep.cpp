@@ -39,7 +39,7 @@ struct AlignedFree {
 // Reports a counter's value when it differs from what was reported last.
 struct Counter {
     ProgressField field;
-    uint64_t shown = ~uint64_t{0};
+    uint64_t shown = ~uint64_t {0};
     void Show(ProgressSink& sink, uint64_t value, bool always = false)
     {
         if (!always && value == shown)
@@ -49,7 +49,10 @@ struct Counter {
     }
 };
 
-bool HasSignature(const uint8_t* s) { return s[510] == 0x55 && s[511] == 0xAA; }
+bool HasSignature(const uint8_t* s)
+{
+    return s[510] == 0x55 && s[511] == 0xAA;
+}
 
 // The FAT sweep's test of one sector. Returns false when the boot sectors passed their limit:
 // the sweep then examines no further sector.
@@ -91,7 +94,7 @@ bool ExamineFatSector(SweepSession& session, ProgressSink& sink, const uint8_t* 
 void ClearAdvancedResults(SweepSession& session)
 {
     // Swapping with empty lists gives their memory back; a sweep can leave millions of entries.
-    session.Sweep = SweepResults{};
+    session.Sweep = SweepResults {};
 }
 
 EngineError SweepSectorRange(SweepSession& session, ProgressSink& sink, StopToken stop)
@@ -106,13 +109,13 @@ EngineError SweepSectorRange(SweepSession& session, ProgressSink& sink, StopToke
     std::unique_ptr<uint8_t[], AlignedFree> chunk(
         static_cast<uint8_t*>(std::aligned_alloc(kBufferAlign, (chunkBytes + kBufferAlign - 1) & ~(kBufferAlign - 1))));
     if (!chunk)
-        return EngineError{ErrorKind::OutOfMemory, kOutOfMemoryMessage};
+        return EngineError {ErrorKind::OutOfMemory, kOutOfMemoryMessage};
 
     SweepResults& r = session.Sweep;
-    Counter boots{ProgressField::Value1};
-    Counter second{ProgressField::Value2}; // FAT: folders found; NTFS: index entries found
-    Counter third{ProgressField::Value3};  // FAT: sectors swept; NTFS: files found
-    Counter fourth{ProgressField::Value4}; // NTFS: folders found
+    Counter boots {ProgressField::Value1};
+    Counter second {ProgressField::Value2}; // FAT: folders found; NTFS: index entries found
+    Counter third {ProgressField::Value3};  // FAT: sectors swept; NTFS: files found
+    Counter fourth {ProgressField::Value4}; // NTFS: folders found
 
     EngineError result;
     // 64 bits, so that a range ending near 2^32 sectors cannot wrap the count and loop.
@@ -138,7 +141,7 @@ EngineError SweepSectorRange(SweepSession& session, ProgressSink& sink, StopToke
             const uint32_t lba = first + k;
             if (!ntfs) {
                 if (!ExamineFatSector(session, sink, s, lba, boots, second)) {
-                    result = EngineError{ErrorKind::Limit, kTooManyStructuresMessage};
+                    result = EngineError {ErrorKind::Limit, kTooManyStructuresMessage};
                     break;
                 }
                 continue;

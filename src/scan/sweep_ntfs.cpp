@@ -95,7 +95,7 @@ void OnIndexBlockFound(SweepSession& session, uint32_t sector, const uint8_t* fi
 {
     thread_local std::vector<uint8_t> block;
     // Computed in 64 bits: an allocated size near 2^32 must not wrap to a tiny block.
-    const uint64_t size = uint64_t{Le32(firstSector + 0x20)} + 24;
+    const uint64_t size = uint64_t {Le32(firstSector + 0x20)} + 24;
     if (size > kMaxIndexBlock)
         return;
     const uint32_t sectors = static_cast<uint32_t>(size / 512);
@@ -109,7 +109,7 @@ void OnIndexBlockFound(SweepSession& session, uint32_t sector, const uint8_t* fi
     if (!Fits(block.size(), 0x18, 4))
         return;
     const uint32_t vcn = Le32(block.data() + 0x10);
-    const uint64_t entry = 0x18 + uint64_t{Le32(block.data() + 0x18)};
+    const uint64_t entry = 0x18 + uint64_t {Le32(block.data() + 0x18)};
     if (entry > block.size() || !Fits(block.size(), static_cast<size_t>(entry) + 16, 4))
         return;
     const uint32_t directory = Le32(block.data() + entry + 16);

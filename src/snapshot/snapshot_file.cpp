@@ -25,10 +25,19 @@ namespace vesker {
 
 namespace {
 
-bool IsFatType(FsTypeCode t) { return t == 100 || t == 200; }
-bool IsNtfsType(FsTypeCode t) { return t == 300; }
+bool IsFatType(FsTypeCode t)
+{
+    return t == 100 || t == 200;
+}
+bool IsNtfsType(FsTypeCode t)
+{
+    return t == 300;
+}
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool EqualNoCase(const uint8_t* bytes, const char* text, size_t n)
 {
@@ -111,7 +120,10 @@ SnapshotDecodeResult Damaged(std::string problem, size_t offset)
 
 // Room reserved up front is bounded, so a count that passed its check still costs memory only
 // as records are actually decoded.
-size_t ReserveFor(uint32_t count) { return count < 65536 ? count : 65536; }
+size_t ReserveFor(uint32_t count)
+{
+    return count < 65536 ? count : 65536;
+}
 
 // Reads a count and checks that the records it announces can fit in what is left.
 bool ReadCount(ByteReader& in, size_t fixed, const char* what, uint32_t& count, SnapshotDecodeResult& err)
@@ -123,9 +135,8 @@ bool ReadCount(ByteReader& in, size_t fixed, const char* what, uint32_t& count, 
     const size_t at = in.Pos();
     count = in.U32();
     if (count > in.Left() / (2 + fixed)) {
-        err = Damaged(std::string("the ") + what + " count " + std::to_string(count) +
-                          " is larger than the file can hold",
-                      at);
+        err = Damaged(
+            std::string("the ") + what + " count " + std::to_string(count) + " is larger than the file can hold", at);
         return false;
     }
     return true;
@@ -151,9 +162,8 @@ bool ReadRecordLength(ByteReader& in, size_t fixed, const char* what, size_t& na
     }
     nameLength = length - fixed;
     if (nameLength > kSnapshotMaxName) {
-        err = Damaged(std::string("a ") + what + " name is longer than " + std::to_string(kSnapshotMaxName) +
-                          " characters",
-                      at);
+        err = Damaged(
+            std::string("a ") + what + " name is longer than " + std::to_string(kSnapshotMaxName) + " characters", at);
         return false;
     }
     return true;
@@ -252,7 +262,10 @@ bool DecodeNtfsSections(ByteReader& in, NtfsLists& ntfs, SnapshotDecodeResult& e
     return true;
 }
 
-bool NameFits(const std::string& name) { return name.size() <= kSnapshotMaxName; }
+bool NameFits(const std::string& name)
+{
+    return name.size() <= kSnapshotMaxName;
+}
 
 } // namespace
 
@@ -382,7 +395,7 @@ SnapshotDecodeResult DecodeSnapshot(const uint8_t* data, size_t size, SnapshotCo
         return Damaged("the file ends inside the header", size);
 
     ByteReader in(data, size, tagLength + versionLength);
-    out = SnapshotContents{};
+    out = SnapshotContents {};
     out.SelectedFsType = in.U16();
     out.RangeStart = in.U32();
     out.RangeLength = in.U32();
@@ -533,12 +546,9 @@ EngineError LoadSnapshotFile(SweepSession& session, const std::string& path)
     SnapshotContents contents;
     const SnapshotDecodeResult r = DecodeSnapshot(bytes.data(), bytes.size(), contents);
     switch (r.status) {
-    case SnapshotStatus::Ok:
-        break;
-    case SnapshotStatus::BadTag:
-        return {ErrorKind::BadInput, kSnapshotBadTag + r.tagRead};
-    case SnapshotStatus::BadVersion:
-        return {ErrorKind::BadInput, kSnapshotBadVersion};
+    case SnapshotStatus::Ok: break;
+    case SnapshotStatus::BadTag: return {ErrorKind::BadInput, kSnapshotBadTag + r.tagRead};
+    case SnapshotStatus::BadVersion: return {ErrorKind::BadInput, kSnapshotBadVersion};
     case SnapshotStatus::Damaged:
         return {ErrorKind::BadInput, kSnapshotDamaged + r.problem + " (at byte " + std::to_string(r.offset) + ")"};
     }

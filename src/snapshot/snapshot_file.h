@@ -34,12 +34,10 @@ inline constexpr size_t kSnapshotMaxName = 255;
 
 inline constexpr char kSnapshotOpenFailed[] = "Unable to open the file";
 inline constexpr char kSnapshotBadTag[] = "    Invalid version of the file found : ";
-inline constexpr char kSnapshotBadVersion[] =
-    "              version of file does not match with current version 1.0";
+inline constexpr char kSnapshotBadVersion[] = "              version of file does not match with current version 1.0";
 inline constexpr char kSnapshotDamaged[] = "The snapshot file is damaged and was not loaded: ";
 inline constexpr char kSnapshotWriteFailed[] = "Unable to write the file";
-inline constexpr char kSnapshotNameTooLong[] =
-    "The snapshot was not saved: a name is longer than 255 characters";
+inline constexpr char kSnapshotNameTooLong[] = "The snapshot was not saved: a name is longer than 255 characters";
 
 // Everything a load replaces, decoded and checked, not yet in the session.
 struct SnapshotContents {

@@ -10,16 +10,11 @@ namespace vesker {
 const char* FilterAddMessage(FilterAddResult result)
 {
     switch (result) {
-    case FilterAddResult::Full:
-        return "      You cannot add more patterns     ";
-    case FilterAddResult::TooLong:
-        return "      Pattern length exceeds the limit     ";
-    case FilterAddResult::Blank:
-        return "      Blank entry not allowed     ";
-    case FilterAddResult::Exists:
-        return "      Pattern already exists in he list     ";
-    case FilterAddResult::Added:
-        break;
+    case FilterAddResult::Full: return "      You cannot add more patterns     ";
+    case FilterAddResult::TooLong: return "      Pattern length exceeds the limit     ";
+    case FilterAddResult::Blank: return "      Blank entry not allowed     ";
+    case FilterAddResult::Exists: return "      Pattern already exists in he list     ";
+    case FilterAddResult::Added: break;
     }
     return "";
 }

@@ -75,29 +75,34 @@ size_t SearchFiles(const EngineSession& session, const FolderPaths& paths, const
         std::string upper = UpperCaseName(name);
         if (MatchPattern(upper, upperPattern) == 1) {
             ++hits;
-            onHit(FindHit{std::move(upper), pathFor(), std::to_string(size)});
+            onHit(FindHit {std::move(upper), pathFor(), std::to_string(size)});
         }
         return true;
     };
 
     const VolumeParams& v = session.Volume;
     if (v.FsType == kFsFat16 || v.FsType == kFsFat32) {
-        const auto items = ItemsByKey<uint32_t>(session.Fat.FatFolderList, [](const FatFolderEntry& f) { return f.FirstCluster; });
+        const auto items =
+            ItemsByKey<uint32_t>(session.Fat.FatFolderList, [](const FatFolderEntry& f) { return f.FirstCluster; });
         for (const FatFileEntry& f : session.Fat.FatFileList)
-            if (!visit(f.Name, [&] { return pathOf(items, f.ParentCluster); }, f.Size))
+            if (!visit(
+                    f.Name, [&] { return pathOf(items, f.ParentCluster); }, f.Size))
                 break;
     } else if (v.FsType == kFsNtfs) {
-        const auto items = ItemsByKey<uint32_t>(session.Ntfs.NtfsFolderList, [](const NtfsFolderEntry& f) { return f.RecordNumber; });
+        const auto items =
+            ItemsByKey<uint32_t>(session.Ntfs.NtfsFolderList, [](const NtfsFolderEntry& f) { return f.RecordNumber; });
         if (session.ScanType == 2) {
             for (const SweepFileEntry& f : session.Sweep.SweepFiles) {
                 if (f.RecordSector < v.ClusterBase || f.RecordSector > v.VolumeEnd)
                     continue;
-                if (!visit(f.Name, [&] { return pathOf(items, f.ParentNumber); }, f.Size))
+                if (!visit(
+                        f.Name, [&] { return pathOf(items, f.ParentNumber); }, f.Size))
                     break;
             }
         } else {
             for (const NtfsFileEntry& f : session.Ntfs.NtfsFileList)
-                if (!visit(f.Name, [&] { return pathOf(items, f.ParentNumber); }, f.Size))
+                if (!visit(
+                        f.Name, [&] { return pathOf(items, f.ParentNumber); }, f.Size))
                     break;
         }
     }
@@ -120,20 +125,20 @@ void FindFilesSearch::Start(const EngineSession& session, FolderPaths paths, std
         count_ = 0;
         running_ = true;
     }
-    thread_ = std::thread([this, &session, paths = std::move(paths), pattern = std::move(pattern),
-                           onDone = std::move(onDone)] {
-        SearchFiles(session, paths, pattern, &control_, [this](const FindHit& hit) {
-            std::lock_guard<std::mutex> l(mu_);
-            pending_.push_back(hit);
-            ++count_;
+    thread_ = std::thread(
+        [this, &session, paths = std::move(paths), pattern = std::move(pattern), onDone = std::move(onDone)] {
+            SearchFiles(session, paths, pattern, &control_, [this](const FindHit& hit) {
+                std::lock_guard<std::mutex> l(mu_);
+                pending_.push_back(hit);
+                ++count_;
+            });
+            {
+                std::lock_guard<std::mutex> l(mu_);
+                running_ = false;
+            }
+            if (onDone)
+                onDone();
         });
-        {
-            std::lock_guard<std::mutex> l(mu_);
-            running_ = false;
-        }
-        if (onDone)
-            onDone();
-    });
 }
 
 bool FindFilesSearch::Running()

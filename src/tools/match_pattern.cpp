@@ -72,8 +72,7 @@ int MatchPattern(const std::string& name, const std::string& patternIn)
                 j = j - 1;
             i = i + 1;
             if (i >= n && j + 1 < m) {
-                const bool ok = j + 2 == m && P[j] == '*' && j + 1 <= n &&
-                                N.find(d, j + 1) != std::string::npos;
+                const bool ok = j + 2 == m && P[j] == '*' && j + 1 <= n && N.find(d, j + 1) != std::string::npos;
                 return ok ? 1 : 0;
             }
         } else if (c == '?') {

@@ -11,10 +11,10 @@ constexpr int kSectorsPerReadItems = 100; // "1" to "100"
 constexpr int kRetriesItems = 10;         // "1" to "10"
 
 struct RecoverySettingsChoice {
-    int SectorsIndex = -1; // selected row of list 1037, -1 for none
-    int RetriesIndex = -1; // selected row of list 1044
-    std::array<bool, 3> Duplicate{}; // radios 1038, 1039, 1040
-    std::array<bool, 3> Deleted{};   // radios 1041, 1042, 1043
+    int SectorsIndex = -1;            // selected row of list 1037, -1 for none
+    int RetriesIndex = -1;            // selected row of list 1044
+    std::array<bool, 3> Duplicate {}; // radios 1038, 1039, 1040
+    std::array<bool, 3> Deleted {};   // radios 1041, 1042, 1043
 };
 
 // The dialog's state on opening: the rows of the current values, the radios of the current

@@ -85,8 +85,8 @@ std::string FormatFileTime(uint64_t time)
     const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
     char buf[64];
     std::snprintf(buf, sizeof buf, "%lld-%lld-%lld %u:%u:%u", static_cast<long long>(day),
-                  static_cast<long long>(month), static_cast<long long>(year), secOfDay / 3600,
-                  (secOfDay / 60) % 60, secOfDay % 60);
+                  static_cast<long long>(month), static_cast<long long>(year), secOfDay / 3600, (secOfDay / 60) % 60,
+                  secOfDay % 60);
     return buf;
 }
 

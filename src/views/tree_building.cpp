@@ -81,16 +81,18 @@ void BuildTree(std::vector<Entry>& list, uint32_t folderCount, DialogSurface& su
 
 void BuildFatTree(MountSession& session, DialogSurface& surface, TreeItem rootItem, TreeItem parentItem, uint32_t key)
 {
-    BuildTree(session.Fat.FatFolderList, session.Fat.FatFolderCount, surface, rootItem, parentItem, key,
-              [](const FatFolderEntry& e) { return e.FirstCluster; },
-              [](const FatFolderEntry& e) { return e.ParentCluster; });
+    BuildTree(
+        session.Fat.FatFolderList, session.Fat.FatFolderCount, surface, rootItem, parentItem, key,
+        [](const FatFolderEntry& e) { return e.FirstCluster; },
+        [](const FatFolderEntry& e) { return e.ParentCluster; });
 }
 
 void BuildNtfsTree(MountSession& session, DialogSurface& surface, TreeItem rootItem, TreeItem parentItem, uint32_t key)
 {
-    BuildTree(session.Ntfs.NtfsFolderList, session.Ntfs.NtfsFolderCount, surface, rootItem, parentItem, key,
-              [](const NtfsFolderEntry& e) { return e.RecordNumber; },
-              [](const NtfsFolderEntry& e) { return e.ParentNumber; });
+    BuildTree(
+        session.Ntfs.NtfsFolderList, session.Ntfs.NtfsFolderCount, surface, rootItem, parentItem, key,
+        [](const NtfsFolderEntry& e) { return e.RecordNumber; },
+        [](const NtfsFolderEntry& e) { return e.ParentNumber; });
 }
 
 } // namespace vesker

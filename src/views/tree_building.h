@@ -17,7 +17,6 @@ TreeItem InsertFolderItem(DialogSurface& surface, TreeItem parentItem, const std
 // Insert below parentItem every folder whose parent key is key, each followed by its own subtree,
 // in list order; then expand rootItem. TreeProgress starts at 0 for each call.
 void BuildFatTree(MountSession& session, DialogSurface& surface, TreeItem rootItem, TreeItem parentItem, uint32_t key);
-void BuildNtfsTree(MountSession& session, DialogSurface& surface, TreeItem rootItem, TreeItem parentItem,
-                   uint32_t key);
+void BuildNtfsTree(MountSession& session, DialogSurface& surface, TreeItem rootItem, TreeItem parentItem, uint32_t key);
 
 } // namespace vesker

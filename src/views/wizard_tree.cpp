@@ -20,12 +20,8 @@ struct RootSpec {
 bool RootFor(const ScanSession& session, RootSpec* out)
 {
     switch (session.WizardStep) {
-    case -1:
-        *out = {"My Computer", kImageComputer, true};
-        return true;
-    case 0:
-        *out = {"Storage Device " + std::to_string(session.DriveIndex), kImageHardDisk, true};
-        return true;
+    case -1: *out = {"My Computer", kImageComputer, true}; return true;
+    case 0: *out = {"Storage Device " + std::to_string(session.DriveIndex), kImageHardDisk, true}; return true;
     case 1:
         if (session.ScanType == 1) {
             *out = {"Root", kImageComputer, false};
@@ -42,8 +38,7 @@ bool RootFor(const ScanSession& session, RootSpec* out)
             return true;
         }
         return false;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -69,14 +64,9 @@ TreeItem CWizardTreeCtrl::Create()
     }
     session_.TreeRootItems[static_cast<int>(role_)] = root;
     switch (role_) {
-    case TreeRole::Device:
-        surface_.EnableTree(role_, true);
-        break;
-    case TreeRole::Partition:
-        break;
-    case TreeRole::FoundFs:
-        surface_.ShowTree(role_, false);
-        break;
+    case TreeRole::Device: surface_.EnableTree(role_, true); break;
+    case TreeRole::Partition: break;
+    case TreeRole::FoundFs: surface_.ShowTree(role_, false); break;
     case TreeRole::Folder:
         surface_.EnableTree(role_, false);
         surface_.ShowTree(role_, false);
@@ -158,8 +148,7 @@ void CWizardTreeCtrl::OnLButtonDown(const TreeHit& hit, TreeClickTarget& target)
             target.OpenSelectedEntry();
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -13,7 +13,13 @@ struct ScanSession;
 class DialogSurface;
 
 // Images of every wizard tree, in this order.
-enum TreeImage { kImageHardDisk = 0, kImageOpenFolder = 1, kImageClosedFolder = 2, kImageHardDisk2 = 3, kImageComputer = 4 };
+enum TreeImage {
+    kImageHardDisk = 0,
+    kImageOpenFolder = 1,
+    kImageClosedFolder = 2,
+    kImageHardDisk2 = 3,
+    kImageComputer = 4
+};
 
 // Where a mouse press fell on a tree.
 struct TreeHit {
@@ -36,8 +42,7 @@ class CWizardTreeCtrl {
 public:
     CWizardTreeCtrl(ScanSession& session, DialogSurface& surface, TreeRole role)
         : session_(session), surface_(surface), role_(role)
-    {
-    }
+    {}
 
     // Creates the tree afresh (the previous tree of the role goes), inserts the root item that
     // the current step and scan type call for, and gives the tree its state after creation.

@@ -51,8 +51,11 @@ FsTypeCode ClassifyPartition(uint8_t type, const uint8_t* firstSector, bool exte
     if (FsTypeCode fs = FsTypeFromBootStrings(firstSector))
         return fs;
     switch (type) {
-    case 0x04: case 0x06: case 0x0E: return kFsFat16;
-    case 0x0B: case 0x0C: return kFsFat32;
+    case 0x04:
+    case 0x06:
+    case 0x0E: return kFsFat16;
+    case 0x0B:
+    case 0x0C: return kFsFat32;
     case 0x07: return kFsNtfs;
     case 0x01: return extendedWalk ? kFsFat16 : 0;
     default: return 0;

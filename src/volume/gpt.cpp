@@ -20,7 +20,7 @@ namespace {
 
 constexpr std::array<uint32_t, 256> MakeCrcTable()
 {
-    std::array<uint32_t, 256> t{};
+    std::array<uint32_t, 256> t {};
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t c = i;
         for (int k = 0; k < 8; ++k)
@@ -41,7 +41,7 @@ int Read64(DriveSession& session, uint64_t lba, uint32_t count, void* buffer)
 // One header and its array; false when either fails its checks.
 bool ReadPair(DriveSession& session, uint64_t headerLba, uint64_t diskSectors, std::vector<GptPartition>* out)
 {
-    std::array<uint8_t, 512> sector{};
+    std::array<uint8_t, 512> sector {};
     Read64(session, headerLba, 1, sector.data());
     GptHeader h;
     if (!ParseGptHeader(sector.data(), headerLba, &h))
@@ -79,7 +79,7 @@ bool ParseGptHeader(const uint8_t* s, uint64_t lba, GptHeader* out)
     const uint32_t headerSize = Le32(s + 12);
     if (headerSize < 92 || headerSize > 512)
         return false;
-    std::array<uint8_t, 512> copy{};
+    std::array<uint8_t, 512> copy {};
     std::memcpy(copy.data(), s, headerSize);
     std::memset(copy.data() + 16, 0, 4);
     if (Crc32(copy.data(), headerSize) != Le32(s + 16))

@@ -14,7 +14,7 @@ inline uint16_t Le16(const uint8_t* p, size_t off)
 inline uint32_t Le32(const uint8_t* p, size_t off)
 {
     return static_cast<uint32_t>(p[off]) | (static_cast<uint32_t>(p[off + 1]) << 8) |
-           (static_cast<uint32_t>(p[off + 2]) << 16) | (static_cast<uint32_t>(p[off + 3]) << 24);
+        (static_cast<uint32_t>(p[off + 2]) << 16) | (static_cast<uint32_t>(p[off + 3]) << 24);
 }
 
 inline uint64_t Le64(const uint8_t* p, size_t off)
@@ -23,8 +23,17 @@ inline uint64_t Le64(const uint8_t* p, size_t off)
 }
 
 // The same at the pointer itself.
-inline uint16_t Le16(const uint8_t* p) { return Le16(p, 0); }
-inline uint32_t Le32(const uint8_t* p) { return Le32(p, 0); }
-inline uint64_t Le64(const uint8_t* p) { return Le64(p, 0); }
+inline uint16_t Le16(const uint8_t* p)
+{
+    return Le16(p, 0);
+}
+inline uint32_t Le32(const uint8_t* p)
+{
+    return Le32(p, 0);
+}
+inline uint64_t Le64(const uint8_t* p)
+{
+    return Le64(p, 0);
+}
 
 } // namespace vesker

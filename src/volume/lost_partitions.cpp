@@ -45,7 +45,7 @@ EngineError FindLostPartitions(VolumeSession& session, bool advanceScan, Progres
         heads = kGridHeads;
     }
 
-    Sector sector{};
+    Sector sector {};
     int shown = -1;
     for (uint32_t i = 0; i < cylinders; ++i) {
         if (stop.Requested())
@@ -68,7 +68,7 @@ EngineError FindLostPartitions(VolumeSession& session, bool advanceScan, Progres
 
         const int index = session.PartitionCount;
         PartitionEntry& row = session.Partitions[static_cast<size_t>(index)];
-        row = PartitionEntry{};
+        row = PartitionEntry {};
         row.start = candidate;
         row.sectorCount = BootSectorSectors(sector.data(), type);
         row.fsType = type;

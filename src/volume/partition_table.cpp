@@ -39,7 +39,7 @@ struct TableReader {
     bool AddRow(uint32_t start, uint32_t count, FsTypeCode fs)
     {
         PartitionEntry& row = session.Partitions[static_cast<size_t>(session.PartitionCount)];
-        row = PartitionEntry{};
+        row = PartitionEntry {};
         row.start = start;
         row.sectorCount = count;
         row.fsType = fs;
@@ -58,7 +58,7 @@ struct TableReader {
     // in beyond instead of being listed with a wrapped start.
     void AddGptRows(const GptTable& gpt, int* beyond)
     {
-        Sector boot{};
+        Sector boot {};
         for (const GptPartition& p : gpt.partitions) {
             boot.fill(0);
             ReadSectors(session, DrivePath(session, session.DriveIndex), static_cast<uint32_t>(p.firstLba),
@@ -81,9 +81,8 @@ EngineError BeyondLimit(int beyond)
     if (beyond <= 0)
         return {};
     const std::string text = beyond == 1
-                                 ? "1 partition lies beyond 2 TiB on this disk and cannot be listed or scanned"
-                                 : std::to_string(beyond) +
-                                       " partitions lie beyond 2 TiB on this disk and cannot be listed or scanned";
+        ? "1 partition lies beyond 2 TiB on this disk and cannot be listed or scanned"
+        : std::to_string(beyond) + " partitions lie beyond 2 TiB on this disk and cannot be listed or scanned";
     return {ErrorKind::Limit, text};
 }
 
@@ -91,8 +90,8 @@ int ReadTable(VolumeSession& session, uint32_t tableSector, int* beyond)
 {
     session.PartitionCount = 0;
     session.PartitionTableKind = kPartitionTableMbr;
-    TableReader r{session};
-    Sector table{};
+    TableReader r {session};
+    Sector table {};
     ReadSectors(session, tableSector, 1, table.data());
     if (table[510] != 0x55 && table[511] != 0xAA)
         return 0;
@@ -114,7 +113,7 @@ int ReadTable(VolumeSession& session, uint32_t tableSector, int* beyond)
         }
     }
 
-    Sector boot{};
+    Sector boot {};
     bool haveExtended = false;
     uint32_t extendedBase = 0;
     for (int k = 0; k < 4; ++k) {
@@ -136,7 +135,7 @@ int ReadTable(VolumeSession& session, uint32_t tableSector, int* beyond)
     if (!haveExtended)
         return session.PartitionCount;
 
-    std::unordered_set<uint32_t> visited{tableSector};
+    std::unordered_set<uint32_t> visited {tableSector};
     uint32_t offset = 0;
     bool next = true;
     while (next) {
@@ -144,7 +143,7 @@ int ReadTable(VolumeSession& session, uint32_t tableSector, int* beyond)
         const uint32_t ebrLba = extendedBase + offset; // 32-bit sector arithmetic, as everywhere
         if (!visited.insert(ebrLba).second)
             break; // the chain links back to an EBR already read
-        Sector ebr{};
+        Sector ebr {};
         ReadSectors(session, ebrLba, 1, ebr.data());
         for (int k = 0; k < 2; ++k) {
             const uint8_t* e = ebr.data() + 446 + 16 * k;

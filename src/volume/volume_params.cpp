@@ -55,8 +55,8 @@ void FatTail(VolumeSession& session)
     VolumeParams& v = session.Volume;
     v.FirstFatStart = session.RangeStart + v.ReservedSectors;
     v.SecondFatStart = v.FirstFatStart + v.SectorsPerFat;
-    v.ClusterBase = session.RangeStart + v.ReservedSectors + 2 * v.SectorsPerFat + v.RootDirSectors -
-                    2 * v.SectorsPerCluster;
+    v.ClusterBase =
+        session.RangeStart + v.ReservedSectors + 2 * v.SectorsPerFat + v.RootDirSectors - 2 * v.SectorsPerCluster;
 }
 
 int ComputeFat32(VolumeSession& session)
@@ -214,8 +214,7 @@ class RangeReader {
 public:
     RangeReader(VolumeSession& session, uint32_t first, uint32_t count)
         : session_(session), first_(first), count_(count), buffer_(kChunk * kSectorBytes)
-    {
-    }
+    {}
 
     // Sector first + k, or nullptr when it cannot be read.
     const uint8_t* Sector(uint32_t k)
@@ -263,14 +262,10 @@ int ComputeVolumeParams(VolumeSession& session)
 {
     session.Volume.FsType = session.SelectedFsType;
     switch (session.SelectedFsType) {
-    case kFsFat32:
-        return ComputeFat32(session);
-    case kFsFat16:
-        return ComputeFat16(session);
-    case kFsNtfs:
-        return ComputeNtfs(session);
-    default:
-        return 1;
+    case kFsFat32: return ComputeFat32(session);
+    case kFsFat16: return ComputeFat16(session);
+    case kFsNtfs: return ComputeNtfs(session);
+    default: return 1;
     }
 }
 
@@ -321,7 +316,7 @@ int EstimateFatGeometry(VolumeSession& session, ProgressSink& progress, StopToke
             // Past the drive's end no sector can be read, so none can match: a partition entry
             // claiming terabytes must not keep the scan reading nothing for hours. Go on where
             // the range's sector numbers wrap back to 0, if they do.
-            const uint64_t wrapAt = (uint64_t{1} << 32) - start;
+            const uint64_t wrapAt = (uint64_t {1} << 32) - start;
             if (k < wrapAt && wrapAt < length) {
                 k = static_cast<uint32_t>(wrapAt - 1);
                 continue;

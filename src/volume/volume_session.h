@@ -16,7 +16,7 @@ struct VolumeSession : DriveSession {
     uint32_t RangeEnd = 0;
     int16_t SelectedPartition = 0;
 
-    std::array<PartitionEntry, kMaxPartitions> Partitions{};
+    std::array<PartitionEntry, kMaxPartitions> Partitions {};
     int PartitionCount = 0;
     int PartitionTableKind = kPartitionTableMbr; // of the last ReadPartitionTable
 

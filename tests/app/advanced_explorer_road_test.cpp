@@ -109,7 +109,7 @@ TEST(AdvancedExplorerRoad, LostFat32VolumeFromTheDriveStepToRecoveredFiles)
     // The tables are gone; the search finds the two volumes whose boot sectors survived.
     ASSERT_EQ(h.surface.Messages().size(), 1u);
     EXPECT_EQ(h.surface.TreeTexts(TreeRole::Partition),
-              (std::vector<std::string>{"Storage Device 0", "Partition 1 - FAT16", "Partition 2 - FAT16"}));
+              (std::vector<std::string> {"Storage Device 0", "Partition 1 - FAT16", "Partition 2 - FAT16"}));
     EXPECT_EQ(h.session.Partitions[0].start, 63u);
     EXPECT_EQ(h.session.Partitions[1].start, 112518u);
     EXPECT_TRUE(h.Visible(kIdNext));
@@ -122,7 +122,7 @@ TEST(AdvancedExplorerRoad, LostFat32VolumeFromTheDriveStepToRecoveredFiles)
     WaitForJob(h);
     const std::string label = "FAT32 @" + std::to_string(m.layout.clusterBase);
     ASSERT_EQ(h.session.WizardStep, 2);
-    EXPECT_EQ(h.surface.TreeTexts(TreeRole::FoundFs), (std::vector<std::string>{"File Systems", label}));
+    EXPECT_EQ(h.surface.TreeTexts(TreeRole::FoundFs), (std::vector<std::string> {"File Systems", label}));
 
     h.Click(TreeRole::FoundFs, label);
     EXPECT_EQ(h.Text(kIdInfoValue1), std::to_string(m.layout.clusterBase));
@@ -134,17 +134,17 @@ TEST(AdvancedExplorerRoad, LostFat32VolumeFromTheDriveStepToRecoveredFiles)
 
     ExpectExplorerStep(h);
     EXPECT_EQ(h.surface.TreeTexts(TreeRole::Folder),
-              (std::vector<std::string>{"Root", "Photos", "2019", "Letters", "To the bank"}));
+              (std::vector<std::string> {"Root", "Photos", "2019", "Letters", "To the bank"}));
     EXPECT_EQ(h.session.Volume.FirstFatStart, m.layout.firstFat);
     EXPECT_EQ(h.session.Volume.SecondFatStart, m.layout.secondFat);
-    EXPECT_EQ(Column(h, 0), (std::vector<std::string>{"Photos", "Letters", "Read me first.txt"}));
+    EXPECT_EQ(Column(h, 0), (std::vector<std::string> {"Photos", "Letters", "Read me first.txt"}));
     EXPECT_EQ(Column(h, 2)[2], "1300");
 
     // The explorer works as after a standard scan: a folder row opens the folder.
     const int letters = RowOf(h, "Letters");
     h.surface.SelectListRows({letters}, letters);
     h.dlg->OnListDoubleClick();
-    EXPECT_EQ(Column(h, 0), (std::vector<std::string>{"To the bank", "xLDNOTE.TXT"}));
+    EXPECT_EQ(Column(h, 0), (std::vector<std::string> {"To the bank", "xLDNOTE.TXT"}));
     EXPECT_EQ(Column(h, 1)[1].rfind("Deleted ", 0), 0u);
 
     // Recover All writes every file of the volume, byte for byte.
@@ -175,7 +175,7 @@ TEST(AdvancedExplorerRoad, LostFat32VolumeFromTheDriveStepToRecoveredFiles)
     WaitForJob(h);
     ExpectExplorerStep(h);
     EXPECT_EQ(h.surface.TreeTexts(TreeRole::Folder),
-              (std::vector<std::string>{"Root", "Photos", "2019", "Letters", "To the bank"}));
+              (std::vector<std::string> {"Root", "Photos", "2019", "Letters", "To the bank"}));
     EXPECT_EQ(h.session.Fat.FatFileCount, 5u);
     EXPECT_EQ(h.session.Fat.FatFileList.front().FileNumber, 0u);
 }
@@ -195,14 +195,14 @@ TEST(AdvancedExplorerRoad, DemoDiskNtfsVolumeWithoutBootSector)
     WaitForJob(h);
     ASSERT_EQ(h.surface.Messages().size(), 1u);
     ASSERT_EQ(h.session.PartitionCount, 3);
-    const std::vector<std::pair<uint32_t, uint32_t>> expected{{63, 112392}, {112455, 128520}, {353493, 48132}};
+    const std::vector<std::pair<uint32_t, uint32_t>> expected {{63, 112392}, {112455, 128520}, {353493, 48132}};
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(h.session.Partitions[i].start, expected[i].first) << i;
         EXPECT_EQ(h.session.Partitions[i].sectorCount, expected[i].second) << i;
     }
     EXPECT_EQ(h.surface.TreeTexts(TreeRole::Partition),
-              (std::vector<std::string>{"Storage Device 0", "Partition 1 - FAT16", "Partition 2 - FAT32",
-                                        "Partition 3 - FAT16"}));
+              (std::vector<std::string> {"Storage Device 0", "Partition 1 - FAT16", "Partition 2 - FAT32",
+                                         "Partition 3 - FAT16"}));
     // The disk's root item gives the whole drive.
     h.Click(TreeRole::Partition, "Storage Device 0");
     EXPECT_EQ(h.Text(kIdStartSector), "0");
@@ -210,7 +210,7 @@ TEST(AdvancedExplorerRoad, DemoDiskNtfsVolumeWithoutBootSector)
     h.surface.SetComboSelection(kIdFsCombo, 2);
     h.Next();
     WaitForJob(h);
-    ASSERT_EQ(h.surface.TreeTexts(TreeRole::FoundFs), (std::vector<std::string>{"File Systems", "NTFS @241038"}));
+    ASSERT_EQ(h.surface.TreeTexts(TreeRole::FoundFs), (std::vector<std::string> {"File Systems", "NTFS @241038"}));
     h.Click(TreeRole::FoundFs, "NTFS @241038");
     h.Next();
     WaitForJob(h);
@@ -219,12 +219,12 @@ TEST(AdvancedExplorerRoad, DemoDiskNtfsVolumeWithoutBootSector)
     const std::vector<std::string> tree = h.surface.TreeTexts(TreeRole::Folder);
     ASSERT_GE(tree.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(tree.begin(), tree.begin() + 4),
-              (std::vector<std::string>{"Root", "$Extend", "Users", "Alice"}));
+              (std::vector<std::string> {"Root", "$Extend", "Users", "Alice"}));
     // Files come from the sweep's list: their ID is the sector of their record.
     const int media = RowOf(h, "Media");
     h.surface.SelectListRows({media}, media);
     h.dlg->OnListDoubleClick();
-    ASSERT_EQ(Column(h, 0), std::vector<std::string>{"video-sample.bin"});
+    ASSERT_EQ(Column(h, 0), std::vector<std::string> {"video-sample.bin"});
     const uint32_t id = static_cast<uint32_t>(std::stoul(h.surface.ListRowText(0, 5)));
     EXPECT_GT(id, 241038u);
     EXPECT_LE(id, 241038u + 112392u);

@@ -81,11 +81,11 @@ TEST_P(AdvancedRoad, SweepsIdentifiesAndOffersTheFileSystemsFound)
 
 INSTANTIATE_TEST_SUITE_P(
     Images, AdvancedRoad,
-    ::testing::Values(RoadCase{"fat16_noboot", "sweep_fat16_noboot.img", kFsFat16, {"File Systems", "FAT16 @2140"}},
-                      RoadCase{"ntfs_noboot", "sweep_ntfs_noboot.img", kFsNtfs, {"File Systems", "NTFS @2048"}},
-                      RoadCase{"ntfs_lost_mbr", "sweep_lost_mbr.img", kFsNtfs, {"File Systems", "NTFS @16128"}},
+    ::testing::Values(RoadCase {"fat16_noboot", "sweep_fat16_noboot.img", kFsFat16, {"File Systems", "FAT16 @2140"}},
+                      RoadCase {"ntfs_noboot", "sweep_ntfs_noboot.img", kFsNtfs, {"File Systems", "NTFS @2048"}},
+                      RoadCase {"ntfs_lost_mbr", "sweep_lost_mbr.img", kFsNtfs, {"File Systems", "NTFS @16128"}},
                       // FAT16 chosen on a disk holding only NTFS: nothing, and Next is withdrawn.
-                      RoadCase{"nothing", "sweep_ntfs_noboot.img", kFsFat16, {"File Systems"}}),
+                      RoadCase {"nothing", "sweep_ntfs_noboot.img", kFsFat16, {"File Systems"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Stop during the sweep: what was found before the stop is still identified and listed.
@@ -121,7 +121,7 @@ TEST(AdvancedSweepJob, StopStillListsWhatWasFound)
     EXPECT_EQ(session.Sweep.FolderFoundCount, 2u);
     EXPECT_EQ(session.WizardStep, 2);
     ASSERT_EQ(session.Sweep.FoundFsCount, 1);
-    EXPECT_EQ(ui.TreeTexts(TreeRole::FoundFs), (std::vector<std::string>{"File Systems", "FAT16 @2140"}));
+    EXPECT_EQ(ui.TreeTexts(TreeRole::FoundFs), (std::vector<std::string> {"File Systems", "FAT16 @2140"}));
     EXPECT_EQ(session.StopRequested.load(), 0);
     EXPECT_EQ(session.MenuState, 2);
 }

@@ -39,8 +39,8 @@ TEST(AdvancedRoadWizard, LostPartitionsSweepAndFoundFileSystems)
     EXPECT_EQ(messages[0].text, " No partitions found, going to make a quick search for missing partitions");
     EXPECT_EQ(h.session.WizardStep, 1);
     EXPECT_EQ(Texts(h, TreeRole::Partition),
-              (std::vector<std::string>{"Storage Device 0", "Partition 1 - FAT16", "Partition 2 - NTFS",
-                                        "Partition 3 - FAT32"}));
+              (std::vector<std::string> {"Storage Device 0", "Partition 1 - FAT16", "Partition 2 - NTFS",
+                                         "Partition 3 - FAT32"}));
     for (int id : {kIdNext, kIdBack, kIdSearchPartitions}) {
         EXPECT_TRUE(h.Visible(id)) << id;
         EXPECT_TRUE(h.Enabled(id)) << id;
@@ -58,8 +58,8 @@ TEST(AdvancedRoadWizard, LostPartitionsSweepAndFoundFileSystems)
     h.Next();
     WaitForJob(h);
     EXPECT_EQ(h.session.WizardStep, 2);
-    EXPECT_EQ(h.session.Sweep.BootSectorList, (std::vector<uint32_t>{16128, 16128 + 16001}));
-    EXPECT_EQ(Texts(h, TreeRole::FoundFs), (std::vector<std::string>{"File Systems", "NTFS @16128"}));
+    EXPECT_EQ(h.session.Sweep.BootSectorList, (std::vector<uint32_t> {16128, 16128 + 16001}));
+    EXPECT_EQ(Texts(h, TreeRole::FoundFs), (std::vector<std::string> {"File Systems", "NTFS @16128"}));
     EXPECT_TRUE(h.surface.Tree(TreeRole::FoundFs).visible);
     EXPECT_FALSE(h.surface.Tree(TreeRole::Partition).visible);
     EXPECT_TRUE(h.Visible(kIdBack));
@@ -98,7 +98,8 @@ TEST(AdvancedRoadWizard, LostPartitionsSweepAndFoundFileSystems)
     ASSERT_EQ(h.session.Sweep.FoundFsCount, 1);
     const uint32_t base = h.session.Sweep.FoundFsList[0].Params.ClusterBase;
     EXPECT_GT(base, 32130u);
-    EXPECT_EQ(Texts(h, TreeRole::FoundFs), (std::vector<std::string>{"File Systems", "FAT32 @" + std::to_string(base)}));
+    EXPECT_EQ(Texts(h, TreeRole::FoundFs),
+              (std::vector<std::string> {"File Systems", "FAT32 @" + std::to_string(base)}));
     h.Click(TreeRole::FoundFs, "FAT32 @" + std::to_string(base));
     EXPECT_EQ(h.Text(kIdInfoValue3), std::to_string((32130 + 80320 - base) / 2048) + " MB");
     EXPECT_EQ(h.session.Volume.RootDirStart, 2u);
@@ -137,14 +138,15 @@ TEST(AdvancedRoadWizard, NothingFoundWithdrawsNext)
     // No table, no boot sector on the grid: the advance message, Next still offered.
     auto messages = h.surface.Messages();
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[1].text, "No partition found, select file system type, and press next to search the full disk "
-                                "or you can define the searching range");
+    EXPECT_EQ(messages[1].text,
+              "No partition found, select file system type, and press next to search the full disk "
+              "or you can define the searching range");
     EXPECT_TRUE(h.Visible(kIdNext));
     h.surface.SetComboSelection(kIdFsCombo, 0); // FAT16 on an NTFS disk
     h.Next();
     WaitForJob(h);
     EXPECT_EQ(h.session.WizardStep, 2);
-    EXPECT_EQ(Texts(h, TreeRole::FoundFs), std::vector<std::string>{"File Systems"});
+    EXPECT_EQ(Texts(h, TreeRole::FoundFs), std::vector<std::string> {"File Systems"});
     EXPECT_FALSE(h.Visible(kIdNext));
     EXPECT_FALSE(h.Enabled(kIdNext));
     EXPECT_TRUE(h.Visible(kIdBack));

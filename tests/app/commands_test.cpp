@@ -45,24 +45,25 @@ TEST_P(MenuTable, EnablesTheItemAtEachState)
     }
 }
 
-constexpr std::array<bool, 4> kExplorerOnly{false, false, false, true};
-constexpr std::array<bool, 4> kAlways{true, true, true, true};
+constexpr std::array<bool, 4> kExplorerOnly {false, false, false, true};
+constexpr std::array<bool, 4> kAlways {true, true, true, true};
 
 INSTANTIATE_TEST_SUITE_P(
     Items, MenuTable,
-    ::testing::Values(MenuRow{"Recover Selected", kCmdRecoverSelected, 3, kExplorerOnly},
-                      MenuRow{"Recover All", kCmdRecoverAll, 3, kExplorerOnly},
-                      MenuRow{"Save Recovery Snapshot", kCmdSaveSnapshot, 3, kExplorerOnly},
-                      MenuRow{"Load Recovery Snapshot", kCmdLoadSnapshot, 1, {false, true, true, false}},
-                      MenuRow{"Icons", kCmdViewIcons, 3, kExplorerOnly}, MenuRow{"List", kCmdViewList, 3, kExplorerOnly},
-                      MenuRow{"Details", kCmdViewDetails, 3, kExplorerOnly},
-                      MenuRow{"Find Files", kCmdFindFiles, 3, kExplorerOnly},
-                      MenuRow{"File Filters", kCmdFileFilters, 3, kExplorerOnly},
-                      MenuRow{"Settings on the drive list", kCmdSettings, 0, kAlways},
-                      MenuRow{"Settings past the drive list", kCmdSettings, 1, {false, true, true, true}},
-                      MenuRow{"Drive Information", kCmdDriveInformation, 3, kExplorerOnly},
-                      MenuRow{"Exit", kCmdExit, 1, kAlways}, MenuRow{"Live Update", kCmdLiveUpdate, 1, kAlways},
-                      MenuRow{"Contents", kCmdHelpContents, 1, kAlways}, MenuRow{"About", kCmdAbout, 1, kAlways}),
+    ::testing::Values(MenuRow {"Recover Selected", kCmdRecoverSelected, 3, kExplorerOnly},
+                      MenuRow {"Recover All", kCmdRecoverAll, 3, kExplorerOnly},
+                      MenuRow {"Save Recovery Snapshot", kCmdSaveSnapshot, 3, kExplorerOnly},
+                      MenuRow {"Load Recovery Snapshot", kCmdLoadSnapshot, 1, {false, true, true, false}},
+                      MenuRow {"Icons", kCmdViewIcons, 3, kExplorerOnly},
+                      MenuRow {"List", kCmdViewList, 3, kExplorerOnly},
+                      MenuRow {"Details", kCmdViewDetails, 3, kExplorerOnly},
+                      MenuRow {"Find Files", kCmdFindFiles, 3, kExplorerOnly},
+                      MenuRow {"File Filters", kCmdFileFilters, 3, kExplorerOnly},
+                      MenuRow {"Settings on the drive list", kCmdSettings, 0, kAlways},
+                      MenuRow {"Settings past the drive list", kCmdSettings, 1, {false, true, true, true}},
+                      MenuRow {"Drive Information", kCmdDriveInformation, 3, kExplorerOnly},
+                      MenuRow {"Exit", kCmdExit, 1, kAlways}, MenuRow {"Live Update", kCmdLiveUpdate, 1, kAlways},
+                      MenuRow {"Contents", kCmdHelpContents, 1, kAlways}, MenuRow {"About", kCmdAbout, 1, kAlways}),
     [](const auto& info) {
         std::string n = info.param.item;
         for (char& c : n)
@@ -93,25 +94,24 @@ TEST_P(ToolbarGuards, ActOnlyWhileTheirItemIsEnabled)
     SetMenuState(session, surface, c.menuState);
     EXPECT_TRUE(commands.OnCommand(c.button));
     if (*c.hostCall)
-        EXPECT_EQ(host.calls, std::vector<std::string>{c.hostCall});
+        EXPECT_EQ(host.calls, std::vector<std::string> {c.hostCall});
     else
         EXPECT_TRUE(host.calls.empty()) << host.calls.front();
     EXPECT_TRUE(surface.Messages().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Buttons, ToolbarGuards,
-    ::testing::Values(GuardCase{"LoadAtTheExplorerDoesNothing", kBtnLoadSnapshot, 3, 3, ""},
-                      GuardCase{"LoadAtThePartitionList", kBtnLoadSnapshot, 1, 1, "load"},
-                      GuardCase{"LoadAtTheFoundFileSystems", kBtnLoadSnapshot, 2, 2, "load"},
-                      GuardCase{"SaveBeforeTheExplorerDoesNothing", kBtnSaveSnapshot, 1, 1, ""},
-                      GuardCase{"SaveAtTheExplorer", kBtnSaveSnapshot, 3, 3, "save"},
-                      GuardCase{"FindBeforeTheExplorerDoesNothing", kBtnFindFiles, 2, 2, ""},
-                      GuardCase{"FindAtTheExplorer", kBtnFindFiles, 3, 3, "find"},
-                      GuardCase{"SettingsOnTheDriveList", kBtnSettings, 0, 0, "settings"},
-                      GuardCase{"SettingsWhileAScanRunsDoesNothing", kBtnSettings, 0, 1, ""},
-                      GuardCase{"SettingsAtThePartitionList", kBtnSettings, 1, 1, "settings"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Buttons, ToolbarGuards,
+                         ::testing::Values(GuardCase {"LoadAtTheExplorerDoesNothing", kBtnLoadSnapshot, 3, 3, ""},
+                                           GuardCase {"LoadAtThePartitionList", kBtnLoadSnapshot, 1, 1, "load"},
+                                           GuardCase {"LoadAtTheFoundFileSystems", kBtnLoadSnapshot, 2, 2, "load"},
+                                           GuardCase {"SaveBeforeTheExplorerDoesNothing", kBtnSaveSnapshot, 1, 1, ""},
+                                           GuardCase {"SaveAtTheExplorer", kBtnSaveSnapshot, 3, 3, "save"},
+                                           GuardCase {"FindBeforeTheExplorerDoesNothing", kBtnFindFiles, 2, 2, ""},
+                                           GuardCase {"FindAtTheExplorer", kBtnFindFiles, 3, 3, "find"},
+                                           GuardCase {"SettingsOnTheDriveList", kBtnSettings, 0, 0, "settings"},
+                                           GuardCase {"SettingsWhileAScanRunsDoesNothing", kBtnSettings, 0, 1, ""},
+                                           GuardCase {"SettingsAtThePartitionList", kBtnSettings, 1, 1, "settings"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Keeps every change of one control's enabled state.
 class EnableLogSurface : public test::RecordingSurface {
@@ -145,17 +145,17 @@ TEST(Commands, SettingsAlongTheRoad)
     CRecoveryWizardDlg dlg(session, surface, {guard.path()});
     dlg.SetDriveSources("/nonexistent/sys/block", "/nonexistent/dev");
     dlg.OnInitDialog();
-    EXPECT_EQ(surface.Log(), std::vector<bool>{true}); // the drive list
+    EXPECT_EQ(surface.Log(), std::vector<bool> {true}); // the drive list
 
     dlg.OnTreeLButtonDown(TreeRole::Device, {surface.Tree(TreeRole::Device).items.at(1).handle, true});
     dlg.OnCommand(kIdNext);
-    EXPECT_EQ(surface.Log(), (std::vector<bool>{true, true})); // the partition list
+    EXPECT_EQ(surface.Log(), (std::vector<bool> {true, true})); // the partition list
     dlg.OnTreeLButtonDown(TreeRole::Partition, {surface.Tree(TreeRole::Partition).items.at(1).handle, true});
     dlg.OnCommand(kIdNext);
     dlg.Runner().Wait();
     ASSERT_EQ(session.WizardStep, 3);
     // Greyed while the scan ran, offered again at the explorer.
-    EXPECT_EQ(surface.Log(), (std::vector<bool>{true, true, false, true}));
+    EXPECT_EQ(surface.Log(), (std::vector<bool> {true, true, false, true}));
     dlg.OnCommand(kIdBack);
     EXPECT_TRUE(surface.Control(kCmdSettings).enabled);
 }
@@ -166,8 +166,8 @@ TEST(Commands, ViewModes)
     test::RecordingSurface surface;
     WizardCommands commands(session, surface);
     const std::pair<int, ListViewMode> cases[] = {{kCmdViewIcons, kListSmallIcons}, {kCmdViewList, kListList},
-                                                  {kCmdViewDetails, kListDetails},   {kCtxViewIcons, kListSmallIcons},
-                                                  {kCtxViewList, kListList},         {kCtxViewDetails, kListDetails}};
+                                                  {kCmdViewDetails, kListDetails},  {kCtxViewIcons, kListSmallIcons},
+                                                  {kCtxViewList, kListList},        {kCtxViewDetails, kListDetails}};
     for (const auto& [id, mode] : cases) {
         commands.OnCommand(id);
         EXPECT_EQ(surface.ViewMode(), mode) << id;
@@ -223,7 +223,7 @@ TEST(Commands, LiveUpdateLooksForTheUpdaterAsksAndStartsItWithTheToken)
     surface.QueueAnswer(1);
     commands.OnCommand(kCmdLiveUpdate);
     ASSERT_EQ(launcher.launches.size(), 1u);
-    EXPECT_EQ(launcher.launches[0], (std::vector<std::string>{updater, Deployment().UpdaterToken}));
+    EXPECT_EQ(launcher.launches[0], (std::vector<std::string> {updater, Deployment().UpdaterToken}));
     EXPECT_EQ(Deployment().UpdaterToken.size(), 7u);
     EXPECT_EQ(host.endCode, 0);
 }
@@ -232,7 +232,8 @@ TEST(Commands, ContentsAndTheHomePage)
 {
     test::DesktopSandbox desk;
     desk.AddApp("help.desktop", "Help Viewer", "/bin/true %f", "application/vnd.ms-htmlhelp;");
-    desk.AddApp("browser.desktop", "Browser", "/bin/true --new-tab %u", "x-scheme-handler/https;x-scheme-handler/http;");
+    desk.AddApp("browser.desktop", "Browser", "/bin/true --new-tab %u",
+                "x-scheme-handler/https;x-scheme-handler/http;");
     test::TempFolder dir;
     ScanSession session;
     session.AppDirectory = dir.path() + "/";
@@ -251,11 +252,11 @@ TEST(Commands, ContentsAndTheHomePage)
     test::DesktopSandbox::Write(help, "ITSF");
     commands.OnCommand(kCmdHelpContents);
     ASSERT_EQ(launcher.launches.size(), 1u);
-    EXPECT_EQ(launcher.launches[0], (std::vector<std::string>{"/bin/true", help}));
+    EXPECT_EQ(launcher.launches[0], (std::vector<std::string> {"/bin/true", help}));
 
     commands.OnCommand(kBtnHomePage);
     ASSERT_EQ(launcher.launches.size(), 2u);
-    EXPECT_EQ(launcher.launches[1], (std::vector<std::string>{"/bin/true", "--new-tab", Deployment().HomePage}));
+    EXPECT_EQ(launcher.launches[1], (std::vector<std::string> {"/bin/true", "--new-tab", Deployment().HomePage}));
     EXPECT_EQ(surface.Messages().size(), 1u);
 }
 

@@ -129,7 +129,7 @@ TEST(ExplorerCommands, RenameThenOpenAndRecoverUseTheNewName)
     e.Command(kCtxOpen);
     ASSERT_EQ(launcher.launches.size(), 1u);
     const std::string copy = e.h.session.OpenFolder + "b.txt";
-    EXPECT_EQ(launcher.launches[0], (std::vector<std::string>{"/bin/true", copy}));
+    EXPECT_EQ(launcher.launches[0], (std::vector<std::string> {"/bin/true", copy}));
     EXPECT_EQ(test::ReadWholeFile(copy), "hello world\n");
 
     // Recovery writes it as b.txt.
@@ -156,7 +156,8 @@ TEST(ExplorerCommands, AnEmptyOrCancelledRenameKeepsTheOldName)
         EXPECT_EQ(e.h.session.RenameInProgress, 0);
     }
     const auto& files = e.h.session.Fat.FatFileList;
-    EXPECT_EQ(std::count_if(files.begin(), files.end(), [](const FatFileEntry& f) { return f.Name == "Report.doc"; }), 1);
+    EXPECT_EQ(std::count_if(files.begin(), files.end(), [](const FatFileEntry& f) { return f.Name == "Report.doc"; }),
+              1);
     // With the tree focused there is nothing to rename.
     e.host.editRow = -1;
     e.h.session.TreeHasFocus = 1;
@@ -174,7 +175,8 @@ TEST(ExplorerCommands, RenamingAFolderRenamesItsTreeItemAndTheFindPaths)
     e.h.dlg->Commands().OnEndLabelEdit(row, "Papers", false);
     EXPECT_EQ(e.h.surface.TreeItemText(TreeRole::Folder, item), "Papers");
     const auto& folders = e.h.session.Fat.FatFolderList;
-    EXPECT_EQ(std::count_if(folders.begin(), folders.end(), [](const FatFolderEntry& f) { return f.Name == "Papers"; }), 1);
+    EXPECT_EQ(std::count_if(folders.begin(), folders.end(), [](const FatFolderEntry& f) { return f.Name == "Papers"; }),
+              1);
 
     std::vector<FindHit> hits;
     SearchFiles(e.h.session, ReadFolderPaths(e.h.session, e.h.surface), "report", nullptr,
@@ -205,7 +207,7 @@ TEST_P(ExplorerProperties, OfTheSelectedRow)
         e.OpenFolder(f);
     e.Select(c.row);
     e.Command(kCtxProperties);
-    ASSERT_EQ(e.host.calls, std::vector<std::string>{"properties"});
+    ASSERT_EQ(e.host.calls, std::vector<std::string> {"properties"});
     EXPECT_EQ(e.host.properties.Name, c.row);
     EXPECT_EQ(e.host.properties.Size, c.size);
     EXPECT_EQ(e.host.properties.Contains, c.contains);
@@ -215,13 +217,13 @@ TEST_P(ExplorerProperties, OfTheSelectedRow)
     EXPECT_EQ(e.host.properties.Created, "01-01-2004 ");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, ExplorerProperties,
-    ::testing::Values(PropertiesCase{{}, "Three", "Less than 1 MB", "3 File(s) and 1 Folder(s)"},
-                      PropertiesCase{{}, "BIG.BIN", "1025 KB", ""},
-                      PropertiesCase{{}, "Media", "5 MB", "2 File(s) and 2 Folder(s)"},
-                      PropertiesCase{{"Three"}, "ONE.TXT", "1 KB", ""},
-                      PropertiesCase{{"Three"}, "EMPTY", "Less than 1 MB", "0 File(s) and 0 Folder(s)"}));
+INSTANTIATE_TEST_SUITE_P(Rows, ExplorerProperties,
+                         ::testing::Values(PropertiesCase {{}, "Three", "Less than 1 MB", "3 File(s) and 1 Folder(s)"},
+                                           PropertiesCase {{}, "BIG.BIN", "1025 KB", ""},
+                                           PropertiesCase {{}, "Media", "5 MB", "2 File(s) and 2 Folder(s)"},
+                                           PropertiesCase {{"Three"}, "ONE.TXT", "1 KB", ""},
+                                           PropertiesCase {
+                                               {"Three"}, "EMPTY", "Less than 1 MB", "0 File(s) and 0 Folder(s)"}));
 
 TEST(ExplorerCommands, PropertiesWithoutASelectionDoesNothing)
 {

@@ -39,8 +39,8 @@ void ScanPartitionOne(WizardHarness& h)
     h.dlg->Runner().Wait();
 }
 
-const std::vector<std::string> kRoot{"Reuse", "Docs", "DELDIR", "Trash", "abcdefghijklmnopqrstuvwxyz",
-                                     "THREE.BIN", "xBC.TXT", "Long deleted name.txt"};
+const std::vector<std::string> kRoot {
+    "Reuse", "Docs", "DELDIR", "Trash", "abcdefghijklmnopqrstuvwxyz", "THREE.BIN", "xBC.TXT", "Long deleted name.txt"};
 
 TEST(ExplorerWizard, ScanBrowseBackAndScanAgain)
 {
@@ -60,22 +60,22 @@ TEST(ExplorerWizard, ScanBrowseBackAndScanAgain)
 
     // Double-click a folder row, then one inside it.
     DoubleClickRow(h, "Docs");
-    EXPECT_EQ(Names(h.surface), (std::vector<std::string>{"Zeta", "Alpha", "Report 2004.doc", "README.TXT"}));
+    EXPECT_EQ(Names(h.surface), (std::vector<std::string> {"Zeta", "Alpha", "Report 2004.doc", "README.TXT"}));
     DoubleClickRow(h, "Zeta");
-    EXPECT_EQ(Names(h.surface), std::vector<std::string>{"Deep notes.txt"});
+    EXPECT_EQ(Names(h.surface), std::vector<std::string> {"Deep notes.txt"});
     EXPECT_EQ(h.session.TreeHasFocus, 1);
     EXPECT_EQ(h.surface.Tree(TreeRole::Folder).selected, h.Item(TreeRole::Folder, "Zeta"));
 
     // Clicks on the folder tree.
     h.Click(TreeRole::Folder, "Alpha");
-    EXPECT_EQ(Names(h.surface), std::vector<std::string>{"A1.TXT"});
+    EXPECT_EQ(Names(h.surface), std::vector<std::string> {"A1.TXT"});
     h.Click(TreeRole::Folder, "Root");
     EXPECT_EQ(Names(h.surface), kRoot);
     // Enter with the tree focused opens the tree's selection.
     h.surface.SelectTreeItem(TreeRole::Folder, h.Item(TreeRole::Folder, "Trash"));
     h.session.TreeHasFocus = 1;
     h.dlg->PreTranslateMessage(WizardKey::Enter);
-    EXPECT_EQ(Names(h.surface), std::vector<std::string>{"xONE.TXT"});
+    EXPECT_EQ(Names(h.surface), std::vector<std::string> {"xONE.TXT"});
 
     // Back from the explorer: the partition step, the lists emptied.
     h.Back();
@@ -93,9 +93,9 @@ TEST(ExplorerWizard, ScanBrowseBackAndScanAgain)
     EXPECT_EQ(Names(h.surface), kRoot);
     EXPECT_EQ(h.surface.Tree(TreeRole::Folder).createCount, 2);
     DoubleClickRow(h, "Reuse");
-    EXPECT_EQ(Names(h.surface), (std::vector<std::string>{"xLD", "KEEP.TXT"}));
+    EXPECT_EQ(Names(h.surface), (std::vector<std::string> {"xLD", "KEEP.TXT"}));
     DoubleClickRow(h, "xLD");
-    EXPECT_EQ(Names(h.surface), std::vector<std::string>{"INNER.TXT"});
+    EXPECT_EQ(Names(h.surface), std::vector<std::string> {"INNER.TXT"});
     EXPECT_EQ(h.surface.Rows()[0].texts[1], "Deleted TXT File");
 }
 

@@ -26,27 +26,64 @@ struct LabelCase {
 
 const LabelCase kLabelCases[] = {
     {"Cleared", -1, 0, 0, {}, {}, false, ""},
-    {"Drives", 0, 0, 0,
-     {"Model                  ", "Capacity              ", "Cylinders              ", "Head                   ", "Sectors Per Track "},
-     {"", "", "", "", ""}, false, ""},
-    {"StandardMountFat", 2, 0, 200,
+    {"Drives",
+     0,
+     0,
+     0,
+     {"Model                  ", "Capacity              ", "Cylinders              ", "Head                   ",
+      "Sectors Per Track "},
+     {"", "", "", "", ""},
+     false,
+     ""},
+    {"StandardMountFat",
+     2,
+     0,
+     200,
      {"Folder(s) Found    ", "File(s) Found      ", "Current Sector       ", "Last File/Folder       ", nullptr},
-     {"", "", "", "", nullptr}, true, "Mounting volume, please wait..."},
-    {"StandardMountNtfs", 2, 0, 300,
+     {"", "", "", "", nullptr},
+     true,
+     "Mounting volume, please wait..."},
+    {"StandardMountNtfs",
+     2,
+     0,
+     300,
      {"Folder(s) Found    ", "File(s) Found      ", "Current Sector       ", "Last File/Folder       ", nullptr},
-     {"", "", "", "", nullptr}, true, ""},
-    {"SweepNtfs", 3, 300, 0,
-     {"Boot Sector(s) Found    ", "Index Entries Found  ", "File(s) Found  ", "Folder(s) Found       ", "Current Sector        "},
-     {"0", "0", "0", "0", ""}, true, ""},
-    {"SweepFat", 3, 100, 0,
+     {"", "", "", "", nullptr},
+     true,
+     ""},
+    {"SweepNtfs",
+     3,
+     300,
+     0,
+     {"Boot Sector(s) Found    ", "Index Entries Found  ", "File(s) Found  ", "Folder(s) Found       ",
+      "Current Sector        "},
+     {"0", "0", "0", "0", ""},
+     true,
+     ""},
+    {"SweepFat",
+     3,
+     100,
+     0,
      {"Boot Sector(s) Found    ", "Folder(s) Found  ", "Current Sector  ", nullptr, nullptr},
-     {"0", "0", "0", nullptr, nullptr}, true, ""},
-    {"FoundNtfs", 4, 300, 0,
+     {"0", "0", "0", nullptr, nullptr},
+     true,
+     ""},
+    {"FoundNtfs",
+     4,
+     300,
+     0,
      {"File System Start  ", "Sectors Per Cluster  ", "MFT Start  ", "MFT Mirror Start", "File System Size  "},
-     {"", "", "", "", ""}, true, ""},
-    {"FoundFat", 4, 200, 0,
+     {"", "", "", "", ""},
+     true,
+     ""},
+    {"FoundFat",
+     4,
+     200,
+     0,
      {"File System Start  ", "Sectors Per Cluster  ", "File System Size  ", nullptr, nullptr},
-     {"", "", "", nullptr, nullptr}, true, ""},
+     {"", "", "", nullptr, nullptr},
+     true,
+     ""},
 };
 
 constexpr int kCaptionIds[] = {1018, 1058, 1060, 1062, 1064};
@@ -265,13 +302,13 @@ TEST(Screens, QuickHelpTextsStartOnAFreshIndentedLine)
 
 TEST(Screens, BalloonsAreQtRichTextWithTheirTexts)
 {
-    for (const char* phrase : {"SCAN TYPE", "Standard Scan", "This is fast mode for recovering data.",
-                               " select this for cases like:- File deletion,", "Partition deletion, Bad Sectors etc.",
-                               "Advence Mode", "This is deep and more efficient method  ",
-                               "or where Standard Scan fails to recover the data."})
+    for (const char* phrase :
+         {"SCAN TYPE", "Standard Scan", "This is fast mode for recovering data.",
+          " select this for cases like:- File deletion,", "Partition deletion, Bad Sectors etc.", "Advence Mode",
+          "This is deep and more efficient method  ", "or where Standard Scan fails to recover the data."})
         EXPECT_NE(ScanTypeBalloon().find(phrase), std::string::npos) << phrase;
-    for (const char* phrase : {"Scan Control", "Here select the file system to recover and ",
-                               " the range of the disk area to scan."})
+    for (const char* phrase :
+         {"Scan Control", "Here select the file system to recover and ", " the range of the disk area to scan."})
         EXPECT_NE(ScanControlBalloon().find(phrase), std::string::npos) << phrase;
     for (const std::string* b : {&ScanTypeBalloon(), &ScanControlBalloon()}) {
         EXPECT_EQ(b->rfind("<table", 0), 0u);

@@ -250,8 +250,7 @@ class PressStop : public test::RecordingSurface {
 public:
     PressStop(ScanSession& s, int answer, int atProgress, std::string atName = "")
         : session_(s), answer_(answer), atProgress_(atProgress), atName_(std::move(atName))
-    {
-    }
+    {}
     void SetProgress(int position) override
     {
         test::RecordingSurface::SetProgress(position);

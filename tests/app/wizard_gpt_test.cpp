@@ -51,17 +51,25 @@ TEST_P(WizardGpt, ListsTheRowsAtThePartitionStepAndSelectsThem)
 
 INSTANTIATE_TEST_SUITE_P(
     Images, WizardGpt,
-    ::testing::Values(
-        WizardGptCase{"gpt_basic.img",
-                      {"Storage Device 0", "Partition 1 - NTFS", "Partition 2 - FAT32", "Partition 3 - FAT16"},
-                      {},
-                      "Partition 2 - FAT32",
-                      10240, 79871, 69632, kFsFat32, "34 MB ( Aprox )"},
-        WizardGptCase{"gpt_huge.img",
-                      {"Storage Device 0", "Partition 1 - FAT32", "Partition 2 - FAT16"},
-                      {"2 partitions lie beyond 2 TiB on this disk and cannot be listed or scanned"},
-                      "Partition 2 - FAT16",
-                      71680, 79871, 8192, kFsFat16, "4 MB ( Aprox )"}),
+    ::testing::Values(WizardGptCase {"gpt_basic.img",
+                                     {"Storage Device 0", "Partition 1 - NTFS", "Partition 2 - FAT32",
+                                      "Partition 3 - FAT16"},
+                                     {},
+                                     "Partition 2 - FAT32",
+                                     10240,
+                                     79871,
+                                     69632,
+                                     kFsFat32,
+                                     "34 MB ( Aprox )"},
+                      WizardGptCase {"gpt_huge.img",
+                                     {"Storage Device 0", "Partition 1 - FAT32", "Partition 2 - FAT16"},
+                                     {"2 partitions lie beyond 2 TiB on this disk and cannot be listed or scanned"},
+                                     "Partition 2 - FAT16",
+                                     71680,
+                                     79871,
+                                     8192,
+                                     kFsFat16,
+                                     "4 MB ( Aprox )"}),
     [](const auto& info) {
         std::string n = info.param.image;
         return n.substr(0, n.find('.'));

@@ -24,10 +24,17 @@ struct RootCase {
 };
 
 const RootCase kRootCases[] = {
-    {-1, 1, "My Computer", 4, true},  {-1, 2, "My Computer", 4, true}, {0, 1, "Storage Device 3", 0, true},
-    {0, 2, "Storage Device 3", 0, true}, {1, 1, "Root", 4, false},    {1, 2, "File Systems", 0, false},
-    {2, 2, "Root", 4, false},         {2, 1, nullptr, 0, false},       {3, 1, nullptr, 0, false},
-    {3, 2, nullptr, 0, false},        {1, -1, nullptr, 0, false},
+    {-1, 1, "My Computer", 4, true},
+    {-1, 2, "My Computer", 4, true},
+    {0, 1, "Storage Device 3", 0, true},
+    {0, 2, "Storage Device 3", 0, true},
+    {1, 1, "Root", 4, false},
+    {1, 2, "File Systems", 0, false},
+    {2, 2, "Root", 4, false},
+    {2, 1, nullptr, 0, false},
+    {3, 1, nullptr, 0, false},
+    {3, 2, nullptr, 0, false},
+    {1, -1, nullptr, 0, false},
 };
 
 class TreeRoots : public ::testing::TestWithParam<RootCase> {};
@@ -165,16 +172,16 @@ TEST_P(TreeClicks, DispatchByStep)
     const ClickCase& c = GetParam();
     ScanSession s;
     RecordingSurface ui;
-    const TreeRole role = c.step == 0   ? TreeRole::Device
-                          : c.step == 1 ? TreeRole::Partition
-                          : c.step == 2 ? TreeRole::FoundFs
-                                        : TreeRole::Folder;
+    const TreeRole role = c.step == 0 ? TreeRole::Device
+        : c.step == 1                 ? TreeRole::Partition
+        : c.step == 2                 ? TreeRole::FoundFs
+                                      : TreeRole::Folder;
     s.WizardStep = c.step == 0 ? -1 : c.step - 1;
     s.ScanType = c.scanType;
     const TreeItem root = CWizardTreeCtrl(s, ui, role).Create();
     std::map<std::string, TreeItem> items;
-    for (const char* text : {"Storage Device1", "Storage Device12", "Partition 1 - FAT16", "Partition 2 - NTFS",
-                             "NTFS @63", "Docs"})
+    for (const char* text :
+         {"Storage Device1", "Storage Device12", "Partition 1 - FAT16", "Partition 2 - NTFS", "NTFS @63", "Docs"})
         items[text] = ui.InsertTreeItem(role, root, text, 0, 0);
     items[ui.TreeItemText(role, root)] = root;
     if (role == TreeRole::Partition) {

@@ -112,10 +112,10 @@ TEST(CliAdvanced, DemoDiskWithoutMbrAndNtfsBootSector)
     const auto listing = nlohmann::json::parse(listed.out);
     for (const auto& p : listing["partitions"])
         rows.emplace_back(p["label"], p["start"], p["sectors"]);
-    EXPECT_EQ(rows, (std::vector<std::tuple<std::string, uint32_t, uint32_t>>{
-                        {"Partition 1 - FAT16", 63, 112392},
-                        {"Partition 2 - FAT32", 112455, 128520},
-                        {"Partition 3 - FAT16", 353493, 48132}}));
+    EXPECT_EQ(rows,
+              (std::vector<std::tuple<std::string, uint32_t, uint32_t>> {{"Partition 1 - FAT16", 63, 112392},
+                                                                         {"Partition 2 - FAT32", 112455, 128520},
+                                                                         {"Partition 3 - FAT16", 353493, 48132}}));
 
     test::TempFolder dir;
     const auto r = RunCli("--json recover " + guard.path() + " --sweep --fs NTFS --mount 1 --to " + dir.path() +
@@ -140,19 +140,21 @@ TEST(CliAdvanced, RecoverChosenPathsOfAFat32VolumeFoundWithoutBootSector)
     test::ImageGuard guard(test::FixturePath("adv_fat32_noboot.img"));
     const test::AdvManifest m = test::ReadAdvManifest("adv_fat32_noboot.manifest");
     test::TempFolder dir;
-    const auto r = RunCli("--json recover " + guard.path() + " --sweep --fs fat32 --start 2048 --end 142048 --mount 1 --to " +
-                          dir.path() + " WORK README.TXT");
+    const auto r =
+        RunCli("--json recover " + guard.path() + " --sweep --fs fat32 --start 2048 --end 142048 --mount 1 --to " +
+               dir.path() + " WORK README.TXT");
     ASSERT_EQ(r.status, 0) << r.out;
     const auto doc = nlohmann::json::parse(r.out);
     std::map<std::string, std::string> written;
     for (const auto& f : doc["files"])
         written[f["path"].get<std::string>()] = test::Sha256Hex(test::ReadWholeFile(f["output"].get<std::string>()));
-    EXPECT_EQ(written, (std::map<std::string, std::string>{
-                           {"README.TXT", m.Entry("README.TXT").sha256},
-                           {"WORK/PLAN.DOC", m.Entry("WORK/PLAN.DOC").sha256},
-                           {"WORK/xRAFT.DOC", m.Entry("WORK/DRAFT.DOC").sha256},
-                           {"WORK/Final plan.doc", m.Entry("WORK/Final plan.doc").sha256},
-                       }));
+    EXPECT_EQ(written,
+              (std::map<std::string, std::string> {
+                  {"README.TXT", m.Entry("README.TXT").sha256},
+                  {"WORK/PLAN.DOC", m.Entry("WORK/PLAN.DOC").sha256},
+                  {"WORK/xRAFT.DOC", m.Entry("WORK/DRAFT.DOC").sha256},
+                  {"WORK/Final plan.doc", m.Entry("WORK/Final plan.doc").sha256},
+              }));
 }
 
 TEST(CliAdvanced, MountedSweepSavedAsASnapshotLoadsTheSameEntries)

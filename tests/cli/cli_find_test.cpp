@@ -17,8 +17,8 @@ TEST(CliFind, MatchesOfAPartitionAsTheDialogListsThem)
     ASSERT_EQ(r.status, 0) << r.out;
     const auto doc = nlohmann::json::parse(r.out);
     ASSERT_EQ(doc["matches"].size(), 2u);
-    EXPECT_EQ(doc["matches"][0], (nlohmann::json{{"name", "REPORT.DOC"}, {"path", "\\"}, {"size", 300}}));
-    EXPECT_EQ(doc["matches"][1], (nlohmann::json{{"name", "OLD REPORT.TXT"}, {"path", "\\Docs"}, {"size", 50}}));
+    EXPECT_EQ(doc["matches"][0], (nlohmann::json {{"name", "REPORT.DOC"}, {"path", "\\"}, {"size", 300}}));
+    EXPECT_EQ(doc["matches"][1], (nlohmann::json {{"name", "OLD REPORT.TXT"}, {"path", "\\Docs"}, {"size", 50}}));
 
     const auto table = test::RunCli("find " + guard.path() + " --partition 1 '*.BIN'");
     EXPECT_EQ(table.status, 0);

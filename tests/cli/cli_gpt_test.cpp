@@ -43,25 +43,24 @@ TEST_P(CliTables, JsonNamesTheTableAndListsItsRows)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Images, CliTables,
-    ::testing::Values(CliCase{"gpt_basic.img",
-                              "GPT",
-                              {{"Partition 1 - NTFS", 81920, 8192, "NTFS"},
-                               {"Partition 2 - FAT32", 10240, 69632, "FAT32"},
-                               {"Partition 3 - FAT16", 2048, 8192, "FAT16"}}},
-                      CliCase{"gpt_huge.img",
-                              "GPT",
-                              {{"Partition 1 - FAT32", 2048, 69632, "FAT32"},
-                               {"Partition 2 - FAT16", 71680, 8192, "FAT16"}}},
-                      CliCase{"pt_types.img",
-                              "MBR",
-                              {{"Partition 1 - NTFS", 2048, 2048, "NTFS"},
-                               {"Partition 2 - FAT32", 6144, 2048, "FAT32"}}}),
-    [](const auto& info) {
-        std::string n = info.param.image;
-        return n.substr(0, n.find('.'));
-    });
+INSTANTIATE_TEST_SUITE_P(Images, CliTables,
+                         ::testing::Values(CliCase {"gpt_basic.img",
+                                                    "GPT",
+                                                    {{"Partition 1 - NTFS", 81920, 8192, "NTFS"},
+                                                     {"Partition 2 - FAT32", 10240, 69632, "FAT32"},
+                                                     {"Partition 3 - FAT16", 2048, 8192, "FAT16"}}},
+                                           CliCase {"gpt_huge.img",
+                                                    "GPT",
+                                                    {{"Partition 1 - FAT32", 2048, 69632, "FAT32"},
+                                                     {"Partition 2 - FAT16", 71680, 8192, "FAT16"}}},
+                                           CliCase {"pt_types.img",
+                                                    "MBR",
+                                                    {{"Partition 1 - NTFS", 2048, 2048, "NTFS"},
+                                                     {"Partition 2 - FAT32", 6144, 2048, "FAT32"}}}),
+                         [](const auto& info) {
+                             std::string n = info.param.image;
+                             return n.substr(0, n.find('.'));
+                         });
 
 TEST(CliGpt, TextOutputNamesTheTable)
 {
@@ -103,8 +102,8 @@ TEST_P(GptRecover, EveryFileComesBackIdentical)
     const std::string dest = ::testing::TempDir() + "/vesker-gpt-" + std::to_string(row);
     std::filesystem::remove_all(dest);
     std::filesystem::create_directories(dest);
-    const auto rec = test::RunCli("recover --json " + guard.path() + " --partition " + std::to_string(row) +
-                                  " --to " + dest + " --all");
+    const auto rec = test::RunCli("recover --json " + guard.path() + " --partition " + std::to_string(row) + " --to " +
+                                  dest + " --all");
     ASSERT_EQ(rec.status, 0) << rec.out;
     const auto done = nlohmann::json::parse(rec.out);
     ASSERT_FALSE(part["files"].empty());

@@ -56,7 +56,7 @@ TEST(CliPartitions, PermissionDeniedIsNamed)
     }
     ASSERT_EQ(::chmod(img.c_str(), 0600), 0);
     const std::string cmd = "setpriv --reuid=65534 --regid=65534 --clear-groups " + std::string(VESKER_CLI_PATH) +
-                            " partitions " + img + " 2>&1";
+        " partitions " + img + " 2>&1";
     FILE* p = ::popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string out;

@@ -81,12 +81,17 @@ TEST(CliRecover, UsageAndFailures)
     test::TempFolder dir;
     EXPECT_EQ(RunCli("recover " + guard.path() + " --partition 1 --to " + dir.path()).status, 2) << "no --all, no path";
     EXPECT_EQ(RunCli("recover " + guard.path() + " --to " + dir.path() + " --all").status, 2) << "no source";
-    EXPECT_EQ(RunCli("recover " + guard.path() + " --partition 1 --to " + dir.path() + " --all --deleted maybe").status, 2);
+    EXPECT_EQ(RunCli("recover " + guard.path() + " --partition 1 --to " + dir.path() + " --all --deleted maybe").status,
+              2);
     EXPECT_EQ(RunCli("recover " + guard.path() + " --partition 1 --to " + dir.path() + " --all --filter " +
-                     std::string(20, 'a')).status, 2);
+                     std::string(20, 'a'))
+                  .status,
+              2);
     // An NTFS sweep of a FAT disk finds no file system to mount.
-    EXPECT_EQ(RunCli("recover " + guard.path() + " --sweep --fs NTFS --mount 1 --to " + dir.path() + " --all").status, 1);
-    EXPECT_EQ(RunCli("recover " + guard.path() + " --sweep --fs FAT16 --mount 99 --to " + dir.path() + " --all").status, 1)
+    EXPECT_EQ(RunCli("recover " + guard.path() + " --sweep --fs NTFS --mount 1 --to " + dir.path() + " --all").status,
+              1);
+    EXPECT_EQ(RunCli("recover " + guard.path() + " --sweep --fs FAT16 --mount 99 --to " + dir.path() + " --all").status,
+              1)
         << "no such found file system";
     EXPECT_EQ(RunCli("recover " + guard.path() + " --partition 9 --to " + dir.path() + " --all").status, 1);
     EXPECT_EQ(RunCli("recover " + guard.path() + " --partition 1 --to " + dir.path() + " No/Such.file").status, 1);
@@ -106,7 +111,8 @@ TEST(CliRecover, FromASnapshotInsteadOfAScan)
         ASSERT_EQ(SaveSnapshot(v.session, v.surface, dir / "vol"), 1);
     }
     test::ImageGuard guard(image);
-    auto r = RunCli("recover --json " + image + " --snapshot " + (dir / "vol.QSVX") + " --to " + (dir / "out") + " --all");
+    auto r =
+        RunCli("recover --json " + image + " --snapshot " + (dir / "vol.QSVX") + " --to " + (dir / "out") + " --all");
     ASSERT_EQ(r.status, 0) << r.out;
     auto doc = nlohmann::json::parse(r.out);
     EXPECT_EQ(doc["written"], listed);

@@ -26,7 +26,7 @@ test::CliResult RunCliAll(const std::string& args)
     test::CliResult r;
     if (!p)
         return r;
-    std::array<char, 4096> buf{};
+    std::array<char, 4096> buf {};
     size_t n;
     while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
         r.out.append(buf.data(), n);
@@ -117,7 +117,7 @@ std::vector<std::string> ListedNames(const nlohmann::json& m)
     const size_t slash = path.rfind('/');
     const std::string parent = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     const std::string name = path.substr(parent.size());
-    std::vector<std::string> out{path};
+    std::vector<std::string> out {path};
     if (m.contains("short_name"))
         out.push_back(parent + m["short_name"].get<std::string>());
     for (size_t n = 13; n < name.size(); n += 13)

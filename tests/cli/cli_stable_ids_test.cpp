@@ -86,8 +86,8 @@ TEST_P(StableIds, SameThroughTheTableTheLostPartitionSearchAndASnapshot)
 }
 
 INSTANTIATE_TEST_SUITE_P(Demo, StableIds,
-                         ::testing::Values(VolumeCase{"FAT16", 63}, VolumeCase{"FAT32", 112455},
-                                           VolumeCase{"NTFS", 241038}),
+                         ::testing::Values(VolumeCase {"FAT16", 63}, VolumeCase {"FAT32", 112455},
+                                           VolumeCase {"NTFS", 241038}),
                          [](const auto& info) { return std::string(info.param.fs); });
 
 } // namespace

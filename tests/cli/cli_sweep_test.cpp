@@ -43,13 +43,14 @@ TEST_P(CliSweep, ListsTheFileSystemsFound)
 
 INSTANTIATE_TEST_SUITE_P(
     Images, CliSweep,
-    ::testing::Values(SweepCase{"fat16_noboot", "sweep_fat16_noboot.img", "--fs fat16", 0, {"FAT16 @2140"}, {0}},
-                      // The range given ends at the NTFS volume's end.
-                      SweepCase{"ntfs_noboot", "sweep_ntfs_noboot.img", "--fs NTFS --start 2048 --end 34816", 0,
-                                {"NTFS @2048"}, {34816}},
-                      SweepCase{"lost_mbr_fat", "sweep_lost_mbr.img", "--fs FAT32", 0,
-                                {"FAT32 @33396", "FAT32 @157"}, {32130 + 80320, 0}},
-                      SweepCase{"nothing", "sweep_ntfs_noboot.img", "--fs FAT16", 1, {}, {}}),
+    ::testing::Values(
+        SweepCase {"fat16_noboot", "sweep_fat16_noboot.img", "--fs fat16", 0, {"FAT16 @2140"}, {0}},
+        // The range given ends at the NTFS volume's end.
+        SweepCase {
+            "ntfs_noboot", "sweep_ntfs_noboot.img", "--fs NTFS --start 2048 --end 34816", 0, {"NTFS @2048"}, {34816}},
+        SweepCase {
+            "lost_mbr_fat", "sweep_lost_mbr.img", "--fs FAT32", 0, {"FAT32 @33396", "FAT32 @157"}, {32130 + 80320, 0}},
+        SweepCase {"nothing", "sweep_ntfs_noboot.img", "--fs FAT16", 1, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliSweep, TextTableAndBadUsage)
@@ -89,7 +90,7 @@ TEST(CliPartitions, SearchFindsTheLostPartitions)
     std::vector<std::string> paths;
     for (const auto& e : doc["entries"])
         paths.push_back(e["path"]);
-    EXPECT_EQ(paths, (std::vector<std::string>{"HOME", "HOME/USER", "TMP"}));
+    EXPECT_EQ(paths, (std::vector<std::string> {"HOME", "HOME/USER", "TMP"}));
 }
 
 TEST(CliPartitions, SearchOnABlankDiskFindsNothing)

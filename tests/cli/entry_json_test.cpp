@@ -31,7 +31,7 @@ std::string Library(const ScanSession& s)
 
 // Names that need escaping: quote, backslash, the short escapes, other control bytes, DEL and
 // Latin-1 bytes that become two UTF-8 bytes.
-const char* const kNames[] = {"plain.txt", "quo\"te", "back\\slash", "tab\there", "nl\nx\r\b\f",
+const char* const kNames[] = {"plain.txt",   "quo\"te", "back\\slash",      "tab\there", "nl\nx\r\b\f",
                               "ctl\x01\x1f", "del\x7f", "caf\xe9 \xff.doc", ""};
 
 struct Case {
@@ -82,7 +82,7 @@ TEST_P(StreamedJson, MatchesTheLibraryDocument)
 }
 
 const Case kCases[] = {
-    {"Fat32", kFsFat32, 1, true}, {"Fat16Empty", kFsFat16, 1, false}, {"Ntfs", kFsNtfs, 1, true},
+    {"Fat32", kFsFat32, 1, true},    {"Fat16Empty", kFsFat16, 1, false}, {"Ntfs", kFsNtfs, 1, true},
     {"NtfsSweep", kFsNtfs, 2, true}, {"NtfsEmpty", kFsNtfs, 1, false},
 };
 

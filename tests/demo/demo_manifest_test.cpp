@@ -50,9 +50,9 @@ std::string ReadSector(const std::string& path, uint64_t lba)
 uint32_t Le32(const std::string& s, size_t at)
 {
     return static_cast<uint32_t>(static_cast<unsigned char>(s[at])) |
-           static_cast<uint32_t>(static_cast<unsigned char>(s[at + 1])) << 8 |
-           static_cast<uint32_t>(static_cast<unsigned char>(s[at + 2])) << 16 |
-           static_cast<uint32_t>(static_cast<unsigned char>(s[at + 3])) << 24;
+        static_cast<uint32_t>(static_cast<unsigned char>(s[at + 1])) << 8 |
+        static_cast<uint32_t>(static_cast<unsigned char>(s[at + 2])) << 16 |
+        static_cast<uint32_t>(static_cast<unsigned char>(s[at + 3])) << 24;
 }
 
 bool HasSignature(const std::string& s)
@@ -60,7 +60,10 @@ bool HasSignature(const std::string& s)
     return static_cast<unsigned char>(s[510]) == 0x55 && static_cast<unsigned char>(s[511]) == 0xAA;
 }
 
-bool IsExtendedType(uint8_t t) { return t == 0x05 || t == 0x0F; }
+bool IsExtendedType(uint8_t t)
+{
+    return t == 0x05 || t == 0x0F;
+}
 
 struct TableRow {
     uint8_t type = 0;
@@ -81,7 +84,7 @@ DiskTables ReadTables(const std::string& image)
     EXPECT_TRUE(HasSignature(mbr)) << "MBR signature";
     for (int k = 0; k < 4; ++k) {
         size_t e = 446 + 16 * k;
-        TableRow row{static_cast<uint8_t>(mbr[e + 4]), Le32(mbr, e + 8), Le32(mbr, e + 12), 0};
+        TableRow row {static_cast<uint8_t>(mbr[e + 4]), Le32(mbr, e + 8), Le32(mbr, e + 12), 0};
         if (row.type == 0)
             continue;
         if (IsExtendedType(row.type))
@@ -101,7 +104,7 @@ DiskTables ReadTables(const std::string& image)
         }
         std::string ebr = ReadSector(image, lba);
         EXPECT_TRUE(HasSignature(ebr)) << "EBR signature at sector " << lba;
-        TableRow row{static_cast<uint8_t>(ebr[446 + 4]), lba + Le32(ebr, 446 + 8), Le32(ebr, 446 + 12), lba};
+        TableRow row {static_cast<uint8_t>(ebr[446 + 4]), lba + Le32(ebr, 446 + 8), Le32(ebr, 446 + 12), lba};
         if (row.type != 0)
             t.data.push_back(row);
         uint8_t linkType = static_cast<uint8_t>(ebr[462 + 4]);

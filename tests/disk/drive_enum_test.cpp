@@ -20,8 +20,9 @@ class FakeSys {
 public:
     FakeSys()
     {
-        root_ = fs::temp_directory_path() / ("vesker-sys-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root_ = fs::temp_directory_path() /
+            ("vesker-sys-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
         fs::create_directories(root_ / "block");
         fs::create_directories(root_ / "dev");
@@ -78,7 +79,7 @@ TEST(DriveEnum, ListsWholeDisksInOrderWithModelsAndMissingMedia)
     EXPECT_EQ(e.session.Drives[0].sectorsPerTrack, 63u);
     EXPECT_EQ(e.session.Drives[0].cylinders, 16514064u / 16065);
     EXPECT_EQ(e.surface.TreeTexts(TreeRole::Device),
-              (std::vector<std::string>{"My Computer", "Storage Device0", "Storage Device1", "Storage Device2"}));
+              (std::vector<std::string> {"My Computer", "Storage Device0", "Storage Device1", "Storage Device2"}));
     auto tree = e.surface.Tree(TreeRole::Device);
     EXPECT_TRUE(tree.items[0].expanded);
     EXPECT_EQ(tree.items[1].image, 0);
@@ -107,7 +108,7 @@ TEST(DriveEnum, DriveInfoShowsGeometryAndCapacity)
 {
     ScanSession s;
     test::RecordingSurface ui;
-    s.Drives[0] = DriveInfo{16383, 16, 63, 16383u * 16 * 63, "Disk", 0, "/dev/x"};
+    s.Drives[0] = DriveInfo {16383, 16, 63, 16383u * 16 * 63, "Disk", 0, "/dev/x"};
     ShowDriveInfo(s, ui, 0);
     EXPECT_EQ(ui.ControlText(1019), "Disk");
     EXPECT_EQ(ui.ControlText(1059), "8063 MB ( Approx )");
@@ -144,13 +145,12 @@ TEST_P(ImageGeometryCases, FollowsTheChsEndsWhenTheyAgree)
     EXPECT_EQ(d.totalSectors, d.cylinders * d.heads * d.sectorsPerTrack);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ImageGeometryCases,
-    ::testing::Values(GeometryCase{"SixteenHeads", {{15, 63}, {15, 63}}, 16, 63},
-                      GeometryCase{"Disagree", {{15, 63}, {254, 63}}, 255, 63},
-                      GeometryCase{"NoEntries", {}, 255, 63},
-                      GeometryCase{"ThirtyTwoSectors", {{63, 32}}, 64, 32}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ImageGeometryCases,
+                         ::testing::Values(GeometryCase {"SixteenHeads", {{15, 63}, {15, 63}}, 16, 63},
+                                           GeometryCase {"Disagree", {{15, 63}, {254, 63}}, 255, 63},
+                                           GeometryCase {"NoEntries", {}, 255, 63},
+                                           GeometryCase {"ThirtyTwoSectors", {{63, 32}}, 64, 32}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vesker

@@ -93,8 +93,8 @@ Reads AcrossWindowEnds()
 }
 Reads AtTheEnd()
 {
-    return {{kImageBytes - 1024, 512}, {kImageBytes - 512, 512}, {kImageBytes - 512, 512},
-            {kImageBytes - 4096, 4096}, {kImageBytes - 256, 512}, {kImageBytes, 512}, {kImageBytes + 512, 512}};
+    return {{kImageBytes - 1024, 512}, {kImageBytes - 512, 512}, {kImageBytes - 512, 512}, {kImageBytes - 4096, 4096},
+            {kImageBytes - 256, 512},  {kImageBytes, 512},       {kImageBytes + 512, 512}};
 }
 Reads LargeAndSmall()
 {
@@ -102,7 +102,7 @@ Reads LargeAndSmall()
 }
 
 const Case kCases[] = {
-    {"Sequential512", Sequential512}, {"Records1024", Records1024},         {"Backwards", Backwards},
+    {"Sequential512", Sequential512}, {"Records1024", Records1024},           {"Backwards", Backwards},
     {"Interleaved", Interleaved},     {"AcrossWindowEnds", AcrossWindowEnds}, {"AtTheEnd", AtTheEnd},
     {"LargeAndSmall", LargeAndSmall},
 };

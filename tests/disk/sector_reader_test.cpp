@@ -83,13 +83,12 @@ TEST_P(SectorReaderBad, ResultIsThatOfTheLastRead)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SectorReaderBad,
-    ::testing::Values(BadCase{"OnlyLastBad", {3}, 3, 0, 3 + 3},
-                      BadCase{"OnlyFirstBad", {0}, 3, 1, 3 + 3},
-                      BadCase{"MiddleBadOneRetry", {1}, 1, 1, 4},
-                      BadCase{"NoRetries", {1}, 0, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SectorReaderBad,
+                         ::testing::Values(BadCase {"OnlyLastBad", {3}, 3, 0, 3 + 3},
+                                           BadCase {"OnlyFirstBad", {0}, 3, 1, 3 + 3},
+                                           BadCase {"MiddleBadOneRetry", {1}, 1, 1, 4},
+                                           BadCase {"NoRetries", {1}, 0, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SectorReader, PastTheEndFailsButReadsWhatExists)
 {

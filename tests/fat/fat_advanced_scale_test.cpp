@@ -20,10 +20,10 @@ namespace {
 constexpr uint32_t kSpc = 64;
 constexpr uint32_t kClusterBase = 1000;
 constexpr uint32_t kFat = 100;
-constexpr uint32_t kTop = 3;         // the folder whose directory names the others
+constexpr uint32_t kTop = 3;          // the folder whose directory names the others
 constexpr uint32_t kTopClusters = 98; // its directory: clusters 3 .. 100
-constexpr uint32_t kNamed = 100000;  // its subfolders: clusters 200 ...
-constexpr uint32_t kOrphans = 50000; // folders whose parents were not found
+constexpr uint32_t kNamed = 100000;   // its subfolders: clusters 200 ...
+constexpr uint32_t kOrphans = 50000;  // folders whose parents were not found
 
 uint32_t Lba(uint32_t cluster)
 {

@@ -61,9 +61,9 @@ std::string Label(const char* fs, uint32_t clusterBase)
 // ---- The worked example: SUB (1200) and DOCS (1350), LOST (900) whose start was zeroed -------
 
 struct Example {
-    test::ImageGuard guard{test::FixturePath("adv_fat16_example.img")};
+    test::ImageGuard guard {test::FixturePath("adv_fat16_example.img")};
     AdvManifest m = ReadAdvManifest("adv_fat16_example.manifest");
-    AdvancedSession d{guard.path()};
+    AdvancedSession d {guard.path()};
 
     uint64_t Size(const std::string& path) const { return m.Entry(path).size; }
 };
@@ -72,7 +72,7 @@ TEST(FatAdvancedMount, Fat16WithoutBootSectorIsFoundFromItsDirectoriesAndRebuilt
 {
     Example x;
     x.d.Sweep(kFsFat16);
-    ASSERT_EQ(x.d.FoundLabels(), std::vector<std::string>{Label("FAT16", x.m.layout.clusterBase)});
+    ASSERT_EQ(x.d.FoundLabels(), std::vector<std::string> {Label("FAT16", x.m.layout.clusterBase)});
     EXPECT_EQ(FoundFsSizeText(x.d.session.Sweep.FoundFsList[0].Params), "Unknown");
     ASSERT_TRUE(x.d.Mount(Label("FAT16", x.m.layout.clusterBase)));
     const ScanSession& s = x.d.session;
@@ -84,13 +84,14 @@ TEST(FatAdvancedMount, Fat16WithoutBootSectorIsFoundFromItsDirectoriesAndRebuilt
     EXPECT_EQ(s.Volume.RootDirStart, x.m.layout.rootDirStart);
 
     EXPECT_EQ(x.d.ui.TreeTexts(TreeRole::Folder),
-              (std::vector<std::string>{"Root", "SUB", "DOCS", "xONE", "Dir900", "Dir901", "Dir902"}));
-    EXPECT_EQ(Folders(s), (std::vector<Shown>{{"SUB", 0, false},
-                                              {"SUB/DOCS", 0, false},
-                                              {"SUB/DOCS/xONE", 0, true},
-                                              {"Dir900", 0, false},
-                                              {"Dir900/Dir901", 0, false},
-                                              {"Dir900/Dir902", 0, false}}));
+              (std::vector<std::string> {"Root", "SUB", "DOCS", "xONE", "Dir900", "Dir901", "Dir902"}));
+    EXPECT_EQ(Folders(s),
+              (std::vector<Shown> {{"SUB", 0, false},
+                                   {"SUB/DOCS", 0, false},
+                                   {"SUB/DOCS/xONE", 0, true},
+                                   {"Dir900", 0, false},
+                                   {"Dir900/Dir901", 0, false},
+                                   {"Dir900/Dir902", 0, false}}));
     // TOP took cluster 2, which the sweep does not record: neither it nor LOST's entry in it is
     // read, so the made-up parent keeps its name and has no dates; found folders keep the dates
     // of their "." entry.
@@ -102,17 +103,18 @@ TEST(FatAdvancedMount, Fat16WithoutBootSectorIsFoundFromItsDirectoriesAndRebuilt
     ASSERT_NE(sub, nullptr);
     EXPECT_NE(sub->WriteDate, 0);
 
-    EXPECT_EQ(Files(s), (std::set<Shown>{
-                            {"FILLA.BIN", x.Size("FILLA.BIN"), false},
-                            {"FILLB.BIN", x.Size("FILLB.BIN"), false},
-                            {"SUB/Filler in sub.bin", x.Size("SUB/Filler in sub.bin"), false},
-                            {"SUB/DOCS/NOTE.TXT", x.Size("SUB/DOCS/NOTE.TXT"), false},
-                            // deleted without a long name: only itself, the next entry keeps its flag
-                            {"SUB/DOCS/xLD.TXT", x.Size("SUB/DOCS/OLD.TXT"), true},
-                            {"SUB/DOCS/Keep this one.txt", x.Size("SUB/DOCS/Keep this one.txt"), false},
-                            {"SUB/DOCS/xONE/xOST.DAT", x.Size("SUB/DOCS/GONE/LOST.DAT"), true},
-                            {"Dir900/Dir901/INA.TXT", x.Size("TOP/LOST/A/INA.TXT"), false},
-                        }));
+    EXPECT_EQ(Files(s),
+              (std::set<Shown> {
+                  {"FILLA.BIN", x.Size("FILLA.BIN"), false},
+                  {"FILLB.BIN", x.Size("FILLB.BIN"), false},
+                  {"SUB/Filler in sub.bin", x.Size("SUB/Filler in sub.bin"), false},
+                  {"SUB/DOCS/NOTE.TXT", x.Size("SUB/DOCS/NOTE.TXT"), false},
+                  // deleted without a long name: only itself, the next entry keeps its flag
+                  {"SUB/DOCS/xLD.TXT", x.Size("SUB/DOCS/OLD.TXT"), true},
+                  {"SUB/DOCS/Keep this one.txt", x.Size("SUB/DOCS/Keep this one.txt"), false},
+                  {"SUB/DOCS/xONE/xOST.DAT", x.Size("SUB/DOCS/GONE/LOST.DAT"), true},
+                  {"Dir900/Dir901/INA.TXT", x.Size("TOP/LOST/A/INA.TXT"), false},
+              }));
     EXPECT_EQ(s.Fat.FatFileCount, 8u);
     EXPECT_EQ(s.WizardStep, 3);
 }
@@ -125,7 +127,7 @@ TEST(FatAdvancedMount, WithoutTheRootDirectoryTheTopLevelFolderKeepsItsMadeUpNam
     x.d.Sweep(kFsFat16);
     ASSERT_TRUE(x.d.Mount(Label("FAT16", x.m.layout.clusterBase)));
     EXPECT_EQ(x.d.ui.TreeTexts(TreeRole::Folder),
-              (std::vector<std::string>{"Root", "Dir1200", "DOCS", "xONE", "Dir900", "Dir901", "Dir902"}));
+              (std::vector<std::string> {"Root", "Dir1200", "DOCS", "xONE", "Dir900", "Dir901", "Dir902"}));
     for (const auto& f : Files(x.d.session))
         EXPECT_NE(std::get<0>(f).find('/'), std::string::npos) << "root file listed: " << std::get<0>(f);
 }
@@ -137,9 +139,9 @@ TEST(FatAdvancedMount, StopDuringTheFolderPassKeepsWhatTheRootNamedAndStillBuild
     x.d.session.StopRequested = 1; // looked at only in the folder part of step 4
     ASSERT_TRUE(x.d.Mount(Label("FAT16", x.m.layout.clusterBase)));
     EXPECT_EQ(x.d.ui.TreeTexts(TreeRole::Folder),
-              (std::vector<std::string>{"Root", "SUB", "Dir1350", "Dir1362", "Dir900", "Dir901", "Dir902"}));
+              (std::vector<std::string> {"Root", "SUB", "Dir1350", "Dir1362", "Dir900", "Dir901", "Dir902"}));
     EXPECT_EQ(Files(x.d.session),
-              (std::set<Shown>{{"FILLA.BIN", x.Size("FILLA.BIN"), false}, {"FILLB.BIN", x.Size("FILLB.BIN"), false}}));
+              (std::set<Shown> {{"FILLA.BIN", x.Size("FILLA.BIN"), false}, {"FILLB.BIN", x.Size("FILLB.BIN"), false}}));
     EXPECT_EQ(x.d.session.WizardStep, 3);
     EXPECT_TRUE(x.d.ui.Control(kIdBack).visible);
     EXPECT_TRUE(x.d.ui.Tree(TreeRole::Folder).enabled);
@@ -182,7 +184,7 @@ TEST(FatAdvancedMount, Fat32WithoutBootSectorReadsItsRootFromCluster2)
     const AdvManifest m = ReadAdvManifest("adv_fat32_noboot.manifest");
     AdvancedSession d(guard.path());
     d.Sweep(kFsFat32);
-    ASSERT_EQ(d.FoundLabels(), std::vector<std::string>{Label("FAT32", m.layout.clusterBase)});
+    ASSERT_EQ(d.FoundLabels(), std::vector<std::string> {Label("FAT32", m.layout.clusterBase)});
     EXPECT_EQ(FoundFsSizeText(d.session.Sweep.FoundFsList[0].Params), "Unknown");
     ASSERT_TRUE(d.Mount(Label("FAT32", m.layout.clusterBase)));
 
@@ -213,13 +215,14 @@ TEST(FatAdvancedMount, ReformattedVolumeGivesTheNewAndTheOldFileSystem)
     d.Sweep(kFsFat16);
     const std::string newer = Label("FAT16", m.newLayout.clusterBase);
     const std::string older = Label("FAT16", m.layout.clusterBase);
-    ASSERT_EQ(d.FoundLabels(), (std::vector<std::string>{newer, older}));
+    ASSERT_EQ(d.FoundLabels(), (std::vector<std::string> {newer, older}));
     EXPECT_NE(FoundFsSizeText(d.session.Sweep.FoundFsList[0].Params), "Unknown");
     EXPECT_EQ(FoundFsSizeText(d.session.Sweep.FoundFsList[1].Params), "Unknown");
 
     ASSERT_TRUE(d.Mount(newer));
     EXPECT_EQ(d.session.Volume.SectorsPerCluster, 16u);
-    EXPECT_EQ(Folders(d.session), (std::vector<Shown>{{"NEW2", 0, false}, {"NEW1", 0, false}, {"NEW1/INNER", 0, false}}));
+    EXPECT_EQ(Folders(d.session),
+              (std::vector<Shown> {{"NEW2", 0, false}, {"NEW1", 0, false}, {"NEW1/INNER", 0, false}}));
     EXPECT_TRUE(Files(d.session).empty());
 
     // Chosen after Back: the lists are built afresh from the old folders' directory starts.
@@ -227,9 +230,11 @@ TEST(FatAdvancedMount, ReformattedVolumeGivesTheNewAndTheOldFileSystem)
     EXPECT_EQ(d.session.Volume.SectorsPerCluster, 4u);
     const std::string olda = "Dir" + std::to_string(m.Entry("OLDA").cluster);
     const std::string oldb = "Dir" + std::to_string(m.Entry("OLDB").cluster);
-    EXPECT_EQ(Folders(d.session), (std::vector<Shown>{{olda, 0, false}, {oldb, 0, false}, {oldb + "/DEEP", 0, false}}));
-    EXPECT_EQ(Files(d.session), (std::set<Shown>{{olda + "/ALPHA.TXT", m.Entry("OLDA/ALPHA.TXT").size, false},
-                                                {oldb + "/DEEP/BETA.TXT", m.Entry("OLDB/DEEP/BETA.TXT").size, false}}));
+    EXPECT_EQ(Folders(d.session),
+              (std::vector<Shown> {{olda, 0, false}, {oldb, 0, false}, {oldb + "/DEEP", 0, false}}));
+    EXPECT_EQ(Files(d.session),
+              (std::set<Shown> {{olda + "/ALPHA.TXT", m.Entry("OLDA/ALPHA.TXT").size, false},
+                                {oldb + "/DEEP/BETA.TXT", m.Entry("OLDB/DEEP/BETA.TXT").size, false}}));
 }
 
 // ---- Steps on the status line, progress --------------------------------------------------------
@@ -266,14 +271,18 @@ TEST_P(MountSteps, ShowsItsStepsAndEndsWithTheBarHidden)
     EXPECT_TRUE(d.ui.Control(kIdBack).enabled);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fixtures, MountSteps,
-    ::testing::Values(StepCase{"without_boot_sector", "adv_fat_reformat.img", 1,
-                               {"Step 1 / 5 ....", "Step 2 / 5 ....", "Step 3 / 5 ....", "Step 4 / 5 ....",
-                                "Step 5 / 5 ....", ""}},
-                      StepCase{"with_boot_sector", "adv_fat_reformat.img", 0,
-                               {"Step 1 / 5 ....", "Step 2 / 5 ....", "Step 4 / 5 ....", "Step 5 / 5 ....", ""}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Fixtures, MountSteps,
+                         ::testing::Values(StepCase {"without_boot_sector",
+                                                     "adv_fat_reformat.img",
+                                                     1,
+                                                     {"Step 1 / 5 ....", "Step 2 / 5 ....", "Step 3 / 5 ....",
+                                                      "Step 4 / 5 ....", "Step 5 / 5 ....", ""}},
+                                           StepCase {"with_boot_sector",
+                                                     "adv_fat_reformat.img",
+                                                     0,
+                                                     {"Step 1 / 5 ....", "Step 2 / 5 ....", "Step 4 / 5 ....",
+                                                      "Step 5 / 5 ....", ""}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The engine alone -------------------------------------------------------------------------
 
@@ -300,9 +309,9 @@ public:
 // lists and finds the same FAT copies; its steps end at step 4, the tree being the wizard's.
 TEST(RebuildFatVolume, ListsWhatTheWizardsMountLists)
 {
-    const std::vector<std::string> withBoot{"Step 1 / 5 ....", "Step 2 / 5 ....", "Step 4 / 5 ...."};
-    const std::vector<std::string> withoutBoot{"Step 1 / 5 ....", "Step 2 / 5 ....", "Step 3 / 5 ....",
-                                               "Step 4 / 5 ...."};
+    const std::vector<std::string> withBoot {"Step 1 / 5 ....", "Step 2 / 5 ....", "Step 4 / 5 ...."};
+    const std::vector<std::string> withoutBoot {"Step 1 / 5 ....", "Step 2 / 5 ....", "Step 3 / 5 ....",
+                                                "Step 4 / 5 ...."};
     for (size_t found = 0; found < 2; ++found) {
         test::ImageGuard guard(test::FixturePath("adv_fat_reformat.img"));
         AdvancedSession d(guard.path());
@@ -332,7 +341,7 @@ TEST(RebuildFatVolume, ListsWhatTheWizardsMountLists)
 // ---- ParseDirectoryBlock on sectors built entry by entry ---------------------------------------
 
 struct Block {
-    std::array<uint8_t, 1024> bytes{}; // two sectors
+    std::array<uint8_t, 1024> bytes {}; // two sectors
 
     void Short(int sector, int slot, const char* name11, uint32_t cluster, uint8_t attr, uint32_t size)
     {
@@ -378,14 +387,14 @@ TEST(ParseDirectoryBlock, FolderEntriesNameTheFoldersFoundAndAddNone)
 {
     Block b;
     b.Dots(0);
-    b.Short(0, 2, "PHOTOS     ", 9, 0x10, 0);  // names Dir9 (parent 7)
-    b.Short(0, 3, "OTHER      ", 11, 0x10, 0); // Dir11's parent is 5: not renamed
-    b.Short(0, 4, "NOSTART    ", 13, 0x10, 0); // no directory start: passed over
+    b.Short(0, 2, "PHOTOS     ", 9, 0x10, 0);   // names Dir9 (parent 7)
+    b.Short(0, 3, "OTHER      ", 11, 0x10, 0);  // Dir11's parent is 5: not renamed
+    b.Short(0, 4, "NOSTART    ", 13, 0x10, 0);  // no directory start: passed over
     b.Short(0, 5, "SIZED      ", 15, 0x10, 64); // a directory entry with a size is listed as a file
     int end = 0;
     const Listed l = ParseInto(b, 1, 2, &end);
-    EXPECT_EQ(l.folders, (Folders3{{"Dir7", 7, 0}, {"PHOTOS", 9, 0}, {"Dir11", 11, 0}}));
-    EXPECT_EQ(l.files, (Folders3{{"SIZED", 7, 0}}));
+    EXPECT_EQ(l.folders, (Folders3 {{"Dir7", 7, 0}, {"PHOTOS", 9, 0}, {"Dir11", 11, 0}}));
+    EXPECT_EQ(l.files, (Folders3 {{"SIZED", 7, 0}}));
     EXPECT_EQ(end, 1) << "slot 6 is empty: the end of the directory";
 }
 
@@ -393,12 +402,15 @@ TEST(ParseDirectoryBlock, DeletedEntriesMarkOnlyThemselves)
 {
     Block b;
     b.Short(0, 0, "\xE5OTOS     ", 9, 0x10, 0);
-    b.Short(0, 1, "\xE5" "EAD    TXT", 20, 0x20, 10);
+    b.Short(0, 1,
+            "\xE5"
+            "EAD    TXT",
+            20, 0x20, 10);
     b.Short(0, 2, "ALIVE   TXT", 22, 0x20, 10);
     int end = 0;
     const Listed l = ParseInto(b, 1, 0, &end);
-    EXPECT_EQ(l.folders, (Folders3{{"Dir7", 7, 0}, {"xOTOS", 9, 1}, {"Dir11", 11, 0}}));
-    EXPECT_EQ(l.files, (Folders3{{"xEAD.TXT", 7, 1}, {"ALIVE.TXT", 7, 0}}));
+    EXPECT_EQ(l.folders, (Folders3 {{"Dir7", 7, 0}, {"xOTOS", 9, 1}, {"Dir11", 11, 0}}));
+    EXPECT_EQ(l.files, (Folders3 {{"xEAD.TXT", 7, 1}, {"ALIVE.TXT", 7, 0}}));
 }
 
 TEST(ParseDirectoryBlock, TheStartSlotAppliesToTheFirstSectorOnly)
@@ -417,7 +429,7 @@ TEST(ParseDirectoryBlock, TheStartSlotAppliesToTheFirstSectorOnly)
     const Listed l = ParseInto(b, 2, 2, &end);
     // The short entry in slot 0 shows its short name: long-name slots of the sector before are
     // not looked at.
-    EXPECT_EQ(l.files, (Folders3{{"FIRST.TXT", 7, 0}, {"SECOND.TXT", 7, 0}}));
+    EXPECT_EQ(l.files, (Folders3 {{"FIRST.TXT", 7, 0}, {"SECOND.TXT", 7, 0}}));
     EXPECT_EQ(end, 1);
 }
 
@@ -429,7 +441,7 @@ TEST(ParseDirectoryBlock, TheEndOfTheDirectoryEndsTheWholeBlock)
     b.Short(1, 0, "TWO     TXT", 31, 0x20, 5);
     int end = 0;
     const Listed l = ParseInto(b, 2, 0, &end);
-    EXPECT_EQ(l.files, (Folders3{{"ONE.TXT", 7, 0}}));
+    EXPECT_EQ(l.files, (Folders3 {{"ONE.TXT", 7, 0}}));
     EXPECT_EQ(end, 1);
 }
 

@@ -93,13 +93,13 @@ TEST(FollowChain, EndValuesFailedReadsAndFatStartZero)
         SetFatEntry(v, 1, 100, 0xFFF8);
         SetFatEntry(v, 1, 0xFFF8, 0xFFFF);
         FollowDirectoryChain(v.session, 100);
-        EXPECT_EQ(v.session.Fat.ClusterChain, (std::vector<uint32_t>{100, 0xFFF8}));
+        EXPECT_EQ(v.session.Fat.ClusterChain, (std::vector<uint32_t> {100, 0xFFF8}));
         v.source->FailSector(v.session.Volume.FirstFatStart);
         FollowDirectoryChain(v.session, 100);
-        EXPECT_EQ(v.session.Fat.ClusterChain, std::vector<uint32_t>{100});
+        EXPECT_EQ(v.session.Fat.ClusterChain, std::vector<uint32_t> {100});
         v.session.Volume.FirstFatStart = 0;
         FollowChain(v.session, 100, 3, 1, RecoveryStop(v), RecoverySkip(v));
-        EXPECT_EQ(v.session.Fat.ClusterChain, std::vector<uint32_t>{100});
+        EXPECT_EQ(v.session.Fat.ClusterChain, std::vector<uint32_t> {100});
     }
     {
         ScanSession s; // not a FAT volume: the chain stays empty
@@ -120,10 +120,10 @@ TEST(FollowDirectoryChain, LoopEndsAtTheFirstClusterMetAgain)
     SetFatEntry(v, 1, 201, 202);
     SetFatEntry(v, 1, 202, 201);
     FollowDirectoryChain(v.session, 200);
-    EXPECT_EQ(v.session.Fat.ClusterChain, (std::vector<uint32_t>{200, 201, 202}));
+    EXPECT_EQ(v.session.Fat.ClusterChain, (std::vector<uint32_t> {200, 201, 202}));
     SetFatEntry(v, 1, 300, 300);
     FollowDirectoryChain(v.session, 300);
-    EXPECT_EQ(v.session.Fat.ClusterChain, (std::vector<uint32_t>{300}));
+    EXPECT_EQ(v.session.Fat.ClusterChain, (std::vector<uint32_t> {300}));
     for (uint32_t c = 400; c < 600; ++c)
         SetFatEntry(v, 1, c, c + 1);
     FollowDirectoryChain(v.session, 400);

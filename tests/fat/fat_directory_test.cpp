@@ -18,7 +18,7 @@ namespace {
 
 // A directory sector built slot by slot.
 struct DirSector {
-    std::array<uint8_t, 512> bytes{};
+    std::array<uint8_t, 512> bytes {};
 
     uint8_t* Slot(int slot) { return bytes.data() + 32 * slot; }
 
@@ -137,11 +137,25 @@ struct NameCase {
 TEST(AcceptableName, Table)
 {
     const NameCase cases[] = {
-        {"README.TXT", true},  {"Report 2004.doc", true}, {"a:b", true},      {"del\x7f", true},
-        {"", true},            {"tab\there", false},      {"x\x1fy", false},  {"quote\"", false},
-        {"back\\slash", false}, {"sl/ash", false},        {"what?", false},   {"star*", false},
-        {"<less", false},      {"more>", false},          {"pi|pe", false},   {"caf\xe9.txt", false},
-        {"CAF\x90.TXT", false}, {"\x80", false},          {"\xff", false},
+        {"README.TXT", true},
+        {"Report 2004.doc", true},
+        {"a:b", true},
+        {"del\x7f", true},
+        {"", true},
+        {"tab\there", false},
+        {"x\x1fy", false},
+        {"quote\"", false},
+        {"back\\slash", false},
+        {"sl/ash", false},
+        {"what?", false},
+        {"star*", false},
+        {"<less", false},
+        {"more>", false},
+        {"pi|pe", false},
+        {"caf\xe9.txt", false},
+        {"CAF\x90.TXT", false},
+        {"\x80", false},
+        {"\xff", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsAcceptableName(c.name), c.accepted) << c.name;
@@ -151,7 +165,7 @@ TEST(AcceptableName, Table)
 struct ParseFixture {
     MountSession session;
     test::RecordingSurface surface;
-    SurfaceProgress progress{surface};
+    SurfaceProgress progress {surface};
     ParseFixture(FsTypeCode fs = kFsFat16)
     {
         session.Volume.FsType = fs;
@@ -171,17 +185,20 @@ TEST(ParseDirectorySector, DecodesNamesFlagsAndClusters)
 {
     ParseFixture f;
     DirSector d;
-    d.Short(0, "VESKER16   ", 0, 0x08);            // volume label: no cluster
-    d.Short(1, "EMPTY   TXT", 0);                  // empty file
-    d.Short(2, "\xe5" "BC     TXT", 7);            // deleted, no long name
-    d.Short(3, "NEXT    TXT", 8);                  // the flag does not carry over
+    d.Short(0, "VESKER16   ", 0, 0x08); // volume label: no cluster
+    d.Short(1, "EMPTY   TXT", 0);       // empty file
+    d.Short(2,
+            "\xe5"
+            "BC     TXT",
+            7);                   // deleted, no long name
+    d.Short(3, "NEXT    TXT", 8); // the flag does not carry over
     d.LongName(6, "Report 2004.doc");
     d.Short(6, "REPORT~1DOC", 9);
-    d.Short(7, "DOCS       ", 10, 0x10);           // a folder
-    d.Short(8, "CAF\x90    TXT", 11);              // accented: not listed
-    d.Short(9, "NOEXT      ", 12);                 // no extension, no dot
-    d.Short(10, "A B     T X", 13);                // spaces dropped wherever they are
-    EXPECT_EQ(f.Parse(d), 1);                      // slot 11 is empty: the directory ends
+    d.Short(7, "DOCS       ", 10, 0x10); // a folder
+    d.Short(8, "CAF\x90    TXT", 11);    // accented: not listed
+    d.Short(9, "NOEXT      ", 12);       // no extension, no dot
+    d.Short(10, "A B     T X", 13);      // spaces dropped wherever they are
+    EXPECT_EQ(f.Parse(d), 1);            // slot 11 is empty: the directory ends
     const auto& files = f.session.Fat.FatFileList;
     ASSERT_EQ(files.size(), 5u);
     EXPECT_EQ(files[0].Name, "xBC.TXT");
@@ -268,11 +285,8 @@ struct ProgressCase {
 TEST(ParseDirectorySector, ProgressIsEntriesPerClusterOfTheRange)
 {
     const ProgressCase cases[] = {
-        {"hundredClusters", 400, 4, 3},
-        {"twoClusters", 8, 4, 150}, // not limited to 99
-        {"rangeOfZeroSectors", 0, 4, 0},
-        {"clusterSizeZero", 4000, 0, 0},
-        {"rangeBelowOneCluster", 3, 4, 0},
+        {"hundredClusters", 400, 4, 3},  {"twoClusters", 8, 4, 150}, // not limited to 99
+        {"rangeOfZeroSectors", 0, 4, 0}, {"clusterSizeZero", 4000, 0, 0}, {"rangeBelowOneCluster", 3, 4, 0},
     };
     for (const auto& c : cases) {
         ParseFixture f;

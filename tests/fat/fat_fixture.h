@@ -28,10 +28,10 @@ struct FatImage {
     uint32_t clusterBytes;
 };
 
-inline const FatImage kFat16S4{"fat16_s4.img", 2048, 32768, kFsFat16, 2048};
-inline const FatImage kFat16S1{"fat16_s1.img", 63, 16384, kFsFat16, 512};
-inline const FatImage kFat32S1{"fat32_s1.img", 2048, 73728, kFsFat32, 512};
-inline const FatImage kFat32S2{"fat32_s2.img", 2048, 137216, kFsFat32, 1024};
+inline const FatImage kFat16S4 {"fat16_s4.img", 2048, 32768, kFsFat16, 2048};
+inline const FatImage kFat16S1 {"fat16_s1.img", 63, 16384, kFsFat16, 512};
+inline const FatImage kFat32S1 {"fat32_s1.img", 2048, 73728, kFsFat32, 512};
+inline const FatImage kFat32S2 {"fat32_s2.img", 2048, 137216, kFsFat32, 1024};
 inline const FatImage kAllFatImages[] = {kFat16S4, kFat16S1, kFat32S1, kFat32S2};
 
 inline std::string ImageName(const FatImage& img)
@@ -145,7 +145,7 @@ struct ListedEntry {
 // Every entry reachable from the root, by its path from the root joined with "/".
 inline std::map<std::string, ListedEntry> Listing(const MountSession& s)
 {
-    std::map<uint32_t, std::string> pathOf{{0u, ""}};
+    std::map<uint32_t, std::string> pathOf {{0u, ""}};
     std::map<std::string, ListedEntry> out;
     // Folders are added after the folder that holds them, so one pass in list order suffices.
     for (const auto& f : s.Fat.FatFolderList) {

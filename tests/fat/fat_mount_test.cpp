@@ -111,7 +111,7 @@ TEST(FatMount, SubfoldersKeepTheOrderMet)
     const auto& folders = v.session.Fat.FatFolderList;
     auto pos = [&](const std::string& name) {
         return std::find_if(folders.begin(), folders.end(), [&](const auto& f) { return f.Name == name; }) -
-               folders.begin();
+            folders.begin();
     };
     EXPECT_LT(pos("Zeta"), pos("Alpha"));
     const auto texts = v.surface.TreeTexts(TreeRole::Folder);
@@ -124,7 +124,7 @@ TEST(FatMount, DirectoryIsReadThroughItsFirstHundredClusters)
     ASSERT_TRUE(v.Mount());
     const auto listing = test::Listing(v.session);
     EXPECT_TRUE(listing.count("BIG/FIRST.TXT"));
-    EXPECT_TRUE(listing.count("BIG/MID.TXT")); // in cluster 99 of the directory
+    EXPECT_TRUE(listing.count("BIG/MID.TXT"));   // in cluster 99 of the directory
     EXPECT_FALSE(listing.count("BIG/LAST.TXT")); // in cluster 104
     FollowDirectoryChain(v.session, listing.at("BIG").firstCluster);
     EXPECT_EQ(v.session.Fat.ClusterChain.size(), 100u);
@@ -229,7 +229,7 @@ TEST(FatMount, StopDuringTheFolderPassKeepsWhatWasFound)
     MountFatStandard(v.session, surface);
     const auto listing = test::Listing(v.session);
     EXPECT_TRUE(listing.count("Docs/Report 2004.doc"));
-    EXPECT_TRUE(listing.count("THREE.BIN"));           // root entries were all read
+    EXPECT_TRUE(listing.count("THREE.BIN"));                 // root entries were all read
     EXPECT_FALSE(listing.count("Docs/Zeta/Deep notes.txt")); // Zeta was not read
     EXPECT_EQ(v.session.StopRequested.load(), 0);
     const auto texts = surface.TreeTexts(TreeRole::Folder);
@@ -335,7 +335,7 @@ TEST(ReadFatVolume, HeedsItsStopTokenAndReportsTheTotals)
         bool ownStop;
         bool folderRead;
     };
-    for (const Case c : {Case{"noStop", false, true}, Case{"ownStop", true, false}}) {
+    for (const Case c : {Case {"noStop", false, true}, Case {"ownStop", true, false}}) {
         auto s = test::OpenForMount(test::kFat32S1);
         s->StopRequested = c.ownStop ? 1 : 0;
         ReportLog log;
@@ -346,7 +346,7 @@ TEST(ReadFatVolume, HeedsItsStopTokenAndReportsTheTotals)
         EXPECT_EQ(listing.count("Docs/Report 2004.doc") == 1, c.folderRead) << c.name;
         ASSERT_FALSE(log.percents.empty()) << c.name;
         EXPECT_EQ(log.percents.front(), 0) << c.name;
-        EXPECT_EQ(log.bars, std::vector<bool>{true}) << c.name;
+        EXPECT_EQ(log.bars, std::vector<bool> {true}) << c.name;
         EXPECT_EQ(log.fields[ProgressField::Value1], std::to_string(s->Fat.FatFolderCount)) << c.name;
         EXPECT_EQ(log.fields[ProgressField::Value2], std::to_string(s->Fat.FatFileCount)) << c.name;
         EXPECT_EQ(s->StopRequested.load(), c.ownStop ? 1 : 0) << c.name << ": the engine leaves the flag alone";

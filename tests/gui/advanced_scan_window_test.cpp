@@ -85,9 +85,10 @@ TEST(AdvancedScanWindow, DamagedDemoDiskFromTheSweepToTheExplorer)
     gui::QtDialogSurface::WaitForJob(*w.dlg);
     // The search finds the three volumes whose boot sectors are still there.
     ASSERT_EQ(messages.texts.size(), 1);
-    EXPECT_EQ(messages.texts[0], QStringLiteral(" No partitions found, going to make a quick search for missing partitions"));
+    EXPECT_EQ(messages.texts[0],
+              QStringLiteral(" No partitions found, going to make a quick search for missing partitions"));
     EXPECT_EQ(w.Texts(TreeRole::Partition),
-              (QStringList{"Storage Device 0", "Partition 1 - FAT16", "Partition 2 - NTFS", "Partition 3 - FAT16"}));
+              (QStringList {"Storage Device 0", "Partition 1 - FAT16", "Partition 2 - NTFS", "Partition 3 - FAT16"}));
     ASSERT_EQ(w.session.PartitionCount, 3);
     EXPECT_EQ(w.session.Partitions[1].start, 241038u);
     EXPECT_TRUE(w.Shown(kIdNext));
@@ -125,14 +126,14 @@ TEST(AdvancedScanWindow, DamagedDemoDiskFromTheSweepToTheExplorer)
     ASSERT_TRUE(w.window.Tree(TreeRole::Folder)->isVisible());
     EXPECT_TRUE(w.window.Tree(TreeRole::Folder)->isEnabled());
     EXPECT_EQ(w.window.List()->Model()->columnCount(), 6);
-    EXPECT_EQ(Column(w, 0), (QStringList{"Music", "Work", "Backup", "Old Projects"}));
-    EXPECT_EQ(Column(w, 1), (QStringList{"Folder", "Folder", "Folder", "Deleted Folder"}));
+    EXPECT_EQ(Column(w, 0), (QStringList {"Music", "Work", "Backup", "Old Projects"}));
+    EXPECT_EQ(Column(w, 1), (QStringList {"Folder", "Folder", "Folder", "Deleted Folder"}));
     EXPECT_TRUE(w.Texts(TreeRole::Folder).contains(QStringLiteral("Band Photos")));
 
     // A tree click lists a folder, as after a standard scan.
     w.ClickItem(TreeRole::Folder, QStringLiteral("Music"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Column(w, 0).value(0) == QStringLiteral("Band Photos"); }, 30000));
-    EXPECT_EQ(Column(w, 0), (QStringList{"Band Photos", "Playlist - Summer Hits.txt", "deleted-song-list.txt"}));
+    EXPECT_EQ(Column(w, 0), (QStringList {"Band Photos", "Playlist - Summer Hits.txt", "deleted-song-list.txt"}));
     EXPECT_EQ(Column(w, 2)[1], QStringLiteral("371"));
 
     // Recover Selected with the Music folder chosen: its files, byte for byte.

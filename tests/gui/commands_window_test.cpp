@@ -40,14 +40,15 @@ TEST(CommandsWindow, MenuBarOfFourPopupsWithIcons)
     QStringList titles;
     for (QAction* a : top)
         titles << a->text();
-    ASSERT_EQ(titles, (QStringList{"&Recovery", "&View", "&Tools", "&Help"}));
+    ASSERT_EQ(titles, (QStringList {"&Recovery", "&View", "&Tools", "&Help"}));
     EXPECT_EQ(ItemTexts(top[0]->menu()),
-              (QStringList{"&Recover Selected...", "Recover &All...", "-", "&Save Recovery Snapshot...",
-                           "&Load Recovery Snapshot...", "-", "E&xit..."}));
-    EXPECT_EQ(ItemTexts(top[1]->menu()), (QStringList{"Ico&ns", "&List", "&Details"}));
-    EXPECT_EQ(ItemTexts(top[2]->menu()), (QStringList{"&Find Files...", "File Fi&lters...", "Se&ttings...", "-",
-                                                      "&Drive Information", "-", "Live &Update"}));
-    EXPECT_EQ(ItemTexts(top[3]->menu()), (QStringList{"&Contents", "&About Ostrand Vesker..."}));
+              (QStringList {"&Recover Selected...", "Recover &All...", "-", "&Save Recovery Snapshot...",
+                            "&Load Recovery Snapshot...", "-", "E&xit..."}));
+    EXPECT_EQ(ItemTexts(top[1]->menu()), (QStringList {"Ico&ns", "&List", "&Details"}));
+    EXPECT_EQ(ItemTexts(top[2]->menu()),
+              (QStringList {"&Find Files...", "File Fi&lters...", "Se&ttings...", "-", "&Drive Information", "-",
+                            "Live &Update"}));
+    EXPECT_EQ(ItemTexts(top[3]->menu()), (QStringList {"&Contents", "&About Ostrand Vesker..."}));
     for (QAction* popup : top)
         for (QAction* a : popup->menu()->actions())
             if (!a->isSeparator()) {
@@ -161,7 +162,7 @@ TEST(CommandsWindow, ContextMenuOfAFolderRowGreysOpenWith)
             deleted = m->item(r, 0)->text();
     ASSERT_FALSE(deleted.isEmpty());
 
-    for (const auto& [row, openWith] : {std::pair{deleted, false}, std::pair{Q("README.TXT"), true}}) {
+    for (const auto& [row, openWith] : {std::pair {deleted, false}, std::pair {Q("README.TXT"), true}}) {
         QStringList items;
         bool withEnabled = !openWith;
         test::OnNextPopup([&](QMenu* menu) {
@@ -175,9 +176,9 @@ TEST(CommandsWindow, ContextMenuOfAFolderRowGreysOpenWith)
         w.session.TreeHasFocus = 1;
         w.SelectRow(row, Qt::RightButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !items.isEmpty(); }, 30000)) << row.toStdString();
-        EXPECT_EQ(items, (QStringList{"&Open", "Open &With...", "-", "&Recover Selected...", "Recover &All...", "-",
-                                      "&View", "-", "&Find Files...", "-", "Re&name", "-", "&Settings...", "-",
-                                      "&Properties..."}));
+        EXPECT_EQ(items,
+                  (QStringList {"&Open", "Open &With...", "-", "&Recover Selected...", "Recover &All...", "-", "&View",
+                                "-", "&Find Files...", "-", "Re&name", "-", "&Settings...", "-", "&Properties..."}));
         EXPECT_EQ(withEnabled, openWith) << row.toStdString();
         EXPECT_EQ(w.session.TreeHasFocus, 0);
     }

@@ -74,8 +74,8 @@ TEST(ExplorerScan, DemoDiskFat32ToTheExplorer)
     ASSERT_EQ(model->columnCount(), 6);
     EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name"));
     EXPECT_EQ(model->headerData(5, Qt::Horizontal).toString(), QStringLiteral("ID"));
-    EXPECT_EQ(Column(w, 0), (QStringList{"Music", "Work", "Backup", "Old Projects"}));
-    EXPECT_EQ(Column(w, 1), (QStringList{"Folder", "Folder", "Folder", "Deleted Folder"}));
+    EXPECT_EQ(Column(w, 0), (QStringList {"Music", "Work", "Backup", "Old Projects"}));
+    EXPECT_EQ(Column(w, 1), (QStringList {"Folder", "Folder", "Folder", "Deleted Folder"}));
     const QStringList top = w.Texts(TreeRole::Folder);
     EXPECT_EQ(top.first(), QStringLiteral("Root"));
     EXPECT_TRUE(top.contains(QStringLiteral("Band Photos")));
@@ -85,7 +85,7 @@ TEST(ExplorerScan, DemoDiskFat32ToTheExplorer)
     // Double-click Music: its folder first, then its files; folder and file rows look different.
     DoubleClickRow(w, QStringLiteral("Music"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return RowOf(w, QStringLiteral("Band Photos")) == 0; }, 30000));
-    EXPECT_EQ(Column(w, 0), (QStringList{"Band Photos", "Playlist - Summer Hits.txt", "deleted-song-list.txt"}));
+    EXPECT_EQ(Column(w, 0), (QStringList {"Band Photos", "Playlist - Summer Hits.txt", "deleted-song-list.txt"}));
     const QStringList types = Column(w, 1);
     EXPECT_EQ(types[0], QStringLiteral("Folder"));
     EXPECT_FALSE(types[1].isEmpty());

@@ -31,7 +31,7 @@ QTimer* OnNextModal(std::function<void(QDialog*)> act);
 struct GuiWizard {
     ScanSession session;
     gui::QtWizardWindow window;
-    gui::QtDialogSurface surface{window};
+    gui::QtDialogSurface surface {window};
     std::unique_ptr<CRecoveryWizardDlg> dlg;
 
     explicit GuiWizard(const std::vector<std::string>& images)

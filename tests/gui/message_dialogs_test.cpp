@@ -31,8 +31,8 @@ TEST_P(MessageKinds, IconByKind)
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, MessageKinds,
-                         ::testing::Values(KindCase{0, false}, KindCase{1, true}, KindCase{2, true}, KindCase{3, true},
-                                           KindCase{4, false}, KindCase{-1, false}));
+                         ::testing::Values(KindCase {0, false}, KindCase {1, true}, KindCase {2, true},
+                                           KindCase {3, true}, KindCase {4, false}, KindCase {-1, false}));
 
 TEST(Dialogs, IconsDifferByKind)
 {
@@ -50,8 +50,8 @@ struct AnswerCase {
 };
 
 const AnswerCase kAnswers[] = {
-    {"OkButton", false, "1", 1},   {"MessageEnter", false, "enter", 1}, {"MessageEscape", false, "esc", 2},
-    {"YesButton", true, "1", 1},   {"NoButton", true, "2", 2},          {"ConfirmEnter", true, "enter", 1},
+    {"OkButton", false, "1", 1},       {"MessageEnter", false, "enter", 1}, {"MessageEscape", false, "esc", 2},
+    {"YesButton", true, "1", 1},       {"NoButton", true, "2", 2},          {"ConfirmEnter", true, "enter", 1},
     {"ConfirmEscape", true, "esc", 2},
 };
 

@@ -15,7 +15,10 @@ namespace {
 
 using test::GuiWizard;
 
-QString Q(const char* s) { return QString::fromUtf8(s); }
+QString Q(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 QStringList Column(gui::FileListWidget* list, int column)
 {
@@ -81,7 +84,7 @@ TEST(NtfsScanWindow, DemoDiskNtfsPartitionToTheExplorer)
     w.ClickItem(TreeRole::Folder, Q("Desktop"));
     QTest::qWait(0);
     const QStringList desktop = Column(list, 0);
-    EXPECT_EQ(desktop, (QStringList{Q("todo.txt"), Q("secret.txt")}));
+    EXPECT_EQ(desktop, (QStringList {Q("todo.txt"), Q("secret.txt")}));
     const int row = desktop.indexOf(Q("todo.txt"));
     ASSERT_GE(row, 0);
     EXPECT_EQ(list->Text(row, 2), "28");

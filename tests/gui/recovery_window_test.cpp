@@ -139,23 +139,26 @@ TEST(SavingDialog, ButtonsSetTheFlagsAndOnlyTheRunClosesIt)
         view.SetSavingText(SavingText::Name, "caf\xc3\xa9.txt");
         view.SetSavingText(SavingText::Total, "4");
         view.SetSavingProgress(42);
-        std::atomic<bool> done{false};
-        QMetaObject::invokeMethod(&dlg, [&] {
-            EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Saving the data please wait"));
-            auto* name = qobject_cast<QLabel*>(dlg.Control(gui::kSavingNameLabel));
-            auto* bar = qobject_cast<QProgressBar*>(dlg.Control(gui::kSavingProgressBar));
-            sawLabels = name && name->text() == QString::fromUtf8("caf\xc3\xa9.txt") && bar && bar->value() == 42 &&
-                        qobject_cast<QLabel*>(dlg.Control(gui::kSavingTotalLabel))->text() == "4";
-            QTest::keyClick(&dlg, Qt::Key_Escape);
-            escapeKeptIt = dlg.isVisible();
-            auto* skip = qobject_cast<QAbstractButton*>(dlg.Control(gui::kSavingSkipButton));
-            auto* stop = qobject_cast<QAbstractButton*>(dlg.Control(gui::kSavingStopButton));
-            EXPECT_EQ(skip->text(), QStringLiteral("S&kip File"));
-            EXPECT_EQ(stop->text(), QStringLiteral("&Stop Saving"));
-            QTest::mouseClick(skip, Qt::LeftButton);
-            QTest::mouseClick(stop, Qt::LeftButton);
-            done = true;
-        }, Qt::QueuedConnection);
+        std::atomic<bool> done {false};
+        QMetaObject::invokeMethod(
+            &dlg,
+            [&] {
+                EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Saving the data please wait"));
+                auto* name = qobject_cast<QLabel*>(dlg.Control(gui::kSavingNameLabel));
+                auto* bar = qobject_cast<QProgressBar*>(dlg.Control(gui::kSavingProgressBar));
+                sawLabels = name && name->text() == QString::fromUtf8("caf\xc3\xa9.txt") && bar && bar->value() == 42 &&
+                    qobject_cast<QLabel*>(dlg.Control(gui::kSavingTotalLabel))->text() == "4";
+                QTest::keyClick(&dlg, Qt::Key_Escape);
+                escapeKeptIt = dlg.isVisible();
+                auto* skip = qobject_cast<QAbstractButton*>(dlg.Control(gui::kSavingSkipButton));
+                auto* stop = qobject_cast<QAbstractButton*>(dlg.Control(gui::kSavingStopButton));
+                EXPECT_EQ(skip->text(), QStringLiteral("S&kip File"));
+                EXPECT_EQ(stop->text(), QStringLiteral("&Stop Saving"));
+                QTest::mouseClick(skip, Qt::LeftButton);
+                QTest::mouseClick(stop, Qt::LeftButton);
+                done = true;
+            },
+            Qt::QueuedConnection);
         while (!done)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     });

@@ -15,7 +15,7 @@ TEST(SurfaceThreads, WorkerUpdatesArriveInOrderAndReadsBlock)
 {
     test::ImageGuard guard(test::FixturePath("pt_basic.img"));
     test::GuiWizard w({guard.path()});
-    std::atomic<bool> done{false};
+    std::atomic<bool> done {false};
     std::string readBack;
     int answer = 0;
     TreeItem root = 0, child = 0;
@@ -55,7 +55,7 @@ TEST(SurfaceThreads, WorkerUpdatesArriveInOrderAndReadsBlock)
     EXPECT_EQ(answer, 2);
     EXPECT_EQ(w.window.Control(1008)->property("value").toInt(), 57);
     ASSERT_TRUE(w.window.Tree(TreeRole::FoundFs));
-    EXPECT_EQ(w.Texts(TreeRole::FoundFs), (QStringList{"File Systems", "NTFS @63"}));
+    EXPECT_EQ(w.Texts(TreeRole::FoundFs), (QStringList {"File Systems", "NTFS @63"}));
 }
 
 TEST(SurfaceThreads, QuestionsFromAJobAreAnsweredNoOnceTheWindowCloses)
@@ -79,7 +79,7 @@ TEST(SurfaceThreads, AJobStillRunningAtCloseIsServedUntilItEnds)
 {
     test::ImageGuard guard(test::FixturePath("pt_basic.img"));
     test::GuiWizard w({guard.path()});
-    std::atomic<int> reads{0};
+    std::atomic<int> reads {0};
     ASSERT_TRUE(w.dlg->Runner().Start([&] {
         while (w.session.StopRequested.load() == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

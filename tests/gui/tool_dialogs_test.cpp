@@ -46,7 +46,7 @@ QString LabelText(QDialog* d, int id)
 QStringList ResultRow(QTreeWidget* results, int row)
 {
     QTreeWidgetItem* item = results->topLevelItem(row);
-    return item ? QStringList{item->text(0), item->text(1), item->text(2)} : QStringList{};
+    return item ? QStringList {item->text(0), item->text(1), item->text(2)} : QStringList {};
 }
 
 TEST(ToolDialogs, FindFilesListsNamePathAndSize)
@@ -72,8 +72,8 @@ TEST(ToolDialogs, FindFilesListsNamePathAndSize)
         QTest::keyClicks(Child<QLineEdit>(d, 1011), Q("report"));
         QTest::keyClick(Child<QLineEdit>(d, 1011), Qt::Key_Return); // the default button
         ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled() && results->topLevelItemCount() == 2; }, 30000));
-        EXPECT_EQ(ResultRow(results, 0), (QStringList{"REPORT.DOC", "\\", "300"}));
-        EXPECT_EQ(ResultRow(results, 1), (QStringList{"OLD REPORT.TXT", "\\Docs", "50"}));
+        EXPECT_EQ(ResultRow(results, 0), (QStringList {"REPORT.DOC", "\\", "300"}));
+        EXPECT_EQ(ResultRow(results, 1), (QStringList {"OLD REPORT.TXT", "\\Docs", "50"}));
         EXPECT_FALSE(results->topLevelItem(0)->icon(0).isNull());
         EXPECT_EQ(LabelText(d, 1036), Q("2"));
         EXPECT_EQ(LabelText(d, 1035), Q("OLD REPORT.TXT"));
@@ -181,7 +181,7 @@ TEST(ToolDialogs, FileFiltersRefusalsAndLimits)
 
     const QString nineteen(19, QLatin1Char('a'));
     EXPECT_EQ(Add(d, nineteen), QString());
-    EXPECT_EQ(Listed(d), QStringList{nineteen});
+    EXPECT_EQ(Listed(d), QStringList {nineteen});
     EXPECT_TRUE(edit->text().isEmpty());
     EXPECT_TRUE(Child<QPushButton>(d, 1030)->isEnabled());
 
@@ -194,7 +194,7 @@ TEST(ToolDialogs, FileFiltersRefusalsAndLimits)
     EXPECT_EQ(Add(d, QString()), Q("      Blank entry not allowed     "));
     EXPECT_EQ(Add(d, Q("*.doc")), QString());
     EXPECT_EQ(Add(d, Q("*.DOC")), QString());
-    EXPECT_EQ(Listed(d), (QStringList{"*.DOC", "*.doc", nineteen}));
+    EXPECT_EQ(Listed(d), (QStringList {"*.DOC", "*.doc", nineteen}));
     EXPECT_EQ(Add(d, Q("*.doc")), Q("      Pattern already exists in he list     "));
     EXPECT_EQ(edit->selectedText(), Q("*.doc"));
 
@@ -221,7 +221,7 @@ TEST(ToolDialogs, FileFiltersApplyOnClose)
     };
     const QStringList all = rows();
     w.DoubleClickFolder(Q("Docs"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == QStringList{"Old report.txt"}; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == QStringList {"Old report.txt"}; }, 30000));
 
     test::OnNextModal([&](QDialog* d) {
         Add(d, Q("*.DOC"));
@@ -230,10 +230,10 @@ TEST(ToolDialogs, FileFiltersApplyOnClose)
     w.Trigger(kCmdFileFilters);
     QTest::qWait(0);
     // Back at the root, with the folders and the one file that passes.
-    EXPECT_EQ(w.session.FileFilterList, std::vector<std::string>{"*.DOC"});
+    EXPECT_EQ(w.session.FileFilterList, std::vector<std::string> {"*.DOC"});
     EXPECT_EQ(w.session.TreeHasFocus, 1);
     EXPECT_EQ(w.window.Tree(TreeRole::Folder)->currentItem(), w.Find(TreeRole::Folder, Q("Root")));
-    EXPECT_EQ(rows(), (QStringList{"Three", "Media", "Docs", "Report.doc"}));
+    EXPECT_EQ(rows(), (QStringList {"Three", "Media", "Docs", "Report.doc"}));
 
     // Removing the pattern shows every file again.
     test::OnNextModal([&](QDialog* d) {
@@ -340,8 +340,9 @@ TEST(ToolDialogs, PropertiesOfAFolderFromTheContextMenu)
     });
     w.SelectRow(Q("Three"), Qt::RightButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !texts.isEmpty(); }, 30000));
-    EXPECT_EQ(texts, (QStringList{"File/Folder Properties", "Three", "Less than 1 MB", "3 File(s) and 1 Folder(s)",
-                                  "01-01-2004 ", "01-01-2004 "}));
+    EXPECT_EQ(texts,
+              (QStringList {"File/Folder Properties", "Three", "Less than 1 MB", "3 File(s) and 1 Folder(s)",
+                            "01-01-2004 ", "01-01-2004 "}));
 }
 
 TEST(ToolDialogs, OpenWithChooserStartsThePickedApplication)
@@ -371,9 +372,10 @@ TEST(ToolDialogs, OpenWithChooserStartsThePickedApplication)
     });
     w.SelectRow(Q("Report.doc"), Qt::RightButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !launcher.launches.empty(); }, 30000));
-    EXPECT_EQ(offered, (QStringList{"Recommended Programs", "Document Viewer  (default)", "Other Programs", "Text Editor"}));
+    EXPECT_EQ(offered,
+              (QStringList {"Recommended Programs", "Document Viewer  (default)", "Other Programs", "Text Editor"}));
     EXPECT_EQ(launcher.launches[0],
-              (std::vector<std::string>{"/bin/true", "--edit", w.session.OpenFolder + "Report.doc"}));
+              (std::vector<std::string> {"/bin/true", "--edit", w.session.OpenFolder + "Report.doc"}));
     EXPECT_EQ(test::ReadWholeFile(w.session.OpenFolder + "Report.doc").size(), 300u);
 }
 

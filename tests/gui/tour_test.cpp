@@ -119,7 +119,7 @@ TEST(Tour, EveryTaskOfARecoveryInTheWindow)
     w.Trigger(kCmdFileFilters);
     QTest::qWait(0);
     Shot(&w.window, "10-filtered");
-    EXPECT_EQ(w.session.FileFilterList, std::vector<std::string>{"*.txt"});
+    EXPECT_EQ(w.session.FileFilterList, std::vector<std::string> {"*.txt"});
     test::OnNextModal([&](QDialog* d) {
         auto* list = d->findChild<QListWidget*>(Q("1031"));
         list->setCurrentRow(0);
@@ -136,7 +136,8 @@ TEST(Tour, EveryTaskOfARecoveryInTheWindow)
         ASSERT_TRUE(find);
         find->findChild<QLineEdit*>(Q("1011"))->setText(Q("invoice"));
         QTest::mouseClick(find->findChild<QPushButton*>(Q("1")), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !find->Searching() && find->Results()->topLevelItemCount() > 0; }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !find->Searching() && find->Results()->topLevelItemCount() > 0; }, 5000));
         QTest::qWait(50);
         found = find->Results()->topLevelItemCount();
         Shot(d, "11-find-files");
@@ -234,7 +235,8 @@ TEST(Tour, EveryTaskOfARecoveryInTheWindow)
     w.ClickButton(1004);
     ASSERT_EQ(w.session.WizardStep, 1);
     Shot(&w.window, "21-back-at-partitions");
-    test::OnNextModal([&](QDialog* d) { test::AcceptFileDialog(qobject_cast<QFileDialog*>(d), out / "music-scan.QSVX"); });
+    test::OnNextModal(
+        [&](QDialog* d) { test::AcceptFileDialog(qobject_cast<QFileDialog*>(d), out / "music-scan.QSVX"); });
     w.Trigger(kCmdLoadSnapshot);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.session.WizardStep == 3 && Names(w).contains(Q("Music")); }, 5000));
     Shot(&w.window, "22-snapshot-loaded");

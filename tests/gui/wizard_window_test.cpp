@@ -30,7 +30,7 @@ TEST(WizardWindow, ControlsStandWhereTheDialogPutsThem)
     ASSERT_TRUE(devices);
     EXPECT_EQ(devices->geometry(), QRect(QPoint(5, 98), QPoint(227, 417))); // right 228, bottom 418 exclusive
     EXPECT_EQ(devices->parentWidget(), w.window.centralWidget());
-    EXPECT_EQ(w.Texts(TreeRole::Device), (QStringList{"My Computer", "Storage Device0"}));
+    EXPECT_EQ(w.Texts(TreeRole::Device), (QStringList {"My Computer", "Storage Device0"}));
     EXPECT_TRUE(w.Find(TreeRole::Device, Q("My Computer"))->isExpanded());
     EXPECT_FALSE(w.Find(TreeRole::Device, Q("Storage Device0"))->icon(0).isNull());
     for (int id : {1000, 1001, 1002, 1003, 1004, 1007, 1008, 1009, 1010, 1011, 1012, 1013, 1014, 1015, 1016, 1017,
@@ -84,8 +84,9 @@ TEST(WizardWindow, DriveNextPartitionsAndBack)
     EXPECT_TRUE(w.window.Tree(TreeRole::Partition)->isVisible());
     EXPECT_FALSE(w.window.Tree(TreeRole::Device)->isVisible());
     EXPECT_FALSE(w.window.Tree(TreeRole::Device)->isEnabled());
-    EXPECT_EQ(w.Texts(TreeRole::Partition), (QStringList{"Storage Device 0", "Partition 1 - FAT16", "Partition 2 - FAT32",
-                                                         "Partition 3 - NTFS", "Partition 4 - FAT16"}));
+    EXPECT_EQ(w.Texts(TreeRole::Partition),
+              (QStringList {"Storage Device 0", "Partition 1 - FAT16", "Partition 2 - FAT32", "Partition 3 - NTFS",
+                            "Partition 4 - FAT16"}));
     for (int id : {1001, 1002, 1007, 1101, 1097, 1003, 1010, 1011, 1012, 1016})
         EXPECT_FALSE(w.window.Control(id)->isVisible()) << id;
     for (int id : {1009, 1004})

@@ -19,7 +19,7 @@ TEST(Install, PutsTheProgramsTheDesktopEntryTheIconAndTheManualPages)
 {
     test::TempFolder prefix;
     const std::string cmd = std::string("\"") + VESKER_CMAKE_COMMAND + "\" --install \"" + VESKER_BINARY_DIR +
-                            "\" --prefix \"" + prefix.path() + "\" >/dev/null 2>&1";
+        "\" --prefix \"" + prefix.path() + "\" >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 
     const std::string bin = prefix / "bin";
@@ -44,7 +44,7 @@ TEST(Install, PutsTheProgramsTheDesktopEntryTheIconAndTheManualPages)
     EXPECT_EQ(entry->icon, "vesker");
     EXPECT_FALSE(entry->terminal);
     EXPECT_EQ(db.CommandFor(*entry, "/images/disk one.img"),
-              (std::vector<std::string>{bin + "/vesker", "/images/disk one.img"}));
+              (std::vector<std::string> {bin + "/vesker", "/images/disk one.img"}));
     const DesktopEntry* forImages = db.DefaultFor("application/x-raw-disk-image");
     ASSERT_TRUE(forImages);
     EXPECT_EQ(forImages->id, "vesker.desktop");

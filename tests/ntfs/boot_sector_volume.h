@@ -13,7 +13,7 @@ namespace vesker::test {
 // False when the boot sector cannot be read (the volume is then left as it was).
 inline bool NtfsVolumeFromBootSector(ScanSession& session, uint32_t start)
 {
-    std::array<uint8_t, 512> boot{};
+    std::array<uint8_t, 512> boot {};
     if (ReadSectors(session, start, 1, boot.data()) != 1)
         return false;
     const uint32_t spc = boot[13];

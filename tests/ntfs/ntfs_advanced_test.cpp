@@ -89,7 +89,7 @@ TEST(NtfsAdvancedMount, TakesTheChosenFileSystemsFoldersWithoutTheRoot)
                 Folder("Old", 1104, 40, 42, 1, 1), Folder("NotRoot", 1106, 5, 5, 1), Folder(".", 1108, 5, 0, 1),
                 Folder("Open", 1110, 5, 43, 0), Folder("Undecided", 1112, 5, 44, -1)},
                1);
-    EXPECT_EQ(a.Tree(), (std::vector<std::string>{"Root", "Docs", "Old"}));
+    EXPECT_EQ(a.Tree(), (std::vector<std::string> {"Root", "Docs", "Old"}));
     ASSERT_EQ(a.s.Ntfs.NtfsFolderCount, 2u);
     const NtfsFolderEntry& old = a.s.Ntfs.NtfsFolderList[1];
     EXPECT_EQ(std::make_tuple(old.Name, old.RecordNumber, old.ParentNumber, old.Created, old.Modified, old.Deleted),
@@ -116,32 +116,32 @@ TEST_P(ByPosition, ListsTheFoldersNumberedForTheChosenFileSystem)
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, ByPosition,
-                         ::testing::Values(PositionCase{1, {"Root", "One"}},
-                                           PositionCase{2, {"Root", "Two", "WasUndecided", "TwoMore"}}));
+                         ::testing::Values(PositionCase {1, {"Root", "One"}},
+                                           PositionCase {2, {"Root", "Two", "WasUndecided", "TwoMore"}}));
 
 TEST(NtfsAdvancedMount, FoldersWithAMissingParentShareOneLostFolder)
 {
     Advanced a({Folder("A", 1100, 900, 50, 1), Folder("B", 1102, 900, 51, 1), Folder("C", 1104, 901, 52, 1),
                 Folder("D", 1106, 5, 53, 1)},
                1);
-    EXPECT_EQ(a.Tree(), (std::vector<std::string>{"Root", "D", "Dir0", "A", "B", "Dir1", "C"}));
+    EXPECT_EQ(a.Tree(), (std::vector<std::string> {"Root", "D", "Dir0", "A", "B", "Dir1", "C"}));
     ASSERT_EQ(a.s.Ntfs.NtfsFolderCount, 6u);
     const NtfsFolderEntry& dir0 = a.s.Ntfs.NtfsFolderList[4];
     EXPECT_EQ(std::make_tuple(dir0.Name, dir0.RecordNumber, dir0.ParentNumber, dir0.Created),
-              std::make_tuple(std::string("Dir0"), 900u, 5u, uint64_t{0}));
+              std::make_tuple(std::string("Dir0"), 900u, 5u, uint64_t {0}));
 }
 
 // Files stay in the sweep's list: a file belongs to its parent folder when its record lies in
 // the chosen file system; one whose parent was not taken gets no lost folder.
 TEST(NtfsAdvancedMount, FilesComeFromTheSweepByParentAndSectorRange)
 {
-    std::vector<SweepFolderEntry> folders{Folder("Docs", 1100, 5, 40, 1), Folder("Far", 1102, 900, 41, 1)};
+    std::vector<SweepFolderEntry> folders {Folder("Docs", 1100, 5, 40, 1), Folder("Far", 1102, 900, 41, 1)};
     Advanced a(folders, 1);
-    a.s.Sweep.SweepFiles = {File("top.txt", 1200, 5),     File("in.doc", 1202, 40),    File("lost.doc", 1204, 900),
+    a.s.Sweep.SweepFiles = {File("top.txt", 1200, 5),     File("in.doc", 1202, 40),     File("lost.doc", 1204, 900),
                             File("orphan.doc", 1206, 77), File("beyond.doc", 9002, 40), File("before.doc", 1000, 40)};
     a.s.Sweep.FileFoundCount = 6;
-    EXPECT_EQ(a.Paths(), (std::vector<std::string>{"Docs", "Docs/in.doc", "Dir0", "Dir0/Far", "Dir0/lost.doc",
-                                                   "top.txt"}));
+    EXPECT_EQ(a.Paths(),
+              (std::vector<std::string> {"Docs", "Docs/in.doc", "Dir0", "Dir0/Far", "Dir0/lost.doc", "top.txt"}));
 
     FillNtfsList(a.s, a.ui, kNtfsRootKey);
     const std::vector<ListRow> rows = a.ui.Rows();
@@ -155,8 +155,8 @@ TEST(NtfsAdvancedMount, ShowsItsStatusAndEndsAtTheExplorerStep)
 {
     Advanced a({Folder("A", 1100, 900, 50, 1)}, 1);
     EXPECT_EQ(a.ui.NonEmptyTexts(kIdStatusLine),
-              (std::vector<std::string>{"Extracting entries for the file system", "Searching For Lost Data",
-                                        "Creating Tree Structure"}));
+              (std::vector<std::string> {"Extracting entries for the file system", "Searching For Lost Data",
+                                         "Creating Tree Structure"}));
     EXPECT_EQ(a.ui.Texts(kIdStatusLine).back(), "");
     EXPECT_FALSE(a.ui.Control(kIdProgress).visible);
     EXPECT_TRUE(a.ui.Control(kIdBack).visible);
@@ -184,11 +184,11 @@ TEST(ReadFoundNtfsVolume, CopiesTheChosenFoldersWithoutAWindow)
     std::vector<std::string> got;
     for (const auto& f : s.Ntfs.NtfsFolderList)
         got.push_back(f.Name + "@" + std::to_string(f.RecordNumber) + "<" + std::to_string(f.ParentNumber));
-    EXPECT_EQ(got, (std::vector<std::string>{"Docs@40<5", "Far@41<600", "Dir0@600<5"}));
+    EXPECT_EQ(got, (std::vector<std::string> {"Docs@40<5", "Far@41<600", "Dir0@600<5"}));
     EXPECT_EQ(s.Ntfs.NtfsFolderCount, 3u);
     EXPECT_TRUE(s.Ntfs.NtfsFileList.empty());
     EXPECT_EQ(progress.statuses,
-              (std::vector<std::string>{"Extracting entries for the file system", "Searching For Lost Data"}));
+              (std::vector<std::string> {"Extracting entries for the file system", "Searching For Lost Data"}));
 }
 
 } // namespace

@@ -97,7 +97,7 @@ TEST_P(NtfsFixtureMount, ListsEveryNamedRecordWithItsParentSizeAndState)
         EXPECT_EQ(files[0]->Deleted, e.deleted ? 1u : 0u);
         EXPECT_NE(files[0]->Modified, 0u);
         // The record at DataRecordSector is the file's own.
-        std::array<uint8_t, 1024> rec{};
+        std::array<uint8_t, 1024> rec {};
         ASSERT_EQ(ReadSectors(m.session, files[0]->DataRecordSector, 2, rec.data()), 1);
         ApplyFixups(rec.data(), rec.size());
         uint64_t size = 0;
@@ -171,7 +171,8 @@ TEST_P(NtfsFixtureMount, StatusProgressAndControls)
     EXPECT_EQ(status.back(), "Creating Directory Tree");
     const uint64_t total = m.session.MftRunList.TotalSectors();
     EXPECT_EQ(status.front().rfind("Reading Sector ", 0), 0u);
-    EXPECT_EQ(status[status.size() - 3].substr(status[status.size() - 3].rfind(" Of ")), " Of " + std::to_string(total));
+    EXPECT_EQ(status[status.size() - 3].substr(status[status.size() - 3].rfind(" Of ")),
+              " Of " + std::to_string(total));
     // One current-sector text per MFT slot.
     EXPECT_EQ(m.surface.NonEmptyTexts(1061).size(), total / 2);
     EXPECT_EQ(m.surface.NonEmptyTexts(1061).front(), std::to_string(m.session.Volume.MftStart));
@@ -200,7 +201,7 @@ TEST(NtfsFixtureMount, FragmentedFileKeepsItsRuns)
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0]->Size, frag->size);
     // The record at DataRecordSector carries the run list with that many runs.
-    std::array<uint8_t, 1024> rec{};
+    std::array<uint8_t, 1024> rec {};
     ASSERT_EQ(ReadSectors(m.session, files[0]->DataRecordSector, 2, rec.data()), 1);
     ApplyFixups(rec.data(), rec.size());
     size_t runs = 0;

@@ -135,7 +135,10 @@ private:
 };
 
 // A volume at sector 63 with 8 sectors per cluster and a 64-record MFT at cluster 4.
-HandMadeVolume SmallVolume() { return HandMadeVolume(2048, 63, 8, {{4, 16}}); }
+HandMadeVolume SmallVolume()
+{
+    return HandMadeVolume(2048, 63, 8, {{4, 16}});
+}
 
 // ---- flags and names ----
 
@@ -172,8 +175,8 @@ TEST_P(RecordFlags, DecideFolderFileAndDeleted)
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, RecordFlags,
-                         ::testing::Values(FlagCase{3, true, 0}, FlagCase{2, true, 1}, FlagCase{1, false, 0},
-                                           FlagCase{0, false, 1}, FlagCase{9, false, 0}, FlagCase{13, false, 0}),
+                         ::testing::Values(FlagCase {3, true, 0}, FlagCase {2, true, 1}, FlagCase {1, false, 0},
+                                           FlagCase {0, false, 1}, FlagCase {9, false, 0}, FlagCase {13, false, 0}),
                          [](const auto& info) { return "flags_" + std::to_string(info.param.flags); });
 
 TEST(NtfsMount, NamesByNamespaceAndTheRootRecord)
@@ -199,10 +202,10 @@ TEST(NtfsMount, NamesByNamespaceAndTheRootRecord)
     std::vector<std::string> files;
     for (const auto& f : m->session.Ntfs.NtfsFileList)
         files.push_back(f.Name + "@" + std::to_string(f.RecordNumber));
-    EXPECT_EQ(files, (std::vector<std::string>{"$MFT@0", "Long name.txt@21", "DOSONLY.TXT@22"}));
+    EXPECT_EQ(files, (std::vector<std::string> {"$MFT@0", "Long name.txt@21", "DOSONLY.TXT@22"}));
     ASSERT_EQ(m->session.Ntfs.NtfsFolderList.size(), 1u);
     EXPECT_EQ(m->session.Ntfs.NtfsFolderList[0].Name, "TOP");
-    EXPECT_EQ(m->TopLevel(), (std::vector<std::string>{"TOP"}));
+    EXPECT_EQ(m->TopLevel(), (std::vector<std::string> {"TOP"}));
 }
 
 // ---- lost folders ----
@@ -244,7 +247,7 @@ TEST(NtfsMount, MissingParentsGetOneLostFolderEach)
     EXPECT_EQ(m->session.Ntfs.NtfsFolderCount, 4u);
     EXPECT_EQ(m->File("f1")->ParentNumber, 1234u);
     EXPECT_EQ(m->File("f2")->ParentNumber, 1234u);
-    EXPECT_EQ(m->TopLevel(), (std::vector<std::string>{"Dir0", "Dir1", "Dir2"}));
+    EXPECT_EQ(m->TopLevel(), (std::vector<std::string> {"Dir0", "Dir1", "Dir2"}));
     // A sits in Dir0.
     auto tree = m->surface.Tree(TreeRole::Folder);
     TreeItem dir0 = folders[1].TreeItem;
@@ -281,9 +284,9 @@ TEST(AddLostFolders, ProgressCounterAndStop)
     ASSERT_EQ(session.Ntfs.NtfsFolderList.size(), 6u);
     EXPECT_EQ(session.Ntfs.NtfsFolderList[4].Name, "Dir7");
     EXPECT_EQ(session.Ntfs.NtfsFolderList[5].Name, "Dir8");
-    EXPECT_EQ(surface.Texts(1020), (std::vector<std::string>{"Searching For Lost Data"}));
+    EXPECT_EQ(surface.Texts(1020), (std::vector<std::string> {"Searching For Lost Data"}));
     // k grows by 100 per folder with a parent other than the root, over the growing count.
-    EXPECT_EQ(surface.ProgressHistory(), (std::vector<int>{0, 20, 33}));
+    EXPECT_EQ(surface.ProgressHistory(), (std::vector<int> {0, 20, 33}));
 
     ScanSession stopped;
     stopped.ScanType = 1;
@@ -314,17 +317,17 @@ TEST(AddLostFolders, ScopeDecidesWhoseParentsCountAndStopIsLeftToTheCaller)
     fill(folders);
     test::RecordingProgress progress;
     EXPECT_EQ(AddLostFolders(folders, progress, StopToken(), 3, LostFolderScope::FoldersOnly), 4u);
-    EXPECT_EQ(lostParents(folders), (std::vector<std::string>{"Dir3@900"}));
-    EXPECT_EQ(progress.statuses, (std::vector<std::string>{"Searching For Lost Data"}));
+    EXPECT_EQ(lostParents(folders), (std::vector<std::string> {"Dir3@900"}));
+    EXPECT_EQ(progress.statuses, (std::vector<std::string> {"Searching For Lost Data"}));
 
     MountSession both;
     fill(both);
     EXPECT_EQ(AddLostFolders(both, NoProgress(), StopToken(), 0, LostFolderScope::FoldersAndFiles), 2u);
-    EXPECT_EQ(lostParents(both), (std::vector<std::string>{"Dir0@900", "Dir1@901"}));
+    EXPECT_EQ(lostParents(both), (std::vector<std::string> {"Dir0@900", "Dir1@901"}));
 
     MountSession stopped;
     fill(stopped);
-    std::atomic<int> flag{1};
+    std::atomic<int> flag {1};
     EXPECT_EQ(AddLostFolders(stopped, NoProgress(), StopToken(&flag), 0, LostFolderScope::FoldersAndFiles), 0u);
     EXPECT_TRUE(lostParents(stopped).empty());
     EXPECT_EQ(flag.load(), 1); // the request is the caller's to clear
@@ -390,8 +393,7 @@ TEST(NtfsMount, OddRunEndsWithASlotReachingPastIt)
     fourth.FileName(5, 1, "fourth");
     v.PutAt(second + 2, fourth);
     auto m = v.Mount();
-    EXPECT_EQ(m->surface.NonEmptyTexts(1061),
-              (std::vector<std::string>{"500", "502", "504", "1000", "1002"}));
+    EXPECT_EQ(m->surface.NonEmptyTexts(1061), (std::vector<std::string> {"500", "502", "504", "1000", "1002"}));
     ASSERT_NE(m->File("straddling"), nullptr);
     EXPECT_EQ(m->File("straddling")->RecordNumber, 2u);
     EXPECT_EQ(m->File("straddling")->Size, 600u);
@@ -453,7 +455,7 @@ TEST(NtfsMount, NoMftGivesEmptyListsAndTree)
     EXPECT_EQ(m->surface.Tree(TreeRole::Folder).items.size(), 1u); // the root item only
     EXPECT_TRUE(m->surface.Messages().empty());
     EXPECT_EQ(m->surface.NonEmptyTexts(1020),
-              (std::vector<std::string>{"Searching For Lost Data", "Creating Directory Tree"}));
+              (std::vector<std::string> {"Searching For Lost Data", "Creating Directory Tree"}));
 }
 
 TEST(NtfsMount, ListsOfAPreviousMountAreEmptiedFirst)
@@ -523,11 +525,11 @@ TEST(NtfsMount, StatusAndProgressOnlyForEntries)
     v.PutRecord(6, six);
     auto m = v.Mount();
     EXPECT_EQ(m->surface.NonEmptyTexts(1020),
-              (std::vector<std::string>{"Reading Sector 2 Of 16", "Reading Sector 8 Of 16", "Reading Sector 14 Of 16",
-                                        "Searching For Lost Data", "Creating Directory Tree"}));
-    EXPECT_EQ(m->surface.NonEmptyTexts(1063), (std::vector<std::string>{"$MFT", "three", "six"}));
-    EXPECT_EQ(m->surface.NonEmptyTexts(1059), (std::vector<std::string>{"1", "2"}));
-    EXPECT_EQ(m->surface.NonEmptyTexts(1019), (std::vector<std::string>{"1"}));
+              (std::vector<std::string> {"Reading Sector 2 Of 16", "Reading Sector 8 Of 16", "Reading Sector 14 Of 16",
+                                         "Searching For Lost Data", "Creating Directory Tree"}));
+    EXPECT_EQ(m->surface.NonEmptyTexts(1063), (std::vector<std::string> {"$MFT", "three", "six"}));
+    EXPECT_EQ(m->surface.NonEmptyTexts(1059), (std::vector<std::string> {"1", "2"}));
+    EXPECT_EQ(m->surface.NonEmptyTexts(1019), (std::vector<std::string> {"1"}));
     EXPECT_EQ(m->surface.NonEmptyTexts(1061).size(), 8u);
     const auto progress = m->surface.ProgressHistory();
     EXPECT_NE(std::find(progress.begin(), progress.end(), 12), progress.end());
@@ -557,9 +559,9 @@ TEST(NtfsMount, StopDuringTheWalkKeepsWhatWasFoundInATree)
     std::vector<std::string> names;
     for (const auto& f : m->session.Ntfs.NtfsFolderList)
         names.push_back(f.Name);
-    EXPECT_EQ(names, (std::vector<std::string>{"d20", "d21", "d22", "d23", "d24", "Dir0", "Dir1", "Dir2", "Dir3"}));
+    EXPECT_EQ(names, (std::vector<std::string> {"d20", "d21", "d22", "d23", "d24", "Dir0", "Dir1", "Dir2", "Dir3"}));
     EXPECT_EQ(m->surface.NonEmptyTexts(1061).back(), stopAt);
-    EXPECT_EQ(m->TopLevel(), (std::vector<std::string>{"d20", "Dir0", "Dir1", "Dir2", "Dir3"}));
+    EXPECT_EQ(m->TopLevel(), (std::vector<std::string> {"d20", "Dir0", "Dir1", "Dir2", "Dir3"}));
     EXPECT_EQ(m->session.StopRequested.load(), 0);
 }
 
@@ -633,7 +635,11 @@ public:
             if (r >= kRecords)
                 continue;
             const size_t n = len - done < 1024 ? len - done : 1024;
-            const std::string* t = r == 0 ? &zero_ : r == 5 ? &root_ : r < 16 ? nullptr : r % 10 == 0 ? &folder_ : &file_;
+            const std::string* t = r == 0 ? &zero_
+                : r == 5                  ? &root_
+                : r < 16                  ? nullptr
+                : r % 10 == 0             ? &folder_
+                                          : &file_;
             if (!t)
                 continue;
             std::memcpy(out + done, t->data(), n);
@@ -669,8 +675,8 @@ TEST(NtfsMountScale, MillionRecordsMountInLinearTime)
     ASSERT_EQ(MountNtfsStandard(session, surface), 1);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-    const uint32_t folders = (GeneratedMft::kRecords - 20) / 10;       // records 20, 30, ... 999990
-    const uint32_t orphans = (GeneratedMft::kRecords - 21) / 20 + 1;   // records 21, 41, ...
+    const uint32_t folders = (GeneratedMft::kRecords - 20) / 10;                      // records 20, 30, ... 999990
+    const uint32_t orphans = (GeneratedMft::kRecords - 21) / 20 + 1;                  // records 21, 41, ...
     EXPECT_EQ(session.Ntfs.NtfsFileCount, GeneratedMft::kRecords - 16 - folders + 1); // + $MFT
     EXPECT_EQ(session.Ntfs.NtfsFolderCount, folders + orphans);
     EXPECT_EQ(session.Ntfs.NtfsFolderList.back().Name, "Dir" + std::to_string(orphans - 1));

@@ -61,13 +61,13 @@ TEST_P(Fixups, RestoresTheTailsTheArrayCovers)
 
 INSTANTIATE_TEST_SUITE_P(
     Records, Fixups,
-    ::testing::Values(FixupCase{"record_at_0x30", 1024, 0x30, 3, 2, FixupResult::Applied},
-                      FixupCase{"array_at_0x52_reaches_byte_84", 1024, 0x52, 3, 0, FixupResult::Invalid},
-                      FixupCase{"array_at_0x50_only_first_entry_fits", 1024, 0x50, 3, 1, FixupResult::Invalid},
-                      FixupCase{"index_block_4096", 4096, 0x28, 9, 8, FixupResult::Applied},
-                      FixupCase{"count_beyond_buffer_stops_at_its_end", 1024, 0x28, 9, 2, FixupResult::Invalid},
-                      FixupCase{"count_one_restores_nothing", 1024, 0x30, 1, 0, FixupResult::Applied},
-                      FixupCase{"count_zero_restores_nothing", 1024, 0x30, 0, 0, FixupResult::Invalid}),
+    ::testing::Values(FixupCase {"record_at_0x30", 1024, 0x30, 3, 2, FixupResult::Applied},
+                      FixupCase {"array_at_0x52_reaches_byte_84", 1024, 0x52, 3, 0, FixupResult::Invalid},
+                      FixupCase {"array_at_0x50_only_first_entry_fits", 1024, 0x50, 3, 1, FixupResult::Invalid},
+                      FixupCase {"index_block_4096", 4096, 0x28, 9, 8, FixupResult::Applied},
+                      FixupCase {"count_beyond_buffer_stops_at_its_end", 1024, 0x28, 9, 2, FixupResult::Invalid},
+                      FixupCase {"count_one_restores_nothing", 1024, 0x30, 1, 0, FixupResult::Applied},
+                      FixupCase {"count_zero_restores_nothing", 1024, 0x30, 0, 0, FixupResult::Invalid}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Fixups, TornRecordIsTakenUnchanged)
@@ -88,7 +88,7 @@ TEST(Fixups, TornRecordIsTakenUnchanged)
 
 TEST(Fixups, NoBufferOrNoHeaderIsInvalid)
 {
-    std::array<uint8_t, 8> header{};
+    std::array<uint8_t, 8> header {};
     EXPECT_EQ(ApplyFixups(nullptr, 1024), FixupResult::Invalid);
     EXPECT_EQ(ApplyFixups(header.data(), 7), FixupResult::Invalid);
     // An array offset at or past the end of the buffer holds no sequence number.
@@ -143,16 +143,16 @@ TEST_P(FileNameNamespaces, Win32ThenBothThenDos)
     EXPECT_EQ(got, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Records, FileNameNamespaces,
-    ::testing::Values(
-        NamespaceCase{"win32_and_dos_pair_gives_win32", {{2, "LONGFI~1.TXT"}, {1, "Long file name.txt"}},
-                      "Long file name.txt"},
-        NamespaceCase{"short_name_in_both", {{3, "A.TXT"}}, "A.TXT"},
-        NamespaceCase{"dos_only_found_by_asking_2", {{2, "DOSONLY.TXT"}}, "DOSONLY.TXT"},
-        NamespaceCase{"posix_only_is_never_taken", {{0, "posix:name"}}, ""},
-        NamespaceCase{"both_before_dos", {{2, "X~1"}, {3, "XY"}}, "XY"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Records, FileNameNamespaces,
+                         ::testing::Values(NamespaceCase {"win32_and_dos_pair_gives_win32",
+                                                          {{2, "LONGFI~1.TXT"}, {1, "Long file name.txt"}},
+                                                          "Long file name.txt"},
+                                           NamespaceCase {"short_name_in_both", {{3, "A.TXT"}}, "A.TXT"},
+                                           NamespaceCase {
+                                               "dos_only_found_by_asking_2", {{2, "DOSONLY.TXT"}}, "DOSONLY.TXT"},
+                                           NamespaceCase {"posix_only_is_never_taken", {{0, "posix:name"}}, ""},
+                                           NamespaceCase {"both_before_dos", {{2, "X~1"}, {3, "XY"}}, "XY"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FindFileName, NamedFileNameAttributeIsPassedOver)
 {
@@ -265,8 +265,12 @@ TEST(AttributeWalk, RandomRecordsNeverReadOutsideTheBuffer)
     for (int round = 0; round < 20000; ++round) {
         // Start from a valid record and damage it, so that the walk reaches deep.
         RecordBuilder b(static_cast<uint8_t>(rng() & 3));
-        b.FileName(5, 1, "f").AttributeList({{0x80, 40}, {0x30, 41}}).ResidentData(5)
-            .IndexRoot(77).IndexAllocation({0x11, 0x02, 0x40}).End();
+        b.FileName(5, 1, "f")
+            .AttributeList({{0x80, 40}, {0x30, 41}})
+            .ResidentData(5)
+            .IndexRoot(77)
+            .IndexAllocation({0x11, 0x02, 0x40})
+            .End();
         std::memcpy(rec, b.Bytes().data(), 1024);
         const int damage = 1 + static_cast<int>(rng() % 8);
         for (int d = 0; d < damage; ++d) {
@@ -322,13 +326,13 @@ TEST_P(FirstIndexClusters, SignedOffsetOfOneToFourBytes)
 
 INSTANTIATE_TEST_SUITE_P(
     Records, FirstIndexClusters,
-    ::testing::Values(FirstClusterCase{"one_byte", {0x11, 0x01, 0x20}, 0x20},
-                      FirstClusterCase{"two_bytes", {0x21, 0x01, 0x80, 0x7F}, 32640},
-                      FirstClusterCase{"three_bytes_negative", {0x31, 0x01, 0x00, 0x00, 0x80}, -8388608},
-                      FirstClusterCase{"four_bytes", {0x41, 0x01, 0x56, 0x34, 0x12, 0x00}, 1193046},
-                      FirstClusterCase{"five_bytes_give_zero", {0x51, 0x01, 1, 2, 3, 4, 5}, 0},
-                      FirstClusterCase{"sparse_gives_zero", {0x01, 0x01}, 0},
-                      FirstClusterCase{"empty_gives_zero", {0x00}, 0}),
+    ::testing::Values(FirstClusterCase {"one_byte", {0x11, 0x01, 0x20}, 0x20},
+                      FirstClusterCase {"two_bytes", {0x21, 0x01, 0x80, 0x7F}, 32640},
+                      FirstClusterCase {"three_bytes_negative", {0x31, 0x01, 0x00, 0x00, 0x80}, -8388608},
+                      FirstClusterCase {"four_bytes", {0x41, 0x01, 0x56, 0x34, 0x12, 0x00}, 1193046},
+                      FirstClusterCase {"five_bytes_give_zero", {0x51, 0x01, 1, 2, 3, 4, 5}, 0},
+                      FirstClusterCase {"sparse_gives_zero", {0x01, 0x01}, 0},
+                      FirstClusterCase {"empty_gives_zero", {0x00}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DirectoryLookups, OtherNamesAndEmptyEntriesGiveZero)
@@ -375,7 +379,7 @@ TEST(CollectListedRecords, EntriesInOrderWithDuplicates)
     CollectListedRecords(b.Bytes(), set);
     ASSERT_EQ(set.Count, 6u);
     EXPECT_EQ(std::vector<uint32_t>(set.Numbers.begin(), set.Numbers.begin() + 6),
-              (std::vector<uint32_t>{70, 70, 70, 71, 72, 71}));
+              (std::vector<uint32_t> {70, 70, 70, 71, 72, 71}));
 }
 
 TEST(CollectListedRecords, AtMostFiftyNumbers)

@@ -45,29 +45,34 @@ TEST_P(RunListDecoding, GivesAbsoluteSectorRuns)
 INSTANTIATE_TEST_SUITE_P(
     Runs, RunListDecoding,
     ::testing::Values(
-        DecodeCase{"one_run", {0x31, 0x20, 0x00, 0x10, 0x00, 0x00}, 63, 8, {{63 + 8 * 4096, 256}}},
+        DecodeCase {"one_run", {0x31, 0x20, 0x00, 0x10, 0x00, 0x00}, 63, 8, {{63 + 8 * 4096, 256}}},
         // The sparse run does not move the current cluster: the third run is 32 - 16.
-        DecodeCase{"sparse_keeps_current_cluster",
-                   {0x11, 0x10, 0x20, 0x01, 0x08, 0x11, 0x10, 0xF0, 0x00},
-                   0, 1, {{32, 16}, {0, 8}, {16, 16}}},
-        DecodeCase{"three_byte_negative_offset",
-                   {0x31, 0x01, 0x00, 0x00, 0x90, 0x31, 0x01, 0x00, 0x00, 0x80},
-                   0, 1, {{0x900000, 1}, {0x900000u - 8388608u, 1}}},
-        DecodeCase{"two_byte_positive_offset", {0x11, 0x01, 0x01, 0x21, 0x01, 0x80, 0x7F}, 0, 1,
-                   {{1, 1}, {1 + 32640, 1}}},
-        DecodeCase{"four_byte_offset", {0x11, 0x01, 0x01, 0x41, 0x01, 0x56, 0x34, 0x12, 0x00}, 0, 1,
-                   {{1, 1}, {1 + 1193046, 1}}},
+        DecodeCase {"sparse_keeps_current_cluster",
+                    {0x11, 0x10, 0x20, 0x01, 0x08, 0x11, 0x10, 0xF0, 0x00},
+                    0,
+                    1,
+                    {{32, 16}, {0, 8}, {16, 16}}},
+        DecodeCase {"three_byte_negative_offset",
+                    {0x31, 0x01, 0x00, 0x00, 0x90, 0x31, 0x01, 0x00, 0x00, 0x80},
+                    0,
+                    1,
+                    {{0x900000, 1}, {0x900000u - 8388608u, 1}}},
+        DecodeCase {
+            "two_byte_positive_offset", {0x11, 0x01, 0x01, 0x21, 0x01, 0x80, 0x7F}, 0, 1, {{1, 1}, {1 + 32640, 1}}},
+        DecodeCase {"four_byte_offset",
+                    {0x11, 0x01, 0x01, 0x41, 0x01, 0x56, 0x34, 0x12, 0x00},
+                    0,
+                    1,
+                    {{1, 1}, {1 + 1193046, 1}}},
         // The first offset is an unsigned cluster number even with its top bit set.
-        DecodeCase{"first_offset_unsigned", {0x11, 0x02, 0x80}, 10, 4, {{10 + 4 * 128, 8}}},
-        DecodeCase{"negative_step_wraps_modulo_2_32", {0x11, 0x01, 0x05, 0x11, 0x01, 0xF0}, 0, 1,
-                   {{5, 1}, {5u - 16u, 1}}},
+        DecodeCase {"first_offset_unsigned", {0x11, 0x02, 0x80}, 10, 4, {{10 + 4 * 128, 8}}},
+        DecodeCase {
+            "negative_step_wraps_modulo_2_32", {0x11, 0x01, 0x05, 0x11, 0x01, 0xF0}, 0, 1, {{5, 1}, {5u - 16u, 1}}},
         // Eight-byte fields: the low 32 bits count.
-        DecodeCase{"eight_byte_fields",
-                   {0x88, 0x02, 0, 0, 0, 1, 0, 0, 0, 0x07, 0, 0, 0, 9, 0, 0, 0},
-                   0, 1, {{7, 2}}},
-        DecodeCase{"nibble_above_eight_ends", {0x11, 0x01, 0x02, 0x19, 0x01}, 0, 1, {{2, 1}}},
-        DecodeCase{"field_past_buffer_ends", {0x11, 0x01, 0x02, 0x44, 0x01, 0x02}, 0, 1, {{2, 1}}},
-        DecodeCase{"zero_header_ends", {0x00, 0x11, 0x01, 0x02}, 0, 1, {}}),
+        DecodeCase {"eight_byte_fields", {0x88, 0x02, 0, 0, 0, 1, 0, 0, 0, 0x07, 0, 0, 0, 9, 0, 0, 0}, 0, 1, {{7, 2}}},
+        DecodeCase {"nibble_above_eight_ends", {0x11, 0x01, 0x02, 0x19, 0x01}, 0, 1, {{2, 1}}},
+        DecodeCase {"field_past_buffer_ends", {0x11, 0x01, 0x02, 0x44, 0x01, 0x02}, 0, 1, {{2, 1}}},
+        DecodeCase {"zero_header_ends", {0x00, 0x11, 0x01, 0x02}, 0, 1, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RunListDecoding, EndAndRunLimitBoundTheList)
@@ -88,7 +93,7 @@ TEST(RunListDecoding, AppendsAfterWhatTheTargetHolds)
     list.Append(500, 10);
     const std::vector<uint8_t> bytes = {0x11, 0x04, 0x03, 0x00};
     ReadRunList(bytes, 0, bytes.size(), 100, 2, list);
-    EXPECT_EQ(Pairs(list), (Runs{{500, 10}, {106, 8}}));
+    EXPECT_EQ(Pairs(list), (Runs {{500, 10}, {106, 8}}));
 }
 
 // ---- record to sector ----
@@ -106,7 +111,7 @@ TEST(MftRecordSector, WalksTheRunsInOrder)
         SCOPED_TRACE(c.record);
         EXPECT_EQ(MftRecordSector(list, c.record), c.sector);
     }
-    EXPECT_EQ(MftRecordSector(RunList{}, 0), std::nullopt);
+    EXPECT_EQ(MftRecordSector(RunList {}, 0), std::nullopt);
 }
 
 // ---- the MFT's run list from a disk ----
@@ -150,7 +155,7 @@ TEST(BuildMftRunList, RecordZeroWithoutListGivesItsDataRuns)
     RecordBuilder r0;
     r0.FileName(5, 3, "$MFT").NonResidentData(5 * 4096, kTwoRuns).ResidentData(8, "$Bitmap");
     disk.PutRecord(MftDisk::kMft, r0);
-    EXPECT_EQ(Pairs(disk.Build()), (Runs{{132, 16}, {260, 24}}));
+    EXPECT_EQ(Pairs(disk.Build()), (Runs {{132, 16}, {260, 24}}));
 }
 
 TEST(BuildMftRunList, MissingRootOrRecordZeroGivesNothing)
@@ -185,7 +190,7 @@ TEST(BuildMftRunList, ResidentAttributeListFollowsTheExtents)
     r3.NonResidentData(0, {0x11, 0x03, 0x14, 0x11, 0x01, 0x02});
     disk.PutRecord(MftDisk::kMft + 6, r3);
     // Record 90 lies beyond the 16 sectors known so far: skipped.
-    EXPECT_EQ(Pairs(disk.Build()), (Runs{{132, 16}, {260, 24}, {260 + 16, 8}}));
+    EXPECT_EQ(Pairs(disk.Build()), (Runs {{132, 16}, {260, 24}, {260 + 16, 8}}));
 }
 
 TEST(BuildMftRunList, ExtentWithoutSignatureEndsTheBuild)
@@ -198,7 +203,7 @@ TEST(BuildMftRunList, ExtentWithoutSignatureEndsTheBuild)
     RecordBuilder r4;
     r4.NonResidentData(0, {0x11, 0x01, 0x30});
     disk.PutRecord(MftDisk::kMft + 8, r4); // never reached: record 3 is empty
-    EXPECT_EQ(Pairs(disk.Build()), (Runs{{132, 16}}));
+    EXPECT_EQ(Pairs(disk.Build()), (Runs {{132, 16}}));
 }
 
 TEST(BuildMftRunList, FirstListedRecordIsTakenFromTheMftStart)
@@ -211,7 +216,7 @@ TEST(BuildMftRunList, FirstListedRecordIsTakenFromTheMftStart)
     RecordBuilder r2;
     r2.NonResidentData(0, {0x11, 0x04, 0x28});
     disk.PutRecord(MftDisk::kMft + 4, r2);
-    EXPECT_EQ(Pairs(disk.Build()), (Runs{{100 + 8 * 40, 32}}));
+    EXPECT_EQ(Pairs(disk.Build()), (Runs {{100 + 8 * 40, 32}}));
 }
 
 TEST(BuildMftRunList, NonResidentListIsOneStreamAcrossSectors)
@@ -243,7 +248,7 @@ TEST(BuildMftRunList, NonResidentListIsOneStreamAcrossSectors)
     RecordBuilder r4;
     r4.NonResidentData(0, {0x11, 0x01, 0x1F});
     disk.PutRecord(MftDisk::kMft + 8, r4);
-    EXPECT_EQ(Pairs(disk.Build()), (Runs{{132, 16}, {100 + 8 * 30, 8}, {100 + 8 * 31, 8}}));
+    EXPECT_EQ(Pairs(disk.Build()), (Runs {{132, 16}, {100 + 8 * 30, 8}, {100 + 8 * 31, 8}}));
 }
 
 TEST(BuildMftRunList, AtMostNinetySixListedRecords)
@@ -273,7 +278,7 @@ TEST(BuildMftRunList, EndlessListStreamStopsAtTheSizeLimit)
         filler.append(one.begin(), one.end());
     disk.Put(500, filler);
     RunList runs = disk.Build();
-    EXPECT_EQ(Pairs(runs), (Runs{{132, 16}}));
+    EXPECT_EQ(Pairs(runs), (Runs {{132, 16}}));
     EXPECT_LE(disk.source_->Reads().size(), 520u); // 512 list sectors at most, not billions
 }
 

@@ -56,7 +56,10 @@ std::vector<std::string> FirstColumn(test::RecordingSurface& s)
     return names;
 }
 
-bool Has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+bool Has(const std::vector<std::string>& v, const std::string& s)
+{
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
 
 TEST(NtfsScanJob, MountsAndListsTheRoot)
 {

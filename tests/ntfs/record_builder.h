@@ -11,8 +11,7 @@ namespace vesker::test {
 
 class RecordBuilder {
 public:
-    explicit RecordBuilder(uint8_t flags = 1, uint16_t firstAttribute = 0x38)
-        : bytes_(1024, 0), pos_(firstAttribute)
+    explicit RecordBuilder(uint8_t flags = 1, uint16_t firstAttribute = 0x38) : bytes_(1024, 0), pos_(firstAttribute)
     {
         std::memcpy(bytes_.data(), "FILE", 4);
         Put16(0x04, 0x30);
@@ -53,10 +52,7 @@ public:
         uint32_t type;
         uint32_t record;
     };
-    RecordBuilder& AttributeList(const std::vector<ListEntry>& entries)
-    {
-        return Resident(0x20, ListValue(entries));
-    }
+    RecordBuilder& AttributeList(const std::vector<ListEntry>& entries) { return Resident(0x20, ListValue(entries)); }
     static std::vector<uint8_t> ListValue(const std::vector<ListEntry>& entries)
     {
         std::vector<uint8_t> v;
@@ -85,11 +81,11 @@ public:
         PutIn(v, 0x04, 1, 4);
         PutIn(v, 0x08, 4096, 4);
         v[0x0C] = 1;
-        PutIn(v, 0x10, 0x10, 4);               // first entry, relative to the node header
+        PutIn(v, 0x10, 0x10, 4); // first entry, relative to the node header
         PutIn(v, 0x14, v.size() - 0x10, 4);
         PutIn(v, 0x18, v.size() - 0x10, 4);
         const size_t e = 0x20;
-        PutIn(v, e + 0x00, 40, 4);          // the file the entry names
+        PutIn(v, e + 0x00, 40, 4); // the file the entry names
         PutIn(v, e + 0x08, 0x42 + 8 + 0x10, 2);
         PutIn(v, e + 0x0A, 0x42 + 8, 2);
         PutIn(v, e + 0x10, parentRef, 4);
@@ -185,7 +181,7 @@ public:
     }
 
 private:
-    static size_t Align(size_t n) { return (n + 7) & ~size_t{7}; }
+    static size_t Align(size_t n) { return (n + 7) & ~size_t {7}; }
     std::vector<uint8_t> bytes_;
     size_t pos_;
     size_t last_ = 0;

@@ -38,7 +38,8 @@ struct CopyFixture {
     }
     std::string Expected(uint32_t cluster, uint64_t bytes) const
     {
-        const uint64_t at = (uint64_t{session.Volume.ClusterBase} + uint64_t{cluster} * session.Volume.SectorsPerCluster) * 512;
+        const uint64_t at =
+            (uint64_t {session.Volume.ClusterBase} + uint64_t {cluster} * session.Volume.SectorsPerCluster) * 512;
         return image.substr(at, bytes);
     }
 };
@@ -106,7 +107,7 @@ TEST(DataCopier, FallsBackToTheChunkRuleAndWritesUnreadableSectorsAsZeros)
         EXPECT_EQ(reads[1].len, c.chunkBytes);
         size_t badTries = 0;
         for (const auto& r : reads)
-            if (r.offset == uint64_t{bad} * 512 && r.len == 512)
+            if (r.offset == uint64_t {bad} * 512 && r.len == 512)
                 ++badTries;
         EXPECT_EQ(badTries, c.chunkBytes == 512 ? 4u : 3u);
     }
@@ -138,8 +139,7 @@ TEST(DataCopier, ZerosForSparseRuns)
     EXPECT_TRUE(copier.CopyZeros(1));
     EXPECT_FALSE(copier.CopyClusters(9, 1));
     out.Close();
-    EXPECT_EQ(test::ReadWholeFile(dir / "out"),
-              f.Expected(1, 1024) + std::string(1024, '\0') + f.Expected(9, 952));
+    EXPECT_EQ(test::ReadWholeFile(dir / "out"), f.Expected(1, 1024) + std::string(1024, '\0') + f.Expected(9, 952));
 }
 
 } // namespace

@@ -75,7 +75,7 @@ TEST(DecodeRunList, TwoRunsWithANegativeSecondOffset)
     r.Put16(0x40 + 0x20, 0x40);
     const uint8_t list[] = {0x21, 0x04, 0x00, 0x10, 0x11, 0x02, 0xFE, 0x00};
     std::memcpy(r.bytes + 0x80, list, sizeof list);
-    std::vector<ClusterRun> runs{{1, 1, false}};
+    std::vector<ClusterRun> runs {{1, 1, false}};
     ASSERT_EQ(DecodeRunList(1024, r.bytes, 0x40, runs), 1);
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0].Cluster, 0x1000u);
@@ -92,7 +92,7 @@ TEST(DecodeRunList, SparseRunsLongFieldsAndTheRecordEnd)
     // by the end of the record.
     const uint8_t list[] = {0x11, 0x08, 0x20, 0x01, 0x03, 0x51, 0x05, 0x10, 0x00, 0x00, 0x00, 0x01};
     std::memcpy(r.bytes + 0x80, list, sizeof list);
-    r.bytes[1022] = 0x44; // would need 8 more bytes
+    r.bytes[1022] = 0x44;            // would need 8 more bytes
     r.bytes[0x80 + sizeof list] = 0; // ends the list here
     std::vector<ClusterRun> runs;
     ASSERT_EQ(DecodeRunList(1024, r.bytes, 0x40, runs), 1);

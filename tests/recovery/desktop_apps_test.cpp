@@ -35,7 +35,7 @@ TEST_P(ExpandExecTest, SplitsAndFillsFieldCodes)
     entry.file = "/apps/viewer.desktop";
     std::vector<std::string> expected;
     for (std::string a : GetParam().argv) {
-        for (const auto& [mark, text] : {std::pair<std::string, std::string>{"{P}", path}, {"{U}", FileUri(path)}})
+        for (const auto& [mark, text] : {std::pair<std::string, std::string> {"{P}", path}, {"{U}", FileUri(path)}})
             for (size_t at = a.find(mark); at != std::string::npos; at = a.find(mark))
                 a.replace(at, mark.size(), text);
         expected.push_back(a);
@@ -45,15 +45,17 @@ TEST_P(ExpandExecTest, SplitsAndFillsFieldCodes)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExpandExecTest,
-    ::testing::Values(ExecCase{"viewer %f", {"viewer", "{P}"}}, ExecCase{"viewer %F", {"viewer", "{P}"}},
-                      ExecCase{"viewer %U", {"viewer", "{U}"}}, ExecCase{"viewer", {"viewer", "{P}"}},
-                      ExecCase{"viewer --new-window %u", {"viewer", "--new-window", "{U}"}},
-                      ExecCase{"\"/opt/My App/bin/viewer\" %f", {"/opt/My App/bin/viewer", "{P}"}},
-                      ExecCase{"sh -c \"echo \\\"\\$1\\\"\" %f", {"sh", "-c", "echo \"$1\"", "{P}"}},
-                      ExecCase{"viewer %i %c %k %f", {"viewer", "--icon", "viewer-icon", "Viewer", "/apps/viewer.desktop", "{P}"}},
-                      ExecCase{"viewer --file=%f", {"viewer", "--file={P}"}}, ExecCase{"viewer 100%% %f", {"viewer", "100%", "{P}"}},
-                      ExecCase{"viewer %d %D %n %N %v %m %f", {"viewer", "{P}"}},
-                      ExecCase{"viewer \"unclosed %f", {}}, ExecCase{"", {}}));
+    ::testing::Values(ExecCase {"viewer %f", {"viewer", "{P}"}}, ExecCase {"viewer %F", {"viewer", "{P}"}},
+                      ExecCase {"viewer %U", {"viewer", "{U}"}}, ExecCase {"viewer", {"viewer", "{P}"}},
+                      ExecCase {"viewer --new-window %u", {"viewer", "--new-window", "{U}"}},
+                      ExecCase {"\"/opt/My App/bin/viewer\" %f", {"/opt/My App/bin/viewer", "{P}"}},
+                      ExecCase {"sh -c \"echo \\\"\\$1\\\"\" %f", {"sh", "-c", "echo \"$1\"", "{P}"}},
+                      ExecCase {"viewer %i %c %k %f",
+                                {"viewer", "--icon", "viewer-icon", "Viewer", "/apps/viewer.desktop", "{P}"}},
+                      ExecCase {"viewer --file=%f", {"viewer", "--file={P}"}},
+                      ExecCase {"viewer 100%% %f", {"viewer", "100%", "{P}"}},
+                      ExecCase {"viewer %d %D %n %N %v %m %f", {"viewer", "{P}"}},
+                      ExecCase {"viewer \"unclosed %f", {}}, ExecCase {"", {}}));
 
 TEST(DesktopApps, FileUriEncodesReservedBytes)
 {
@@ -68,9 +70,13 @@ TEST(DesktopApps, TypesFromPatternsAndContent)
     EXPECT_EQ(db.MimeTypeOf("notes.c", ""), "text/x-csrc");
     EXPECT_EQ(db.MimeTypeOf("README", "plain words\n"), "text/x-readme");
     EXPECT_EQ(db.MimeTypeOf("NOEXT", "plain words\n"), "text/plain");
-    EXPECT_EQ(db.MimeTypeOf("NOEXT", std::string("\x7f" "ELF\x02\x01\x00\x00", 8)), "application/octet-stream");
+    EXPECT_EQ(db.MimeTypeOf("NOEXT",
+                            std::string("\x7f"
+                                        "ELF\x02\x01\x00\x00",
+                                        8)),
+              "application/octet-stream");
     EXPECT_EQ(db.TypeAndAncestors("text/x-csrc"),
-              (std::vector<std::string>{"text/x-csrc", "text/plain", "application/octet-stream"}));
+              (std::vector<std::string> {"text/x-csrc", "text/plain", "application/octet-stream"}));
 }
 
 TEST(DesktopApps, DefaultsAddedAndRemovedAssociations)
@@ -151,7 +157,7 @@ TEST(OpenFile, OpenUsesTheDefaultApplication)
     SurfaceChooser chooser(f.surface);
     EXPECT_EQ(OpenExtractedPath(f.session, chooser, path, 0), 1);
     ASSERT_EQ(f.launcher.launches.size(), 1u);
-    EXPECT_EQ(f.launcher.launches[0], (std::vector<std::string>{"/bin/true", "--edit", path}));
+    EXPECT_EQ(f.launcher.launches[0], (std::vector<std::string> {"/bin/true", "--edit", path}));
     EXPECT_TRUE(f.surface.ChooserCalls().empty());
 }
 
@@ -173,7 +179,7 @@ TEST(OpenFile, WithoutAnAssociationTheChooserIsShown)
     EXPECT_EQ(calls[0].apps[0].name, "Editor");
     EXPECT_EQ(calls[0].apps[1].name, "Paint");
     ASSERT_EQ(f.launcher.launches.size(), 1u);
-    EXPECT_EQ(f.launcher.launches[0], (std::vector<std::string>{"/bin/true", "--paint", path}));
+    EXPECT_EQ(f.launcher.launches[0], (std::vector<std::string> {"/bin/true", "--paint", path}));
 }
 
 TEST(OpenFile, OpenWithOffersTheTypesApplicationsFirstOrAProgramFile)
@@ -198,7 +204,7 @@ TEST(OpenFile, OpenWithOffersTheTypesApplicationsFirstOrAProgramFile)
     EXPECT_EQ(calls[0].apps[1].name, "Editor");
     EXPECT_FALSE(calls[0].apps[2].recommended);
     ASSERT_EQ(f.launcher.launches.size(), 1u);
-    EXPECT_EQ(f.launcher.launches[0], (std::vector<std::string>{"/usr/bin/env", path}));
+    EXPECT_EQ(f.launcher.launches[0], (std::vector<std::string> {"/usr/bin/env", path}));
 }
 
 TEST(OpenFile, TheSystemLauncherPassesTheFileAsOneArgumentWithoutAShell)
@@ -231,7 +237,7 @@ TEST(OpenFile, DefaultHandlerOfAnAddress)
     EXPECT_EQ(OpenWithDefaultApplication(f.session, "https://example.org/a b"), 1);
     ASSERT_EQ(f.launcher.launches.size(), 1u);
     // An address is handed on as it is; only file paths become file:// URIs.
-    EXPECT_EQ(f.launcher.launches[0], (std::vector<std::string>{"/bin/true", "--url", "https://example.org/a b"}));
+    EXPECT_EQ(f.launcher.launches[0], (std::vector<std::string> {"/bin/true", "--url", "https://example.org/a b"}));
 }
 
 } // namespace

@@ -61,8 +61,8 @@ TEST_P(ExtractFatVolume, EveryFileComesBackByteForByte)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ExtractFatVolume,
-                         ::testing::Values(VolumeCase{"rec_fat16.img", 1, 8}, VolumeCase{"rec_fat16.img", 2, 4},
-                                           VolumeCase{"rec_fat64.img", 1, 64}, VolumeCase{"rec_fat32.img", 1, 1}));
+                         ::testing::Values(VolumeCase {"rec_fat16.img", 1, 8}, VolumeCase {"rec_fat16.img", 2, 4},
+                                           VolumeCase {"rec_fat64.img", 1, 64}, VolumeCase {"rec_fat32.img", 1, 1}));
 
 // A source over the start of an image whose reads can be made to fail.
 std::unique_ptr<test::FaultSource> PrefixSource(const std::string& image, uint64_t bytes)
@@ -111,30 +111,30 @@ TEST_P(ExtractFatChunks, BadSectorFallsBackToTheChunkRule)
 
     // Data reads after the failed span: whole chunks, and single sectors inside the chunk that
     // failed, the bad one tried three times after the chunk's own try.
-    const uint64_t dataStart = uint64_t{v.session.Volume.ClusterBase + f.firstCluster * spc} * 512;
+    const uint64_t dataStart = uint64_t {v.session.Volume.ClusterBase + f.firstCluster * spc} * 512;
     std::vector<test::FaultSource::Read> data;
     for (const auto& r : fault->Reads())
         if (r.offset >= dataStart)
             data.push_back(r);
     ASSERT_GE(data.size(), 3u);
     EXPECT_GT(data[0].len, c.chunkBytes) << "one request for the whole span first";
-    const uint64_t badChunk = uint64_t{bad} * 512; // the bad sector starts a cluster, so a chunk
+    const uint64_t badChunk = uint64_t {bad} * 512; // the bad sector starts a cluster, so a chunk
     size_t badTries = 0;
     for (size_t i = 1; i < data.size(); ++i) {
         if (data[i].offset == badChunk)
             ++badTries;
         const bool wholeChunk = data[i].len == c.chunkBytes;
-        const bool inFailedChunk = data[i].len == 512 && data[i].offset >= badChunk &&
-                                   data[i].offset < badChunk + c.chunkBytes;
+        const bool inFailedChunk =
+            data[i].len == 512 && data[i].offset >= badChunk && data[i].offset < badChunk + c.chunkBytes;
         EXPECT_TRUE(wholeChunk || inFailedChunk) << "read " << i << " at " << data[i].offset << " of " << data[i].len;
     }
     EXPECT_EQ(badTries, 4u) << "the chunk once, then the sector three times";
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ExtractFatChunks,
-                         ::testing::Values(ChunkCase{"rec_fat16.img", 1, "TENK.BIN", 4096},
-                                           ChunkCase{"rec_fat16.img", 2, "FOUR.BIN", 512},
-                                           ChunkCase{"rec_fat64.img", 1, "WIDE.BIN", 8192}));
+                         ::testing::Values(ChunkCase {"rec_fat16.img", 1, "TENK.BIN", 4096},
+                                           ChunkCase {"rec_fat16.img", 2, "FOUR.BIN", 512},
+                                           ChunkCase {"rec_fat64.img", 1, "WIDE.BIN", 8192}));
 
 TEST(ExtractFatFile, TenThousandBytesInThreeClustersOfEightSectors)
 {
@@ -148,8 +148,8 @@ TEST(ExtractFatFile, TenThousandBytesInThreeClustersOfEightSectors)
     ASSERT_EQ(got.size(), 10000u);
     // The last 1,808 bytes are the start of the third cluster, nothing after it.
     std::string third(4096, '\0');
-    ASSERT_TRUE(v.session.DriveHandle->ReadAt(
-        uint64_t{v.session.Volume.ClusterBase + (f.firstCluster + 2) * 8} * 512, third.data(), third.size()));
+    ASSERT_TRUE(v.session.DriveHandle->ReadAt(uint64_t {v.session.Volume.ClusterBase + (f.firstCluster + 2) * 8} * 512,
+                                              third.data(), third.size()));
     EXPECT_EQ(got.substr(8192), third.substr(0, 1808));
 }
 
@@ -162,9 +162,9 @@ TEST(ExtractFatFile, LabelsAndCountsOfTheSavingDialog)
     SurfaceQuestions questions(v.session, v.surface);
     ExtractFatFile(v.session, questions, &view, RequestFor(v.manifest.File("ONE.TXT"), dir.path()));
     ExtractFatFile(v.session, questions, &view, RequestFor(v.manifest.File("BIG.BIN"), dir.path()));
-    EXPECT_EQ(view.texts[SavingText::Path], (std::vector<std::string>{dir.path(), dir.path()}));
-    EXPECT_EQ(view.texts[SavingText::Name], (std::vector<std::string>{"ONE.TXT", "BIG.BIN"}));
-    EXPECT_EQ(view.texts[SavingText::Total], (std::vector<std::string>{"0", "1"}));
+    EXPECT_EQ(view.texts[SavingText::Path], (std::vector<std::string> {dir.path(), dir.path()}));
+    EXPECT_EQ(view.texts[SavingText::Name], (std::vector<std::string> {"ONE.TXT", "BIG.BIN"}));
+    EXPECT_EQ(view.texts[SavingText::Total], (std::vector<std::string> {"0", "1"}));
     EXPECT_EQ(v.session.Recovery.filesSaved.load(), 2u);
     ASSERT_FALSE(view.progress.empty());
     EXPECT_EQ(view.progress.front(), 0);
@@ -194,8 +194,8 @@ TEST(ExtractFatFile, ClusterSizeZeroMakesNoFileForData)
     test::TempFolder dir;
     ExtractReport report;
     SurfaceQuestions questions(v.session, v.surface);
-    EXPECT_EQ(ExtractFatFile(v.session, questions, nullptr, RequestFor(v.manifest.File("ONE.TXT"), dir.path()), &report),
-              0);
+    EXPECT_EQ(
+        ExtractFatFile(v.session, questions, nullptr, RequestFor(v.manifest.File("ONE.TXT"), dir.path()), &report), 0);
     EXPECT_EQ(report.Outcome, ExtractOutcome::NotStarted);
     EXPECT_TRUE(fs::is_empty(dir.path()));
     FileExtractRequest empty = RequestFor(v.manifest.File("ONE.TXT"), dir.path());
@@ -214,7 +214,8 @@ TEST(ExtractFatFile, CreationErrorQuestionYesGoesOnNoStops)
         v.surface.QueueAnswer(answer);
         ExtractReport report;
         SurfaceQuestions questions(v.session, v.surface);
-        EXPECT_EQ(ExtractFatFile(v.session, questions, nullptr, RequestFor(v.manifest.File("ONE.TXT"), missing), &report), 0);
+        EXPECT_EQ(
+            ExtractFatFile(v.session, questions, nullptr, RequestFor(v.manifest.File("ONE.TXT"), missing), &report), 0);
         EXPECT_EQ(report.Outcome, ExtractOutcome::Failed);
         EXPECT_EQ(v.surface.Messages().back().text,
                   "Error creating file : /nonexistent-vesker-folder/ONE.TXT.  Continue Recovery ? ");
@@ -226,7 +227,9 @@ TEST(ExtractFatFile, OpenTempModeSkipsThePoliciesAndTheLabels)
 {
     test::RecFatVolume v("rec_fat16.img", 1);
     test::TempFolder dir;
-    { std::ofstream(dir / "ONE.TXT") << "old copy"; }
+    {
+        std::ofstream(dir / "ONE.TXT") << "old copy";
+    }
     v.session.Settings.DuplicatePolicy = kDuplicateSkip;
     v.session.FileFilterList = {"*.NONE"};
     test::SavingRecorder view;

@@ -95,11 +95,11 @@ struct RecFatVolume {
             if (p.number == part)
                 session.RangeStart = p.start;
         uint8_t boot[512] = {};
-        EXPECT_TRUE(session.DriveHandle->ReadAt(uint64_t{session.RangeStart} * 512, boot, 512));
+        EXPECT_TRUE(session.DriveHandle->ReadAt(uint64_t {session.RangeStart} * 512, boot, 512));
         const bool fat32 = boot[22] == 0 && boot[23] == 0;
         session.SelectedFsType = fat32 ? kFsFat32 : kFsFat16;
         const uint32_t total16 = boot[19] | boot[20] << 8;
-        const uint32_t total32 = boot[32] | boot[33] << 8 | boot[34] << 16 | uint32_t{boot[35]} << 24;
+        const uint32_t total32 = boot[32] | boot[33] << 8 | boot[34] << 16 | uint32_t {boot[35]} << 24;
         session.RangeLength = total16 ? total16 : total32;
         session.RangeEnd = session.RangeStart + session.RangeLength - 1;
         EXPECT_EQ(ComputeVolumeParams(session), 1);

@@ -49,7 +49,8 @@ TEST(RecoveryQuestionsEngine, CreationFailureIsAskedAndTheAnswerDecidesTheStop)
         EXPECT_EQ(ExtractFatFile(session, questions, nullptr, request, &report), 0);
         EXPECT_EQ(report.Outcome, ExtractOutcome::Failed);
         ASSERT_EQ(questions.asked.size(), 1u);
-        EXPECT_EQ(questions.asked[0], "Error creating file : /nonexistent-vesker-folder/ONE.TXT.  Continue Recovery ? ");
+        EXPECT_EQ(questions.asked[0],
+                  "Error creating file : /nonexistent-vesker-folder/ONE.TXT.  Continue Recovery ? ");
         EXPECT_EQ(session.Recovery.stopRequested.load(), goOn ? 0 : 1);
     }
 }
@@ -102,11 +103,11 @@ TEST_P(SelectionFromChosenEntries, FindsTheListEntries)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SelectionFromChosenEntries,
-    ::testing::Values(
-        ChosenCase{"FolderByItemFileById", {{true, 41, ""}, {false, 7, "a.txt"}}, {1}, {0}},
-        ChosenCase{"NameDecidesBetweenEqualIds", {{false, 9, "c.txt"}, {false, 9, "b.txt"}}, {}, {2, 1}},
-        ChosenCase{"UnknownNameTakesTheFirst", {{false, 9, "zzz"}}, {}, {1}},
-        ChosenCase{"UnknownIdsArePassedOver", {{true, 99, ""}, {false, 99, "a.txt"}, {true, 7, ""}}, {}, {}}),
+    ::testing::Values(ChosenCase {"FolderByItemFileById", {{true, 41, ""}, {false, 7, "a.txt"}}, {1}, {0}},
+                      ChosenCase {"NameDecidesBetweenEqualIds", {{false, 9, "c.txt"}, {false, 9, "b.txt"}}, {}, {2, 1}},
+                      ChosenCase {"UnknownNameTakesTheFirst", {{false, 9, "zzz"}}, {}, {1}},
+                      ChosenCase {
+                          "UnknownIdsArePassedOver", {{true, 99, ""}, {false, 99, "a.txt"}, {true, 7, ""}}, {}, {}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(SelectionFromChosenEntries, PlanTakesAChosenFolderWithWhatIsBelowIt)
@@ -117,7 +118,7 @@ TEST(SelectionFromChosenEntries, PlanTakesAChosenFolderWithWhatIsBelowIt)
     std::vector<size_t> files;
     for (const RecoveryFileItem& f : plan.Files)
         files.push_back(f.Index);
-    EXPECT_EQ(files, (std::vector<size_t>{1, 2, 3}));
+    EXPECT_EQ(files, (std::vector<size_t> {1, 2, 3}));
 }
 
 TEST(FolderTotalsEngine, CountsTheItemsGivenOnceEach)

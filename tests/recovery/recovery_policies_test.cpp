@@ -55,18 +55,21 @@ const std::vector<std::string> kBoth = {"report.doc", "Copy (1 ) of report.doc"}
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecoveryPolicies,
     ::testing::Values(
-        PolicyCase{"RenamePastTwoCopies", kDuplicateRename, kIncludeDeleted, {}, kBoth, 0, 1, "Copy (2 ) of report.doc"},
-        PolicyCase{"RenameFirstCopy", kDuplicateRename, kIncludeDeleted, {}, {"report.doc"}, 0, 1, "Copy (1 ) of report.doc"},
-        PolicyCase{"NothingThere", kDuplicateRename, kIncludeDeleted, {}, {}, 0, 1, "report.doc"},
-        PolicyCase{"Skip", kDuplicateSkip, kIncludeDeleted, {}, {"report.doc"}, 0, 0, "report.doc"},
-        PolicyCase{"Overwrite", kDuplicateOverwrite, kIncludeDeleted, {}, {"report.doc"}, 0, 1, "report.doc"},
-        PolicyCase{"OnlyDeletedRefusesLive", kDuplicateRename, kOnlyDeleted, {}, {}, 0, 0, "report.doc"},
-        PolicyCase{"OnlyDeletedTakesDeleted", kDuplicateRename, kOnlyDeleted, {}, {}, 1, 1, "report.doc"},
-        PolicyCase{"ExcludeDeletedRefusesDeleted", kDuplicateRename, kExcludeDeleted, {}, {}, 1, 0, "report.doc"},
-        PolicyCase{"ExcludeDeletedTakesLive", kDuplicateRename, kExcludeDeleted, {}, {}, 0, 1, "report.doc"},
-        PolicyCase{"UnknownDeletedPolicyRefusesNothing", kDuplicateRename, 7, {}, {}, 1, 1, "report.doc"},
-        PolicyCase{"FilterAdmitsAcrossCase", kDuplicateRename, kIncludeDeleted, {"*.TXT", "*.DOC"}, {}, 0, 1, "report.doc"},
-        PolicyCase{"FilterRefuses", kDuplicateRename, kIncludeDeleted, {"*.TXT"}, {}, 0, 0, "report.doc"}),
+        PolicyCase {
+            "RenamePastTwoCopies", kDuplicateRename, kIncludeDeleted, {}, kBoth, 0, 1, "Copy (2 ) of report.doc"},
+        PolicyCase {
+            "RenameFirstCopy", kDuplicateRename, kIncludeDeleted, {}, {"report.doc"}, 0, 1, "Copy (1 ) of report.doc"},
+        PolicyCase {"NothingThere", kDuplicateRename, kIncludeDeleted, {}, {}, 0, 1, "report.doc"},
+        PolicyCase {"Skip", kDuplicateSkip, kIncludeDeleted, {}, {"report.doc"}, 0, 0, "report.doc"},
+        PolicyCase {"Overwrite", kDuplicateOverwrite, kIncludeDeleted, {}, {"report.doc"}, 0, 1, "report.doc"},
+        PolicyCase {"OnlyDeletedRefusesLive", kDuplicateRename, kOnlyDeleted, {}, {}, 0, 0, "report.doc"},
+        PolicyCase {"OnlyDeletedTakesDeleted", kDuplicateRename, kOnlyDeleted, {}, {}, 1, 1, "report.doc"},
+        PolicyCase {"ExcludeDeletedRefusesDeleted", kDuplicateRename, kExcludeDeleted, {}, {}, 1, 0, "report.doc"},
+        PolicyCase {"ExcludeDeletedTakesLive", kDuplicateRename, kExcludeDeleted, {}, {}, 0, 1, "report.doc"},
+        PolicyCase {"UnknownDeletedPolicyRefusesNothing", kDuplicateRename, 7, {}, {}, 1, 1, "report.doc"},
+        PolicyCase {
+            "FilterAdmitsAcrossCase", kDuplicateRename, kIncludeDeleted, {"*.TXT", "*.DOC"}, {}, 0, 1, "report.doc"},
+        PolicyCase {"FilterRefuses", kDuplicateRename, kIncludeDeleted, {"*.TXT"}, {}, 0, 0, "report.doc"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(DuplicateCopyName, KeepsTheSpaceBeforeTheParenthesis)

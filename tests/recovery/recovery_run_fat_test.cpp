@@ -135,12 +135,14 @@ TEST_P(RecoveryRunFlags, LeavesAPartialFile)
     test::SavingRecorder view;
     const bool stop = GetParam().stop;
     view.onProgress = [&](int position) {
-        if (position > 0 && v.session.Recovery.skipRequested.load() == 0 && v.session.Recovery.stopRequested.load() == 0)
+        if (position > 0 && v.session.Recovery.skipRequested.load() == 0 &&
+            v.session.Recovery.stopRequested.load() == 0)
             (stop ? v.session.Recovery.stopRequested : v.session.Recovery.skipRequested) = 1;
     };
     test::TempFolder dir;
     SurfaceQuestions questions(v.session, v.surface);
-    const RecoverySummary s = RunRecovery(v.session, questions, &view, dir.path(), PlanRecoverSelection(v.session, sel));
+    const RecoverySummary s =
+        RunRecovery(v.session, questions, &view, dir.path(), PlanRecoverSelection(v.session, sel));
     const uint64_t partial = fs::file_size(dir / "HUGE.BIN");
     EXPECT_GT(partial, 0u);
     EXPECT_LT(partial, 3000000u);
@@ -156,7 +158,7 @@ TEST_P(RecoveryRunFlags, LeavesAPartialFile)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Flags, RecoveryRunFlags, ::testing::Values(FlagCase{"Skip", false}, FlagCase{"Stop", true}),
+INSTANTIATE_TEST_SUITE_P(Flags, RecoveryRunFlags, ::testing::Values(FlagCase {"Skip", false}, FlagCase {"Stop", true}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST(RecoveryRunFat, PartialFileHoldsTheFirstBytesOfTheFile)
@@ -198,13 +200,18 @@ TEST_P(RecoveryRunDuplicates, ExistingReportDoc)
     test::TempFolder dir;
     fs::create_directories(dir / "Docs");
     // The mount reads the short name REPORT.DOC (no long name was written for it).
-    { std::ofstream(dir / "Docs/REPORT.DOC") << "first"; }
-    { std::ofstream(dir / "Docs/Copy (1 ) of REPORT.DOC") << "second"; }
+    {
+        std::ofstream(dir / "Docs/REPORT.DOC") << "first";
+    }
+    {
+        std::ofstream(dir / "Docs/Copy (1 ) of REPORT.DOC") << "second";
+    }
     RecoverySelection sel;
     sel.Files = {FileIndex(v.session, "REPORT.DOC")};
     test::SavingRecorder view;
     SurfaceQuestions questions(v.session, v.surface);
-    const RecoverySummary s = RunRecovery(v.session, questions, &view, dir.path(), PlanRecoverSelection(v.session, sel));
+    const RecoverySummary s =
+        RunRecovery(v.session, questions, &view, dir.path(), PlanRecoverSelection(v.session, sel));
     const std::string sha = v.manifest.File("Docs/report.doc").sha256;
     if (std::string(c.writtenAs).empty()) {
         EXPECT_EQ(s.Refused, 1u);
@@ -219,9 +226,9 @@ TEST_P(RecoveryRunDuplicates, ExistingReportDoc)
 }
 
 INSTANTIATE_TEST_SUITE_P(Policies, RecoveryRunDuplicates,
-                         ::testing::Values(DuplicateCase{"Rename", kDuplicateRename, "Copy (2 ) of REPORT.DOC"},
-                                           DuplicateCase{"Overwrite", kDuplicateOverwrite, "REPORT.DOC"},
-                                           DuplicateCase{"Skip", kDuplicateSkip, ""}),
+                         ::testing::Values(DuplicateCase {"Rename", kDuplicateRename, "Copy (2 ) of REPORT.DOC"},
+                                           DuplicateCase {"Overwrite", kDuplicateOverwrite, "REPORT.DOC"},
+                                           DuplicateCase {"Skip", kDuplicateSkip, ""}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 struct DeletedCase {
@@ -249,8 +256,8 @@ TEST_P(RecoveryRunSelection, WritesExactlyWhatThePoliciesAdmit)
         const FatFileEntry& e = v.session.Fat.FatFileList[item.Index];
         bool admit = c.policy == kOnlyDeleted ? e.Deleted == 1 : c.policy == kExcludeDeleted ? e.Deleted == 0 : true;
         if (!c.filters.empty())
-            admit = admit && e.Name.size() >= 4 && (e.Name.substr(e.Name.size() - 4) == ".doc" ||
-                                                    e.Name.substr(e.Name.size() - 4) == ".DOC");
+            admit = admit && e.Name.size() >= 4 &&
+                (e.Name.substr(e.Name.size() - 4) == ".doc" || e.Name.substr(e.Name.size() - 4) == ".DOC");
         expected += admit ? 1 : 0;
     }
     EXPECT_EQ(s.Written, expected);
@@ -273,9 +280,9 @@ TEST_P(RecoveryRunSelection, WritesExactlyWhatThePoliciesAdmit)
 }
 
 INSTANTIATE_TEST_SUITE_P(Policies, RecoveryRunSelection,
-                         ::testing::Values(DeletedCase{"OnlyDeleted", kOnlyDeleted, {}},
-                                           DeletedCase{"ExcludeDeleted", kExcludeDeleted, {}},
-                                           DeletedCase{"FilterDoc", kIncludeDeleted, {"*.DOC"}}),
+                         ::testing::Values(DeletedCase {"OnlyDeleted", kOnlyDeleted, {}},
+                                           DeletedCase {"ExcludeDeleted", kExcludeDeleted, {}},
+                                           DeletedCase {"FilterDoc", kIncludeDeleted, {"*.DOC"}}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST(RecoveryRunFat, DotNamesFromTheDiskStayInsideTheDestination)
@@ -295,7 +302,7 @@ TEST(RecoveryRunFat, DotNamesFromTheDiskStayInsideTheDestination)
     std::vector<std::string> beside;
     for (const auto& e : fs::directory_iterator(outer.path()))
         beside.push_back(e.path().filename().string());
-    EXPECT_EQ(beside, std::vector<std::string>{"dest"});
+    EXPECT_EQ(beside, std::vector<std::string> {"dest"});
     std::map<std::string, std::string> shaByContent;
     for (const auto& [path, bytes] : TreeBelow(dest))
         shaByContent[test::Sha256Hex(bytes)] = path;
@@ -317,7 +324,8 @@ TEST(RecoveryRunFat, UnreadableSectorsAreZerosAndCounted)
     sel.Files = {FileIndex(v.session, "ONE.TXT"), FileIndex(v.session, "TENK.BIN")};
     test::TempFolder dir;
     SurfaceQuestions questions(v.session, v.surface);
-    const RecoverySummary s = RunRecovery(v.session, questions, nullptr, dir.path(), PlanRecoverSelection(v.session, sel));
+    const RecoverySummary s =
+        RunRecovery(v.session, questions, nullptr, dir.path(), PlanRecoverSelection(v.session, sel));
     EXPECT_EQ(s.Written, 2u);
     EXPECT_EQ(s.WithUnreadable, 1u);
     ASSERT_EQ(s.Files.size(), 2u);
@@ -334,7 +342,8 @@ TEST(RecoveryRunFat, ADestinationThatCannotBeOpenedEndsTheRunAtOnce)
     v.Mount();
     test::SavingRecorder view;
     SurfaceQuestions questions(v.session, v.surface);
-    const RecoverySummary s = RunRecovery(v.session, questions, &view, "/nonexistent-vesker-dest", PlanRecoverAll(v.session));
+    const RecoverySummary s =
+        RunRecovery(v.session, questions, &view, "/nonexistent-vesker-dest", PlanRecoverAll(v.session));
     EXPECT_FALSE(s.Error.empty());
     EXPECT_EQ(s.Written, 0u);
     EXPECT_EQ(view.finished, 1) << "the Saving dialog still closes";
@@ -352,12 +361,13 @@ TEST(RecoveryRunFat, FiltersHideFromTheListAndFromRecovery)
     std::vector<std::string> names;
     for (int r = 0; r < v.surface.ListRowCount(); ++r)
         names.push_back(v.surface.ListRowText(r, 0));
-    EXPECT_EQ(names, std::vector<std::string>{"Sub"});
+    EXPECT_EQ(names, std::vector<std::string> {"Sub"});
     test::TempFolder dir;
     RecoverySelection sel;
     sel.Folders = {FolderIndex(v.session, "Docs")};
     SurfaceQuestions questions(v.session, v.surface);
-    const RecoverySummary s = RunRecovery(v.session, questions, nullptr, dir.path(), PlanRecoverSelection(v.session, sel));
+    const RecoverySummary s =
+        RunRecovery(v.session, questions, nullptr, dir.path(), PlanRecoverSelection(v.session, sel));
     EXPECT_EQ(s.Written, 1u);
     EXPECT_EQ(s.Refused, 1u);
     EXPECT_TRUE(fs::exists(dir / "Docs/Sub/DEEP.TXT"));

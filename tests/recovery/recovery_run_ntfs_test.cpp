@@ -29,7 +29,8 @@ struct MountedNtfs {
     test::MountSurface surface;
 
     explicit MountedNtfs(const std::string& name)
-        : guard(test::FixturePath(name + ".img")), manifest(test::ReadNtfsManifest(test::FixturePath(name + ".manifest")))
+        : guard(test::FixturePath(name + ".img")),
+          manifest(test::ReadNtfsManifest(test::FixturePath(name + ".manifest")))
     {
         session.DriveHandle = OpenFileSource(guard.path());
         session.Drives[0].path = guard.path();

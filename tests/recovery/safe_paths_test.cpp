@@ -44,7 +44,9 @@ TEST(JoinHostPath, OneSeparatorWhetherOrNotTheFolderEndsWithOne)
 TEST(CreateOutputFile, NeverFollowsAPlantedLink)
 {
     test::TempFolder dir;
-    { std::ofstream(dir / "target") << "keep"; }
+    {
+        std::ofstream(dir / "target") << "keep";
+    }
     ASSERT_EQ(::symlink((dir / "target").c_str(), (dir / "link").c_str()), 0);
     EXPECT_LT(CreateOutputFile(-1, dir / "link", false), 0);
     EXPECT_EQ(test::ReadWholeFile(dir / "target"), "keep");
@@ -71,7 +73,9 @@ TEST(OpenOrMakeSubfolder, MakesFoldersAndStepsAroundFilesAndLinks)
     EXPECT_EQ(used, "Docs");
     ::close(a);
 
-    { std::ofstream(dir / "Data") << "file"; }
+    {
+        std::ofstream(dir / "Data") << "file";
+    }
     int b = OpenOrMakeSubfolder(root, "Data", &used);
     ASSERT_GE(b, 0);
     EXPECT_EQ(used, "Copy (1 ) of Data");
@@ -131,7 +135,9 @@ TEST(DeviceLiesOn, TheDeviceItsPartitionsAndWhatIsBuiltOnThem)
     // A loop device whose backing file lies on the source writes to the source.
     test::TempFolder work;
     const std::string backing = work / "image.bin";
-    { std::ofstream(backing) << "x"; }
+    {
+        std::ofstream(backing) << "x";
+    }
     struct stat st {};
     ASSERT_EQ(::stat(backing.c_str(), &st), 0);
     fs::create_directories(sys.paths.sysRoot + "/devices/virtual/block/loop7/loop");
@@ -146,7 +152,9 @@ TEST(CheckRecoveryDestination, RefusesAFolderOnAFileSystemMountedFromTheImage)
     FakeSys sys;
     test::TempFolder work;
     const std::string image = work / "disk.img";
-    { std::ofstream(image) << std::string(4096, '\0'); }
+    {
+        std::ofstream(image) << std::string(4096, '\0');
+    }
     struct stat st {};
     ASSERT_EQ(::stat(work.path().c_str(), &st), 0);
 
@@ -157,7 +165,7 @@ TEST(CheckRecoveryDestination, RefusesAFolderOnAFileSystemMountedFromTheImage)
     fs::create_directories(sys.paths.sysRoot + "/block/loop3/loop");
     std::ofstream(sys.paths.sysRoot + "/block/loop3/loop/backing_file") << fs::canonical(image).string() << "\n";
     std::ofstream(sys.paths.sysRoot + "/block/loop3/dev") << major(st.st_dev) << ":" << minor(st.st_dev) << "\n";
-    ASSERT_EQ(SourceBlockDevices(image, sys.paths), std::vector<dev_t>{st.st_dev});
+    ASSERT_EQ(SourceBlockDevices(image, sys.paths), std::vector<dev_t> {st.st_dev});
     EXPECT_EQ(CheckRecoveryDestination(image, work / "not/yet/made", sys.paths), kDestinationOnSourceText);
     EXPECT_FALSE(fs::exists(work / "not")) << "checking creates nothing";
 }

@@ -51,8 +51,8 @@ TEST_P(FatWithoutBootSector, IsFoundFromTwoDirectories)
     const std::string base = c.image;
     test::ImageGuard guard(test::FixturePath(base + ".img"));
     const auto manifest = test::ReadManifest(base + ".txt");
-    const test::FatLayout layout = test::FatLayoutOf(test::ReadWholeFile(test::FixturePath(base + ".boot")),
-                                                     std::stoul(manifest.at("start")));
+    const test::FatLayout layout =
+        test::FatLayoutOf(test::ReadWholeFile(test::FixturePath(base + ".boot")), std::stoul(manifest.at("start")));
     DiskSession d(guard.path());
     SweepAndIdentify(d, c.chosen, 0, d.Sectors());
 
@@ -68,8 +68,9 @@ TEST_P(FatWithoutBootSector, IsFoundFromTwoDirectories)
     EXPECT_EQ(FsNumbers(d.session), std::vector<int16_t>(std::stoul(manifest.at("folders")), 1));
     EXPECT_EQ(r.AssignedCount, r.FolderFoundCount);
     const std::string label = (c.found == kFsFat32 ? "FAT32 @" : "FAT16 @") + std::to_string(layout.clusterBase);
-    EXPECT_EQ(d.ui.TreeTexts(TreeRole::FoundFs), (std::vector<std::string>{"File Systems", label}));
-    EXPECT_EQ(d.ui.TreeItemParent(TreeRole::FoundFs, r.FoundFsList[0].TreeItem), d.session.TreeRootItems[static_cast<int>(TreeRole::FoundFs)]);
+    EXPECT_EQ(d.ui.TreeTexts(TreeRole::FoundFs), (std::vector<std::string> {"File Systems", label}));
+    EXPECT_EQ(d.ui.TreeItemParent(TreeRole::FoundFs, r.FoundFsList[0].TreeItem),
+              d.session.TreeRootItems[static_cast<int>(TreeRole::FoundFs)]);
     EXPECT_EQ(d.ui.Control(kIdStatusLine).text, "Analysing data found........");
     for (int p : d.ui.ProgressHistory())
         EXPECT_LE(p, 99);
@@ -88,13 +89,12 @@ TEST_P(FatWithoutBootSector, IsFoundFromTwoDirectories)
     EXPECT_TRUE(d.ui.Control(kIdNext).enabled);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Images, FatWithoutBootSector,
-    ::testing::Values(NobootCase{"fat16", "sweep_fat16_noboot", kFsFat16, kFsFat16, 0},
-                      // FAT32 was chosen, so the volume is taken as FAT32 (root from cluster 2).
-                      NobootCase{"fat16_as_fat32", "sweep_fat16_noboot", kFsFat32, kFsFat32, 2},
-                      NobootCase{"fat32", "sweep_fat32_noboot", kFsFat32, kFsFat32, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Images, FatWithoutBootSector,
+                         ::testing::Values(NobootCase {"fat16", "sweep_fat16_noboot", kFsFat16, kFsFat16, 0},
+                                           // FAT32 was chosen, so the volume is taken as FAT32 (root from cluster 2).
+                                           NobootCase {"fat16_as_fat32", "sweep_fat16_noboot", kFsFat32, kFsFat32, 2},
+                                           NobootCase {"fat32", "sweep_fat32_noboot", kFsFat32, kFsFat32, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Formatted over with 16 sectors per cluster: the new boot sector gives the new volume, and the
 // old folders, which no longer fit it, give the old one through their pairs.
@@ -105,7 +105,8 @@ TEST(FatIdentify, FormattedOverVolumeGivesBothFileSystems)
     const uint32_t start = std::stoul(manifest.at("start"));
     const std::string boot = test::ReadWholeFile(test::FixturePath("sweep_fat_reformat.boot"));
     const test::FatLayout now = test::FatLayoutOf(boot, start);
-    const test::FatLayout old = test::FatLayoutOf(test::ReadWholeFile(test::FixturePath("sweep_fat_reformat.old.boot")), start);
+    const test::FatLayout old =
+        test::FatLayoutOf(test::ReadWholeFile(test::FixturePath("sweep_fat_reformat.old.boot")), start);
     ASSERT_NE(now.spc, old.spc);
     DiskSession d(guard.path());
     SweepAndIdentify(d, kFsFat16, 0, d.Sectors());
@@ -166,8 +167,8 @@ TEST(FatIdentify, WholeDiskListsBootSectorVolumesFirst)
     EXPECT_EQ(r.FoundFsList[1].Params.VolumeEnd, 0u);
     EXPECT_EQ(r.FoundFsList[1].Params.FsType, kFsFat32); // FAT32 was chosen
     EXPECT_EQ(d.ui.TreeTexts(TreeRole::FoundFs),
-              (std::vector<std::string>{"File Systems", "FAT32 @" + std::to_string(fat32.clusterBase),
-                                        "FAT32 @" + std::to_string(fat16.clusterBase)}));
+              (std::vector<std::string> {"File Systems", "FAT32 @" + std::to_string(fat32.clusterBase),
+                                         "FAT32 @" + std::to_string(fat16.clusterBase)}));
 }
 
 // A boot sector with 3 sectors per cluster is passed over and the next one examined.
@@ -183,7 +184,7 @@ TEST(FatIdentify, UnusableClusterSizeIsPassedOver)
     test::MakeTree(d->session, d->ui, TreeRole::FoundFs, 1, 2);
     d->Range(kFsFat16, 0, d->Sectors());
     SweepRange(d->session, d->ui);
-    ASSERT_EQ(d->session.Sweep.BootSectorList, (std::vector<uint32_t>{100, 2048}));
+    ASSERT_EQ(d->session.Sweep.BootSectorList, (std::vector<uint32_t> {100, 2048}));
     IdentifyFileSystems(d->session, d->ui);
     ASSERT_GE(d->session.Sweep.FoundFsCount, 1);
     EXPECT_EQ(d->session.Sweep.FoundFsList[0].Params.VolumeEnd, 2048u + test::Get32(bad, 32));
@@ -233,24 +234,28 @@ TEST_P(FatPairs, SettleEveryRecord)
 INSTANTIATE_TEST_SUITE_P(
     Cases, FatPairs,
     ::testing::Values(
-        PairCase{"simple", kFsFat16, {{1000, 10}, {1040, 20}}, {1, 1}, {{960, 4}}, {kFsFat16}},
+        PairCase {"simple", kFsFat16, {{1000, 10}, {1040, 20}}, {1, 1}, {{960, 4}}, {kFsFat16}},
         // The first later partner in list order wins, whatever its cluster size; the record
         // that fits neither is left undecided.
-        PairCase{"first_partner", kFsFat16, {{1000, 10}, {1010, 15}, {1016, 12}}, {1, 1, -1}, {{980, 2}}, {kFsFat16}},
+        PairCase {"first_partner", kFsFat16, {{1000, 10}, {1010, 15}, {1016, 12}}, {1, 1, -1}, {{980, 2}}, {kFsFat16}},
         // Sector distance not a multiple of the cluster distance, or a quotient of 3: no pair.
-        PairCase{"no_pair", kFsFat16, {{1000, 10}, {1015, 12}, {1030, 15}}, {-1, -1, -1}, {}, {}},
+        PairCase {"no_pair", kFsFat16, {{1000, 10}, {1015, 12}, {1030, 15}}, {-1, -1, -1}, {}, {}},
         // A later record that fits the pair's geometry joins it; one that does not stays apart.
-        PairCase{"later_fits", kFsFat16, {{1000, 10}, {1040, 20}, {1060, 25}, {1100, 12}}, {1, 1, 1, -1}, {{960, 4}},
-                 {kFsFat16}},
+        PairCase {"later_fits",
+                  kFsFat16,
+                  {{1000, 10}, {1040, 20}, {1060, 25}, {1100, 12}},
+                  {1, 1, 1, -1},
+                  {{960, 4}},
+                  {kFsFat16}},
         // A cluster above 65,535 makes it FAT32 even when FAT16 was chosen.
-        PairCase{"big_clusters", kFsFat16, {{100000, 70000}, {100001, 70001}}, {1, 1}, {{30000, 1}}, {kFsFat32}},
+        PairCase {"big_clusters", kFsFat16, {{100000, 70000}, {100001, 70001}}, {1, 1}, {{30000, 1}}, {kFsFat32}},
         // Two volumes one after the other.
-        PairCase{"two_volumes",
-                 kFsFat32,
-                 {{1000, 10}, {1008, 12}, {20000, 100}, {20064, 102}},
-                 {1, 1, 2, 2},
-                 {{960, 4}, {16800, 32}},
-                 {kFsFat32, kFsFat32}}),
+        PairCase {"two_volumes",
+                  kFsFat32,
+                  {{1000, 10}, {1008, 12}, {20000, 100}, {20064, 102}},
+                  {1, 1, 2, 2},
+                  {{960, 4}, {16800, 32}},
+                  {kFsFat32, kFsFat32}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The matching written out plainly: for each unsettled record, the first later unsettled partner; then every

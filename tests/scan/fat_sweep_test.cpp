@@ -58,7 +58,7 @@ TEST(FatSweep, TakesBothBootSectorKindsWhicheverWasChosen)
     d.Range(kFsFat16, 0, d.Sectors());
     SweepRange(d.session, d.ui);
     // FAT16 at 63, FAT32 at 32130 and its backup at 32136; the NTFS boot sectors are not FAT.
-    EXPECT_EQ(d.session.Sweep.BootSectorList, (std::vector<uint32_t>{63, 32130, 32136}));
+    EXPECT_EQ(d.session.Sweep.BootSectorList, (std::vector<uint32_t> {63, 32130, 32136}));
     EXPECT_EQ(d.session.Sweep.BootSectorCount, 3u);
 }
 
@@ -136,12 +136,12 @@ TEST_P(FatDirectorySectors, RecordsOnlyPlausibleDirectories)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FatDirectorySectors,
-                         ::testing::Values(SectorCase{"ordinary", 100, 40, 0, true},
-                                           SectorCase{"high_half", 0x10010u, 0x10005u, 0x10001u, true},
-                                           SectorCase{"cluster_two", 100, 2, 0, false},
-                                           SectorCase{"cluster_at_sector", 100, 100, 0, false},
-                                           SectorCase{"cluster_above_sector", 100, 0x00010003u, 0, false},
-                                           SectorCase{"parent_all_ones", 100, 40, 0xFFFFFFFFu, false}),
+                         ::testing::Values(SectorCase {"ordinary", 100, 40, 0, true},
+                                           SectorCase {"high_half", 0x10010u, 0x10005u, 0x10001u, true},
+                                           SectorCase {"cluster_two", 100, 2, 0, false},
+                                           SectorCase {"cluster_at_sector", 100, 100, 0, false},
+                                           SectorCase {"cluster_above_sector", 100, 0x00010003u, 0, false},
+                                           SectorCase {"parent_all_ones", 100, 40, 0xFFFFFFFFu, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // 60,120 copies of a FAT16 boot sector, read 60 sectors at a time.
@@ -198,7 +198,7 @@ TEST(FatSweep, RefreshesProgressEveryEightyEightChunks)
     d->Range(kFsFat16, 0, 200);
     SweepRange(d->session, d->ui);
     // 0 at the start, then chunk 88 (87 sectors done) and chunk 176 (175 done).
-    EXPECT_EQ(d->ui.ProgressHistory(), (std::vector<int>{0, 43, 87}));
+    EXPECT_EQ(d->ui.ProgressHistory(), (std::vector<int> {0, 43, 87}));
     EXPECT_EQ(d->ui.Control(kIdStatusLine).text, "Reading Sector 175 Of 200");
 }
 

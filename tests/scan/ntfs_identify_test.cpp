@@ -42,7 +42,7 @@ TEST(NtfsIdentify, VolumeWithoutBootSectorsIsFoundFromDirectoryPairs)
     EXPECT_EQ(v.IndexBufferSectors, 8);
     EXPECT_EQ(v.VolumeEnd, d.session.RangeEnd);
     EXPECT_EQ(v.MftStart, 0);
-    EXPECT_EQ(d.ui.TreeTexts(TreeRole::FoundFs), (std::vector<std::string>{"File Systems", "NTFS @2048"}));
+    EXPECT_EQ(d.ui.TreeTexts(TreeRole::FoundFs), (std::vector<std::string> {"File Systems", "NTFS @2048"}));
     // Every folder belongs to it: matched ones through their blocks, $Extend (no index
     // allocation) given to the folder before it.
     for (const auto& f : r.SweepFolders)
@@ -169,28 +169,40 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // First index blocks at 100,000 and 100,800 with index clusters 12,400 and 12,500:
         // 8 sectors per cluster and a start of 800, whichever folder comes first.
-        ListCase{"example", {{2000, 40, 12400}, {2002, 41, 12500}}, {{100000, 40, 0}, {100800, 41, 0}}, {1, 1}, {1, 1},
-                 {{800, 8}}},
-        ListCase{"example_reversed", {{2000, 41, 12500}, {2002, 40, 12400}}, {{100000, 40, 0}, {100800, 41, 0}}, {1, 1},
-                 {1, 1}, {{800, 8}}},
+        ListCase {"example",
+                  {{2000, 40, 12400}, {2002, 41, 12500}},
+                  {{100000, 40, 0}, {100800, 41, 0}},
+                  {1, 1},
+                  {1, 1},
+                  {{800, 8}}},
+        ListCase {"example_reversed",
+                  {{2000, 41, 12500}, {2002, 40, 12400}},
+                  {{100000, 40, 0}, {100800, 41, 0}},
+                  {1, 1},
+                  {1, 1},
+                  {{800, 8}}},
         // An undecided folder (no index cluster) between two folders of file system 2.
-        ListCase{"undecided_between",
-                 {{2000, 40, 12400}, {2002, 41, 12500}, {300100, 50, 1000}, {300102, 0, 0}, {300104, 51, 2000}},
-                 {{100000, 40, 0}, {100800, 41, 0}, {304000, 50, 0}, {308000, 51, 0}},
-                 {1, 1, 2, 2, 2},
-                 {1, 1, 2, 2},
-                 {{800, 8}, {300000, 4}}},
+        ListCase {"undecided_between",
+                  {{2000, 40, 12400}, {2002, 41, 12500}, {300100, 50, 1000}, {300102, 0, 0}, {300104, 51, 2000}},
+                  {{100000, 40, 0}, {100800, 41, 0}, {304000, 50, 0}, {308000, 51, 0}},
+                  {1, 1, 2, 2, 2},
+                  {1, 1, 2, 2},
+                  {{800, 8}, {300000, 4}}},
         // Only first blocks (VCN 0) count; a folder whose block is missing stays undecided and
         // goes with the folder before it (the first one to file system 1).
-        ListCase{"vcn_and_missing",
-                 {{1500, 39, 7}, {2000, 40, 12400}, {2002, 41, 12500}},
-                 {{100000, 40, 0}, {100008, 40, 1}, {100800, 41, 0}},
-                 {1, 1, 1},
-                 {1, -1, 1},
-                 {{800, 8}}},
+        ListCase {"vcn_and_missing",
+                  {{1500, 39, 7}, {2000, 40, 12400}, {2002, 41, 12500}},
+                  {{100000, 40, 0}, {100008, 40, 1}, {100800, 41, 0}},
+                  {1, 1, 1},
+                  {1, -1, 1},
+                  {{800, 8}}},
         // No pair gives a usable cluster size: nothing listed, the folders keep 0.
-        ListCase{"no_pair", {{2000, 40, 12400}, {2002, 41, 12403}}, {{100000, 40, 0}, {100800, 41, 0}}, {0, 0}, {-1, -1},
-                 {}}),
+        ListCase {"no_pair",
+                  {{2000, 40, 12400}, {2002, 41, 12403}},
+                  {{100000, 40, 0}, {100800, 41, 0}},
+                  {0, 0},
+                  {-1, -1},
+                  {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct NumberCase {
@@ -223,10 +235,11 @@ TEST_P(MftNumbers, FollowThePreviousFolder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MftNumbers,
-                         ::testing::Values(NumberCase{"even_gap", {{1000, 40}, {1010, 0}}, {40, 45}},
-                                           NumberCase{"odd_gap", {{1000, 40}, {1011, 0}}, {40, 41}},
-                                           NumberCase{"first_without_number", {{1000, 0}, {1004, 0}}, {2, 4}},
-                                           NumberCase{"chain", {{1000, 5}, {1002, 0}, {1008, 0}, {1009, 70}}, {5, 6, 9, 70}}),
+                         ::testing::Values(NumberCase {"even_gap", {{1000, 40}, {1010, 0}}, {40, 45}},
+                                           NumberCase {"odd_gap", {{1000, 40}, {1011, 0}}, {40, 41}},
+                                           NumberCase {"first_without_number", {{1000, 0}, {1004, 0}}, {2, 4}},
+                                           NumberCase {
+                                               "chain", {{1000, 5}, {1002, 0}, {1008, 0}, {1009, 70}}, {5, 6, 9, 70}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A directory entry of an index block names one folder; a second folder with the same name,
@@ -260,14 +273,19 @@ TEST(NtfsIdentify, IndexEntryNumbersTheFirstMatchingFolderOnly)
     EXPECT_EQ(d.ui.Control(kIdStatusLine).text,
               "Assign MFT numbers " + std::to_string(d.session.Sweep.IndexBlockCount) + " \\ " +
                   std::to_string(d.session.Sweep.IndexBlockCount));
-    EXPECT_EQ(d.ui.ProgressHistory().back(), 100 * (static_cast<int>(folders.size()) - 1) / static_cast<int>(folders.size()));
+    EXPECT_EQ(d.ui.ProgressHistory().back(),
+              100 * (static_cast<int>(folders.size()) - 1) / static_cast<int>(folders.size()));
 }
 
 TEST(NtfsIdentify, MatchNtfsVolumeMarksFoldersAndBlocks)
 {
     ScanSession s;
-    ListCase c{"", {{700, 40, 12400}, {2000, 40, 12400}, {2002, 41, 12500}, {200000, 42, 1}},
-               {{100000, 40, 0}, {100800, 41, 0}, {100808, 42, 0}}, {}, {}, {}};
+    ListCase c {"",
+                {{700, 40, 12400}, {2000, 40, 12400}, {2002, 41, 12500}, {200000, 42, 1}},
+                {{100000, 40, 0}, {100800, 41, 0}, {100808, 42, 0}},
+                {},
+                {},
+                {}};
     Load(s, c);
     s.Sweep.FoundFsCount = 2;
     // Folders at or before the start, or beyond the end, are passed over.
@@ -403,7 +421,7 @@ TEST(NtfsPairs, MatchTheRuleOnRandomLists)
 
         std::vector<SweepFolderEntry> wantFolders = s.Sweep.SweepFolders;
         std::vector<IndexBlockEntry> wantBlocks = s.Sweep.IndexBlocks;
-        Ref ref{wantFolders, wantBlocks, {}, s.RangeEnd};
+        Ref ref {wantFolders, wantBlocks, {}, s.RangeEnd};
         ref.Pairs();
 
         IdentifyFileSystems(s, ui);
@@ -413,7 +431,8 @@ TEST(NtfsPairs, MatchTheRuleOnRandomLists)
             EXPECT_EQ(s.Sweep.FoundFsList[i].Params.SectorsPerCluster, ref.found[i].second) << round;
         }
         for (size_t i = 0; i < wantFolders.size(); ++i)
-            ASSERT_EQ(s.Sweep.SweepFolders[i].FsNumber, wantFolders[i].FsNumber) << "round " << round << " folder " << i;
+            ASSERT_EQ(s.Sweep.SweepFolders[i].FsNumber, wantFolders[i].FsNumber)
+                << "round " << round << " folder " << i;
         for (size_t i = 0; i < wantBlocks.size(); ++i)
             ASSERT_EQ(s.Sweep.IndexBlocks[i].FsNumber, wantBlocks[i].FsNumber) << "round " << round << " block " << i;
     }

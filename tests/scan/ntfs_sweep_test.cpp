@@ -40,7 +40,7 @@ TEST(NtfsSweep, RecordsDirectoriesFilesAndIndexBlocks)
     std::vector<std::string> names;
     for (const auto& f : s.Sweep.SweepFolders)
         names.push_back(f.Name);
-    EXPECT_EQ(names, (std::vector<std::string>{".", "$Extend", "Reports", "Photos", "2020", "Trash"}));
+    EXPECT_EQ(names, (std::vector<std::string> {".", "$Extend", "Reports", "Photos", "2020", "Trash"}));
     EXPECT_EQ(FolderNamed(s, ".")->RecordNumber, 5u);
     EXPECT_EQ(FolderNamed(s, "$Extend")->RecordNumber, 11u);
     EXPECT_EQ(FolderNamed(s, "Trash")->Deleted, 1u);
@@ -95,7 +95,7 @@ TEST(NtfsSweep, RecordsEveryNtfsBootSectorCopy)
     d.Range(kFsNtfs, 0, d.Sectors());
     SweepRange(d.session, d.ui);
     // The volume's boot sector and its backup at the volume's last sector; no FAT boot sector.
-    EXPECT_EQ(d.session.Sweep.BootSectorList, (std::vector<uint32_t>{16128, 16128 + 16001}));
+    EXPECT_EQ(d.session.Sweep.BootSectorList, (std::vector<uint32_t> {16128, 16128 + 16001}));
     EXPECT_EQ(d.ui.Control(kIdInfoValue1).text, "2");
 }
 
@@ -159,7 +159,8 @@ TEST(NtfsSweep, ReadsTheRangeInChunksAndOnlyStraddlersAgain)
     for (const auto& r : d->source->Reads())
         chunkReads += r.len == 3 * 512 ? 1 : 0;
     EXPECT_EQ(chunkReads, (d->Sectors() + 2) / 3);
-    EXPECT_LT(d->source->Reads().size() - chunkReads, d->session.Sweep.FolderFoundCount + d->session.Sweep.FileFoundCount);
+    EXPECT_LT(d->source->Reads().size() - chunkReads,
+              d->session.Sweep.FolderFoundCount + d->session.Sweep.FileFoundCount);
     // The same results whatever the chunk size.
     ASSERT_EQ(d->session.Sweep.SweepFolders.size(), whole.session.Sweep.SweepFolders.size());
     ASSERT_EQ(d->session.Sweep.SweepFiles.size(), whole.session.Sweep.SweepFiles.size());

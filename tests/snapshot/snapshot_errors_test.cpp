@@ -58,10 +58,10 @@ TEST_P(SnapshotSaveErrors, ComeBackAsValues)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SnapshotSaveErrors,
-    ::testing::Values(SaveErrorCase{"NoSuchFolder", nullptr, "no such folder/snap", ErrorKind::CannotWrite,
-                                    "Unable to open the file"},
-                      SaveErrorCase{"NameTooLong", [](SweepSession& s) { s.Fat.FatFileList[4].Name.assign(256, 'n'); },
-                                    "long", ErrorKind::Limit, kSnapshotNameTooLong}),
+    ::testing::Values(SaveErrorCase {"NoSuchFolder", nullptr, "no such folder/snap", ErrorKind::CannotWrite,
+                                     "Unable to open the file"},
+                      SaveErrorCase {"NameTooLong", [](SweepSession& s) { s.Fat.FatFileList[4].Name.assign(256, 'n'); },
+                                     "long", ErrorKind::Limit, kSnapshotNameTooLong}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct LoadErrorCase {
@@ -100,14 +100,14 @@ TEST_P(SnapshotLoadErrors, ComeBackAsValuesAndLoadNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SnapshotLoadErrors,
-    ::testing::Values(
-        LoadErrorCase{"Missing", nullptr, ErrorKind::CannotRead, "Unable to open the file"},
-        LoadErrorCase{"BadTag", [](std::vector<uint8_t>& b) { b[0] = 'x'; }, ErrorKind::BadInput,
-                      "    Invalid version of the file found : xsv4.02"},
-        LoadErrorCase{"BadVersion", [](std::vector<uint8_t>& b) { b[7] = '2'; }, ErrorKind::BadInput,
-                      kSnapshotBadVersion},
-        LoadErrorCase{"CutInTheHeader", [](std::vector<uint8_t>& b) { b.resize(40); }, ErrorKind::BadInput,
-                      std::string(kSnapshotDamaged) + "the file ends inside the header (at byte 40)"}),
+    ::testing::Values(LoadErrorCase {"Missing", nullptr, ErrorKind::CannotRead, "Unable to open the file"},
+                      LoadErrorCase {"BadTag", [](std::vector<uint8_t>& b) { b[0] = 'x'; }, ErrorKind::BadInput,
+                                     "    Invalid version of the file found : xsv4.02"},
+                      LoadErrorCase {"BadVersion", [](std::vector<uint8_t>& b) { b[7] = '2'; }, ErrorKind::BadInput,
+                                     kSnapshotBadVersion},
+                      LoadErrorCase {"CutInTheHeader", [](std::vector<uint8_t>& b) { b.resize(40); },
+                                     ErrorKind::BadInput,
+                                     std::string(kSnapshotDamaged) + "the file ends inside the header (at byte 40)"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace

@@ -69,19 +69,19 @@ TEST(SnapshotFormat, FatFileIsHeaderCountsAndRecordsWithNoGaps)
     // 3 folders of 12, 1 and 2 characters; 10 files.
     EXPECT_EQ(b.size(), FatSize(s));
     EXPECT_EQ(std::string(b.begin(), b.begin() + 10), "qsv4.021.0");
-    EXPECT_EQ(b[10] | (b[11] << 8), 200);           // SelectedFsType
-    EXPECT_EQ(test::GetU32(b, 12), 63u);             // RangeStart
-    EXPECT_EQ(test::GetU32(b, 20), 204863u);         // RangeEnd
-    EXPECT_EQ(b[26] | (b[27] << 8), 200);           // Volume.FsType
-    EXPECT_EQ(test::GetU32(b, 36), 0u);              // RootDirSectors; RootDirStart is not stored
-    EXPECT_EQ(test::GetU32(b, 40), 32u);             // ReservedSectors
-    EXPECT_EQ(test::GetU32(b, 44), 3231u);           // ClusterBase
-    EXPECT_EQ(test::GetU32(b, 56), 0xFFFFFFF9u);     // MftStart -7
-    EXPECT_EQ(test::GetU32(b, 72), 204862u);         // VolumeEnd
-    EXPECT_EQ(test::GetU32(b, 78), 3u);              // folder count
-    EXPECT_EQ(b[82] | (b[83] << 8), 12 + 15);       // first folder's L
+    EXPECT_EQ(b[10] | (b[11] << 8), 200);        // SelectedFsType
+    EXPECT_EQ(test::GetU32(b, 12), 63u);         // RangeStart
+    EXPECT_EQ(test::GetU32(b, 20), 204863u);     // RangeEnd
+    EXPECT_EQ(b[26] | (b[27] << 8), 200);        // Volume.FsType
+    EXPECT_EQ(test::GetU32(b, 36), 0u);          // RootDirSectors; RootDirStart is not stored
+    EXPECT_EQ(test::GetU32(b, 40), 32u);         // ReservedSectors
+    EXPECT_EQ(test::GetU32(b, 44), 3231u);       // ClusterBase
+    EXPECT_EQ(test::GetU32(b, 56), 0xFFFFFFF9u); // MftStart -7
+    EXPECT_EQ(test::GetU32(b, 72), 204862u);     // VolumeEnd
+    EXPECT_EQ(test::GetU32(b, 78), 3u);          // folder count
+    EXPECT_EQ(b[82] | (b[83] << 8), 12 + 15);    // first folder's L
     EXPECT_EQ(std::string(b.begin() + 84, b.begin() + 96), "Alpha Folder");
-    EXPECT_EQ(test::GetU32(b, 96), 3u);              // FirstCluster after the name
+    EXPECT_EQ(test::GetU32(b, 96), 3u); // FirstCluster after the name
     const size_t files = 82 + (17 + 12) + (17 + 1) + (17 + 2);
     EXPECT_EQ(test::GetU32(b, files), 10u);
     // First file: name, clusters, dates, size, deleted byte, then its stored number.
@@ -199,8 +199,9 @@ TEST(SnapshotLoad, FatRoundTripGivesTheSameListsRenumberedAndTheSameTree)
     std::vector<std::string> rows;
     for (int r = 0; r < surface.ListRowCount(); ++r)
         rows.push_back(surface.ListRowText(r, 0));
-    EXPECT_EQ(rows, (std::vector<std::string>{"Alpha Folder", "B", "file number 0.jpeg", "file number 1.txt",
-                                              "file number 7.txt"}));
+    EXPECT_EQ(rows,
+              (std::vector<std::string> {"Alpha Folder", "B", "file number 0.jpeg", "file number 1.txt",
+                                         "file number 7.txt"}));
     EXPECT_TRUE(surface.Control(kCmdSaveSnapshot).enabled);
     EXPECT_FALSE(surface.Control(kCmdLoadSnapshot).enabled);
     EXPECT_EQ(b.TreeRootItems[static_cast<int>(TreeRole::Folder)], tree.items[0].handle);
@@ -223,13 +224,13 @@ TEST(SnapshotLoad, NtfsSnapshotSavedAgainGivesTheSameRecords)
     EXPECT_EQ(b.Ntfs.NtfsFileList[0].Size, 5ull << 32);
     EXPECT_EQ(b.Ntfs.NtfsFileList[2].DataRecordSector, 2204u);
     EXPECT_EQ(b.Ntfs.NtfsFolderList[1].Created, 0x01D9000000000000ull + 70);
-    EXPECT_EQ(b.Ntfs.FolderByRecord.at(1234), std::vector<size_t>{2});
+    EXPECT_EQ(b.Ntfs.FolderByRecord.at(1234), std::vector<size_t> {2});
     EXPECT_TRUE(b.Fat.FatFolderList.empty());
 
     std::vector<std::string> rows;
     for (int r = 0; r < surface.ListRowCount(); ++r)
         rows.push_back(surface.ListRowText(r, 0));
-    EXPECT_EQ(rows, (std::vector<std::string>{"Documents", "Dir0", "top level.txt"}));
+    EXPECT_EQ(rows, (std::vector<std::string> {"Documents", "Dir0", "top level.txt"}));
     const auto parents = TreeParents(surface);
     EXPECT_EQ(parents.at("Documents"), "Root");
     EXPECT_EQ(parents.at("Old"), "Documents");
@@ -265,8 +266,7 @@ TEST(SnapshotLoad, AdvancedNtfsMountSavesFoldersAndAFileCountOfZero)
     EXPECT_EQ(b.Ntfs.NtfsFileCount, 0u);
     EXPECT_FALSE(surface.Tree(TreeRole::FoundFs).visible);
     EXPECT_FALSE(surface.Tree(TreeRole::FoundFs).enabled);
-    EXPECT_EQ(surface.TreeTexts(TreeRole::Folder),
-              (std::vector<std::string>{"Root", "Documents", "Old", "Dir0"}));
+    EXPECT_EQ(surface.TreeTexts(TreeRole::Folder), (std::vector<std::string> {"Root", "Documents", "Old", "Dir0"}));
 }
 
 struct RootCase {
@@ -305,9 +305,9 @@ TEST_P(SnapshotRootItem, FollowsTheStepAtWhichTheSnapshotIsLoaded)
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, SnapshotRootItem,
-                         ::testing::Values(RootCase{1, 1, "Root", 4}, RootCase{1, 2, "File Systems", 0},
-                                           RootCase{2, 2, "Root", 4}, RootCase{2, 1, nullptr, 0},
-                                           RootCase{0, 1, "Storage Device 3", 0}));
+                         ::testing::Values(RootCase {1, 1, "Root", 4}, RootCase {1, 2, "File Systems", 0},
+                                           RootCase {2, 2, "Root", 4}, RootCase {2, 1, nullptr, 0},
+                                           RootCase {0, 1, "Storage Device 3", 0}));
 
 TEST(SnapshotLoad, KeepsTheCurrentDriveAndScanType)
 {
@@ -379,14 +379,14 @@ TEST_P(SnapshotExtension, IsAppendedOnlyWhenMissing)
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
         names.push_back(e.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{c.written});
+    EXPECT_EQ(names, std::vector<std::string> {c.written});
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, SnapshotExtension,
-                         ::testing::Values(ExtensionCase{"snap", "snap.QSVX"}, ExtensionCase{"x.qsvx", "x.qsvx"},
-                                           ExtensionCase{"Mixed.QsVx", "Mixed.QsVx"},
-                                           ExtensionCase{"old.qsvx.bak", "old.qsvx.bak.QSVX"},
-                                           ExtensionCase{"snapQSVX", "snapQSVX.QSVX"}));
+                         ::testing::Values(ExtensionCase {"snap", "snap.QSVX"}, ExtensionCase {"x.qsvx", "x.qsvx"},
+                                           ExtensionCase {"Mixed.QsVx", "Mixed.QsVx"},
+                                           ExtensionCase {"old.qsvx.bak", "old.qsvx.bak.QSVX"},
+                                           ExtensionCase {"snapQSVX", "snapQSVX.QSVX"}));
 
 TEST(SnapshotSave, UncreatableFileIsReported)
 {

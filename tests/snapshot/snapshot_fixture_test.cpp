@@ -93,7 +93,7 @@ TEST(SnapshotOfAMount, LoadsOverTheSameDriveAsMountedAndReadsItAtTheStoredSector
                 e = &x;
         if (!e)
             continue;
-        std::array<uint8_t, 1024> rec{};
+        std::array<uint8_t, 1024> rec {};
         ASSERT_EQ(ReadSectors(later, f.DataRecordSector, 2, rec.data()), 1);
         ApplyFixups(rec.data(), rec.size());
         uint64_t size = 0;
@@ -194,7 +194,9 @@ TEST_P(SnapshotOfAFatMount, LoadsAsMountedWithTheSameTree)
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, SnapshotOfAFatMount, ::testing::ValuesIn(test::kAllFatImages),
-                         [](const ::testing::TestParamInfo<test::FatImage>& info) { return test::ImageName(info.param); });
+                         [](const ::testing::TestParamInfo<test::FatImage>& info) {
+                             return test::ImageName(info.param);
+                         });
 
 } // namespace
 } // namespace vesker

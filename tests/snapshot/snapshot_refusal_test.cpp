@@ -33,7 +33,7 @@ std::vector<uint8_t> ValidFile(Family family)
 // [0] the folder count, [1] the first folder record, ... the file count, the file records.
 std::vector<size_t> RecordStarts(const std::vector<uint8_t>& b)
 {
-    std::vector<size_t> starts{kSnapshotHeaderSize};
+    std::vector<size_t> starts {kSnapshotHeaderSize};
     size_t pos = kSnapshotHeaderSize;
     for (int section = 0; section < 2; ++section) {
         const uint32_t count = test::GetU32(b, pos);
@@ -56,9 +56,15 @@ struct RefusedCase {
     bool exact;
 };
 
-void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefusedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-void CutTo(std::vector<uint8_t>& b, size_t n) { b.resize(n); }
+void CutTo(std::vector<uint8_t>& b, size_t n)
+{
+    b.resize(n);
+}
 
 std::vector<RefusedCase> RefusedCases()
 {
@@ -66,13 +72,14 @@ std::vector<RefusedCase> RefusedCases()
     const std::string tag = "    Invalid version of the file found : ";
     const std::string version = "              version of file does not match with current version 1.0";
     const std::string damaged = kSnapshotDamaged;
-    auto recordStart = [](Family, size_t k) {
-        return [k](B& b) { b.resize(RecordStarts(b)[k]); };
-    };
+    auto recordStart = [](Family, size_t k) { return [k](B& b) { b.resize(RecordStarts(b)[k]); }; };
     return {
         {"EmptyFile", Family::Fat, [](B& b) { b.clear(); }, tag, true},
         {"OtherTag", Family::Fat, [](B& b) { std::copy_n("QSV3.99", 7, b.begin()); }, tag + "QSV3.99", true},
-        {"TextFile", Family::Fat, [](B& b) { b.assign({'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}); },
+        {"TextFile", Family::Fat,
+         [](B& b) {
+             b.assign({'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'});
+         },
          tag + "hello w", true},
         {"TagCutShort", Family::Fat, [](B& b) { CutTo(b, 5); }, tag + "qsv4.", true},
         {"TagWithZero", Family::Fat, [](B& b) { b[3] = 0; }, tag + "qsv", true},
@@ -98,16 +105,13 @@ std::vector<RefusedCase> RefusedCases()
          damaged + "the file ends inside a file record", false},
         {"FatFolderShorterThanFixedPart", Family::Fat, [](B& b) { test::PutU16(b, 82, 14); },
          damaged + "a folder record is shorter than its fixed part", false},
-        {"FatFileLengthZero", Family::Fat,
-         [](B& b) { test::PutU16(b, RecordStarts(b)[5], 0); },
+        {"FatFileLengthZero", Family::Fat, [](B& b) { test::PutU16(b, RecordStarts(b)[5], 0); },
          damaged + "a file record is shorter than its fixed part", false},
-        {"NtfsFileShorterThanFixedPart", Family::Ntfs,
-         [](B& b) { test::PutU16(b, RecordStarts(b)[5], 36); },
+        {"NtfsFileShorterThanFixedPart", Family::Ntfs, [](B& b) { test::PutU16(b, RecordStarts(b)[5], 36); },
          damaged + "a file record is shorter than its fixed part", false},
         {"FolderCountFarAboveTheFile", Family::Fat, [](B& b) { test::PutU32(b, 78, 0xFFFFFFFFu); },
          damaged + "the folder count 4294967295 is larger than the file can hold", false},
-        {"FileCountFarAboveTheFile", Family::Ntfs,
-         [](B& b) { test::PutU32(b, RecordStarts(b)[4], 1000000u); },
+        {"FileCountFarAboveTheFile", Family::Ntfs, [](B& b) { test::PutU32(b, RecordStarts(b)[4], 1000000u); },
          damaged + "the file count 1000000 is larger than the file can hold", false},
         {"NameLongerThanAnyBuffer", Family::Fat,
          [](B& b) {
@@ -138,7 +142,7 @@ TEST_P(SnapshotRefused, ShowsOneErrorAndKeepsThePreviousState)
     ScanSession s;
     RecordingSurface surface;
     test::FillNtfsSession(s);
-    s.Fat.FatFolderList.push_back(FatFolderEntry{"kept", 9, 0, 1, 2, 0, 0, 0});
+    s.Fat.FatFolderList.push_back(FatFolderEntry {"kept", 9, 0, 1, 2, 0, 0, 0});
     s.Fat.FatFolderCount = 1;
     s.Ntfs.NtfsFolderList[0].TreeItem = 41;
     s.Volume.RootDirStart = 99;
@@ -193,8 +197,8 @@ TEST(SnapshotRefusedCut, EveryShorterPrefixOfAValidFile)
             SnapshotContents c;
             const SnapshotDecodeResult r = DecodeSnapshot(cut.data(), cut.size(), c);
             const SnapshotStatus expected = n < 7 ? SnapshotStatus::BadTag
-                                            : n < 10 ? SnapshotStatus::BadVersion
-                                                     : SnapshotStatus::Damaged;
+                : n < 10                          ? SnapshotStatus::BadVersion
+                                                  : SnapshotStatus::Damaged;
             EXPECT_EQ(r.status, expected) << "cut at " << n;
             if (r.status == SnapshotStatus::Damaged) {
                 EXPECT_LE(r.offset, n);
@@ -240,7 +244,10 @@ struct AcceptedCase {
     std::function<void(std::vector<uint8_t>&)> change;
 };
 
-void PrintTo(const AcceptedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AcceptedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SnapshotAccepted : public ::testing::TestWithParam<AcceptedCase> {};
 
@@ -263,20 +270,23 @@ TEST_P(SnapshotAccepted, LoadsAsWritten)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SnapshotAccepted,
-    ::testing::Values(
-        AcceptedCase{"UpperCaseTag", Family::Fat, [](std::vector<uint8_t>& b) { std::copy_n("QSV4.02", 7, b.begin()); }},
-        AcceptedCase{"MixedCaseTag", Family::Ntfs, [](std::vector<uint8_t>& b) { std::copy_n("qSv4.02", 7, b.begin()); }},
-        AcceptedCase{"Fat16", Family::Fat, [](std::vector<uint8_t>& b) { test::PutU16(b, 26, 100); }},
-        AcceptedCase{"EmptyName", Family::Fat, [](std::vector<uint8_t>& b) {
-                         // The first folder loses its 12-character name.
-                         b.erase(b.begin() + 84, b.begin() + 96);
-                         test::PutU16(b, 82, static_cast<uint16_t>(kFatFolderFixed));
-                     }},
-        AcceptedCase{"Name255", Family::Ntfs, [](std::vector<uint8_t>& b) {
-                         // The first folder's 9-character name grows to 255.
-                         b.insert(b.begin() + 84, 255 - 9, 'q');
-                         test::PutU16(b, 82, static_cast<uint16_t>(kNtfsFolderFixed + 255));
-                     }}),
+    ::testing::Values(AcceptedCase {"UpperCaseTag", Family::Fat,
+                                    [](std::vector<uint8_t>& b) { std::copy_n("QSV4.02", 7, b.begin()); }},
+                      AcceptedCase {"MixedCaseTag", Family::Ntfs,
+                                    [](std::vector<uint8_t>& b) { std::copy_n("qSv4.02", 7, b.begin()); }},
+                      AcceptedCase {"Fat16", Family::Fat, [](std::vector<uint8_t>& b) { test::PutU16(b, 26, 100); }},
+                      AcceptedCase {"EmptyName", Family::Fat,
+                                    [](std::vector<uint8_t>& b) {
+                                        // The first folder loses its 12-character name.
+                                        b.erase(b.begin() + 84, b.begin() + 96);
+                                        test::PutU16(b, 82, static_cast<uint16_t>(kFatFolderFixed));
+                                    }},
+                      AcceptedCase {"Name255", Family::Ntfs,
+                                    [](std::vector<uint8_t>& b) {
+                                        // The first folder's 9-character name grows to 255.
+                                        b.insert(b.begin() + 84, 255 - 9, 'q');
+                                        test::PutU16(b, 82, static_cast<uint16_t>(kNtfsFolderFixed + 255));
+                                    }}),
     [](const ::testing::TestParamInfo<AcceptedCase>& info) { return info.param.name; });
 
 TEST(SnapshotLoadFile, MissingFileOrFolderCannotBeOpened)

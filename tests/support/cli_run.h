@@ -19,7 +19,7 @@ inline CliResult RunCli(const std::string& args)
     CliResult r;
     if (!p)
         return r;
-    std::array<char, 4096> buf{};
+    std::array<char, 4096> buf {};
     size_t n;
     while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
         r.out.append(buf.data(), n);

@@ -63,8 +63,9 @@ public:
     void AddApp(const std::string& id, const std::string& name, const std::string& exec, const std::string& mimeTypes,
                 const std::string& extra = {})
     {
-        Write(Data() + "/applications/" + id, "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + exec +
-                                                  "\nMimeType=" + mimeTypes + "\n" + extra);
+        Write(Data() + "/applications/" + id,
+              "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + exec + "\nMimeType=" + mimeTypes + "\n" +
+                  extra);
     }
     void SetMimeApps(const std::string& text) { Write(Config() + "/mimeapps.list", text); }
 

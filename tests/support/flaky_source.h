@@ -59,8 +59,8 @@ private:
     double probability_ = 0;
     std::mt19937 rng_;
     std::mutex mu_;
-    std::atomic<uint64_t> reads_{0};
-    std::atomic<uint64_t> sectorsAsked_{0};
+    std::atomic<uint64_t> reads_ {0};
+    std::atomic<uint64_t> sectorsAsked_ {0};
 };
 
 } // namespace vesker::test

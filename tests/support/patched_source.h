@@ -19,8 +19,7 @@ public:
     // base may be null: the source then reads as zeros over sizeBytes.
     PatchedSource(std::unique_ptr<SectorSource> base, uint64_t sizeBytes = 0)
         : base_(std::move(base)), size_(base_ && sizeBytes == 0 ? base_->SizeBytes() : sizeBytes)
-    {
-    }
+    {}
 
     // Overwrites len bytes at a byte offset of the shown image.
     void Patch(uint64_t offset, const void* bytes, size_t len)
@@ -43,7 +42,7 @@ public:
     // The bytes of one sector as shown.
     std::array<uint8_t, 512> Sector(uint64_t lba)
     {
-        std::array<uint8_t, 512> s{};
+        std::array<uint8_t, 512> s {};
         ReadAt(lba * 512, s.data(), 512);
         return s;
     }
@@ -87,7 +86,7 @@ private:
         auto it = patches_.find(lba);
         if (it != patches_.end())
             return it->second;
-        std::array<uint8_t, 512> s{};
+        std::array<uint8_t, 512> s {};
         ReadBase(lba * 512, s.data(), 512);
         return patches_.emplace(lba, s).first->second;
     }

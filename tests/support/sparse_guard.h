@@ -59,8 +59,8 @@ class SparseImageGuard {
 public:
     explicit SparseImageGuard(std::string path) : path_(std::move(path))
     {
-        EXPECT_EQ(::access(path_.c_str(), R_OK), 0) << "missing fixture " << path_
-                                                     << " (run tests/fixtures/build_all.sh)";
+        EXPECT_EQ(::access(path_.c_str(), R_OK), 0)
+            << "missing fixture " << path_ << " (run tests/fixtures/build_all.sh)";
         digest_ = SparseFileDigest(path_);
     }
     ~SparseImageGuard() { EXPECT_EQ(SparseFileDigest(path_), digest_) << path_ << " was changed"; }

@@ -36,7 +36,7 @@ TEST(FileFilters, RefusesBlankAndExactDuplicatesButNotOtherCase)
     EXPECT_STREQ(FilterAddMessage(FilterAddResult::Exists), "      Pattern already exists in he list     ");
     EXPECT_STREQ(FilterAddMessage(FilterAddResult::Blank), "      Blank entry not allowed     ");
     EXPECT_EQ(AddFilterPattern(list, "*.DOC"), FilterAddResult::Added);
-    EXPECT_EQ(list, (std::vector<std::string>{"*.doc", "*.DOC"}));
+    EXPECT_EQ(list, (std::vector<std::string> {"*.doc", "*.DOC"}));
 }
 
 TEST(FileFilters, MatchingIgnoresCaseAndEmptyTablePassesAll)

@@ -166,8 +166,11 @@ TEST(FindFiles, TheSweepsFilesOfTheChosenFileSystemOnly)
         const char* name;
         uint32_t sector;
         uint32_t parent;
-    } records[] = {{"before.txt", 999, 5}, {"first.txt", 1000, 64}, {"inside.txt", 1500, 5},
-                   {"last.txt", 2000, 64}, {"after.txt", 2001, 64}};
+    } records[] = {{"before.txt", 999, 5},
+                   {"first.txt", 1000, 64},
+                   {"inside.txt", 1500, 5},
+                   {"last.txt", 2000, 64},
+                   {"after.txt", 2001, 64}};
     for (const auto& r : records) {
         SweepFileEntry f;
         f.Name = r.name;
@@ -177,7 +180,7 @@ TEST(FindFiles, TheSweepsFilesOfTheChosenFileSystemOnly)
         session.Sweep.SweepFiles.push_back(f);
     }
     std::vector<FindHit> hits;
-    SearchFiles(session, FolderPaths{{77, "Docs"}}, "*.txt", nullptr, [&](const FindHit& h) { hits.push_back(h); });
+    SearchFiles(session, FolderPaths {{77, "Docs"}}, "*.txt", nullptr, [&](const FindHit& h) { hits.push_back(h); });
     ASSERT_EQ(hits.size(), 3u);
     EXPECT_EQ(hits[0].Name, "FIRST.TXT");
     EXPECT_EQ(hits[0].Path, "\\Docs");

@@ -36,21 +36,21 @@ TEST_P(SeededDamage, EveryRoadEndsAndRecoveryStaysInside)
     disk.damage = RandomDamage(disk.image, c.seed, c.sectors);
     ASSERT_EQ(disk.damage.size(), c.sectors);
     const Outcome out = RunEverything(disk);
-    RecordProperty("outcome", std::to_string(out.partitions) + " rows, " + std::to_string(out.scanned) + " scanned, " +
-                                  std::to_string(out.found) + " found, " + std::to_string(out.mounted) + " mounted, " +
-                                  std::to_string(out.entries) + " entries, " + std::to_string(out.written) + " written");
+    RecordProperty("outcome",
+                   std::to_string(out.partitions) + " rows, " + std::to_string(out.scanned) + " scanned, " +
+                       std::to_string(out.found) + " found, " + std::to_string(out.mounted) + " mounted, " +
+                       std::to_string(out.entries) + " entries, " + std::to_string(out.written) + " written");
 }
 
 std::vector<DamageCase> Cases()
 {
     std::vector<DamageCase> v;
-    const char* fixtures[] = {"demo-disk.img",         "rec_fat16.img",       "fat32_s1.img",
-                              "ntfs_std.img",          "ntfs_spc1.img",       "sweep_ntfs_noboot.img",
-                              "sweep_lost_mbr.img",    "pt_many.img",         "gpt_basic.img",
-                              "sweep_fat_reformat.img", "sweep_fat32_noboot.img"};
+    const char* fixtures[] = {"demo-disk.img", "rec_fat16.img",          "fat32_s1.img",          "ntfs_std.img",
+                              "ntfs_spc1.img", "sweep_ntfs_noboot.img",  "sweep_lost_mbr.img",    "pt_many.img",
+                              "gpt_basic.img", "sweep_fat_reformat.img", "sweep_fat32_noboot.img"};
     for (const char* f : fixtures)
         for (uint32_t seed = 1; seed <= 6; ++seed)
-            v.push_back({f, seed, seed <= 3 ? size_t{8} : seed <= 5 ? size_t{24} : size_t{64}});
+            v.push_back({f, seed, seed <= 3 ? size_t {8} : seed <= 5 ? size_t {24} : size_t {64}});
     return v;
 }
 

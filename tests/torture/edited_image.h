@@ -21,8 +21,14 @@ namespace vesker::test::torture {
 
 using Sector = std::array<uint8_t, 512>;
 
-inline uint32_t Get32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
-inline uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline uint32_t Get32(const uint8_t* p)
+{
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+inline uint16_t Get16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 inline void Put32(uint8_t* p, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
@@ -44,11 +50,11 @@ public:
         auto it = sectors_.find(lba);
         if (it != sectors_.end())
             return it->second;
-        Sector s{};
+        Sector s {};
         DiskPlan plain;
         plain.image = path_;
         auto src = plain.Open();
-        EXPECT_TRUE(src->ReadAt(uint64_t{lba} * 512, s.data(), 512)) << lba;
+        EXPECT_TRUE(src->ReadAt(uint64_t {lba} * 512, s.data(), 512)) << lba;
         return sectors_.emplace(lba, s).first->second;
     }
     DiskPlan Plan() const
@@ -78,7 +84,7 @@ struct Scanned {
         session.Drives[0].path = plan.image;
         session.DriveCount = 1;
         session.DriveHandle = plan.Open();
-        Sector s0{};
+        Sector s0 {};
         session.DriveHandle->ReadAt(0, s0.data(), 512);
         ImageGeometry(s0.data(), session.DriveHandle->SizeBytes() / 512, &session.Drives[0]);
         {

@@ -34,9 +34,9 @@ namespace {
 namespace fs = std::filesystem;
 
 struct HostileFile {
-    std::string name;      // as the record gives it
-    uint32_t size;         // resident data of this many 'a' bytes
-    bool inHostileFolder;  // in the folder named ".." instead of the root
+    std::string name;     // as the record gives it
+    uint32_t size;        // resident data of this many 'a' bytes
+    bool inHostileFolder; // in the folder named ".." instead of the root
 };
 
 const std::string kLong(255, 'L');
@@ -64,7 +64,7 @@ const std::vector<HostileFile>& HostileFiles()
 // ntfs_spc1 with the hostile records written into MFT slots 16 to 27, which the volume leaves
 // unnamed: a folder "../../dir", and the files above.
 struct HostileNtfs {
-    EditedImage img{"ntfs_spc1.img"};
+    EditedImage img {"ntfs_spc1.img"};
     static constexpr uint32_t kFolderRecord = 16;
 
     HostileNtfs()
@@ -222,7 +222,7 @@ TEST(HostileNames, OpenCopiesGoToThePrivateTemporaryFolder)
     EXPECT_EQ(Tree(desk.Tmp(), &sawLink).size(), 2u) << "the private folder and the copy, nothing else";
     // The copy is handed over as one argument of its own (no shell).
     ASSERT_EQ(launcher.launches.size(), 1u);
-    EXPECT_EQ(launcher.launches[0], (std::vector<std::string>{"/bin/true", "--edit", copy}));
+    EXPECT_EQ(launcher.launches[0], (std::vector<std::string> {"/bin/true", "--edit", copy}));
 }
 
 // FAT: long names are checked like short ones, so "/" and control bytes keep an entry out of
@@ -235,8 +235,7 @@ public:
         // The first free slot of the root directory.
         for (uint32_t i = 0; i < rootSectors; ++i, ++lba_) {
             const Sector& s = img_.At(lba_);
-            for (slot_ = 0; slot_ < 16 && s[32 * slot_] != 0; ++slot_) {
-            }
+            for (slot_ = 0; slot_ < 16 && s[32 * slot_] != 0; ++slot_) {}
             if (slot_ < 16)
                 return;
         }

@@ -34,8 +34,8 @@ namespace {
 
 struct EbrCase {
     const char* name;
-    int linkingEbr;       // 1: the first EBR's link is rewritten, 2: the second's
-    int64_t linkTo;       // relative to the extended base; -1: sector 0, -2: the EBR itself
+    int linkingEbr; // 1: the first EBR's link is rewritten, 2: the second's
+    int64_t linkTo; // relative to the extended base; -1: sector 0, -2: the EBR itself
 };
 
 class LoopingEbrChain : public ::testing::TestWithParam<EbrCase> {};
@@ -70,9 +70,10 @@ TEST_P(LoopingEbrChain, EndsWithEachPartitionListedOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, LoopingEbrChain,
-                         ::testing::Values(EbrCase{"FirstLinksToItself", 1, 0}, EbrCase{"SecondLinksToTheFirst", 2, 0},
-                                           EbrCase{"FirstLinksToTheMbr", 1, -1},
-                                           EbrCase{"SecondLinksToItself", 2, -2}),
+                         ::testing::Values(EbrCase {"FirstLinksToItself", 1, 0},
+                                           EbrCase {"SecondLinksToTheFirst", 2, 0},
+                                           EbrCase {"FirstLinksToTheMbr", 1, -1},
+                                           EbrCase {"SecondLinksToItself", 2, -2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- FAT ----
@@ -219,7 +220,7 @@ void SetNtfsParent(EditedImage& img, const std::string& name, uint32_t parent)
 {
     bool found = false;
     for (uint32_t lba : MetadataOf(img.path()).mft) {
-        std::array<uint8_t, 1024> record{};
+        std::array<uint8_t, 1024> record {};
         std::memcpy(record.data(), img.At(lba).data(), 512);
         std::memcpy(record.data() + 512, img.At(lba + 1).data(), 512);
         ApplyFixups(record.data(), record.size());

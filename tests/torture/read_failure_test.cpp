@@ -51,27 +51,26 @@ TEST_P(FailingReads, EveryRoadEndsAndRecoveryStaysInside)
     RunEverything(disk);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, FailingReads,
-    ::testing::Values(FailureCase{"DemoTables", "demo-disk.img", Failing::Tables},
-                      FailureCase{"DemoBoots", "demo-disk.img", Failing::Boots},
-                      FailureCase{"DemoFats", "demo-disk.img", Failing::Fats},
-                      FailureCase{"DemoDirectories", "demo-disk.img", Failing::Dirs},
-                      FailureCase{"DemoMftRecords", "demo-disk.img", Failing::Mft},
-                      FailureCase{"DemoEverything", "demo-disk.img", Failing::AllMetadata},
-                      FailureCase{"ExtendedChain", "pt_many.img", Failing::Tables},
-                      FailureCase{"GptHeaders", "gpt_basic.img", Failing::Tables},
-                      FailureCase{"RecoveryFatDirectories", "rec_fat16.img", Failing::Dirs},
-                      FailureCase{"NtfsIndexBlocks", "sweep_ntfs_noboot.img", Failing::Index},
-                      FailureCase{"NtfsRecords", "ntfs_std.img", Failing::Mft},
-                      FailureCase{"LostPartitionBoots", "sweep_lost_mbr.img", Failing::Boots},
-                      FailureCase{"DemoRandomFew", "demo-disk.img", Failing::Random, 0.02, 1},
-                      FailureCase{"DemoRandomMany", "demo-disk.img", Failing::Random, 0.3, 2},
-                      FailureCase{"DemoRandomMost", "demo-disk.img", Failing::Random, 0.9, 3},
-                      FailureCase{"Fat32Random", "fat32_s1.img", Failing::Random, 0.2, 4},
-                      FailureCase{"NtfsRandom", "ntfs_std.img", Failing::Random, 0.2, 5},
-                      FailureCase{"LostRandom", "sweep_lost_mbr.img", Failing::Random, 0.2, 6}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, FailingReads,
+                         ::testing::Values(FailureCase {"DemoTables", "demo-disk.img", Failing::Tables},
+                                           FailureCase {"DemoBoots", "demo-disk.img", Failing::Boots},
+                                           FailureCase {"DemoFats", "demo-disk.img", Failing::Fats},
+                                           FailureCase {"DemoDirectories", "demo-disk.img", Failing::Dirs},
+                                           FailureCase {"DemoMftRecords", "demo-disk.img", Failing::Mft},
+                                           FailureCase {"DemoEverything", "demo-disk.img", Failing::AllMetadata},
+                                           FailureCase {"ExtendedChain", "pt_many.img", Failing::Tables},
+                                           FailureCase {"GptHeaders", "gpt_basic.img", Failing::Tables},
+                                           FailureCase {"RecoveryFatDirectories", "rec_fat16.img", Failing::Dirs},
+                                           FailureCase {"NtfsIndexBlocks", "sweep_ntfs_noboot.img", Failing::Index},
+                                           FailureCase {"NtfsRecords", "ntfs_std.img", Failing::Mft},
+                                           FailureCase {"LostPartitionBoots", "sweep_lost_mbr.img", Failing::Boots},
+                                           FailureCase {"DemoRandomFew", "demo-disk.img", Failing::Random, 0.02, 1},
+                                           FailureCase {"DemoRandomMany", "demo-disk.img", Failing::Random, 0.3, 2},
+                                           FailureCase {"DemoRandomMost", "demo-disk.img", Failing::Random, 0.9, 3},
+                                           FailureCase {"Fat32Random", "fat32_s1.img", Failing::Random, 0.2, 4},
+                                           FailureCase {"NtfsRandom", "ntfs_std.img", Failing::Random, 0.2, 5},
+                                           FailureCase {"LostRandom", "sweep_lost_mbr.img", Failing::Random, 0.2, 6}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Reads that fail only in file data (every structure the engines parse stays readable): every
 // road lists and writes exactly what it does on the healthy drive, and the files keep their

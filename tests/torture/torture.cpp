@@ -35,12 +35,15 @@ namespace {
 
 constexpr size_t kSector = 512;
 
-bool IsBootSigned(const uint8_t* s) { return s[510] == 0x55 && s[511] == 0xAA; }
+bool IsBootSigned(const uint8_t* s)
+{
+    return s[510] == 0x55 && s[511] == 0xAA;
+}
 
 bool HasFsString(const uint8_t* s)
 {
     return std::memcmp(s + 3, "NTFS", 4) == 0 || std::memcmp(s + 54, "FAT16", 5) == 0 ||
-           std::memcmp(s + 82, "FAT32", 5) == 0 || std::memcmp(s + 54, "FAT12", 5) == 0;
+        std::memcmp(s + 82, "FAT32", 5) == 0 || std::memcmp(s + 54, "FAT12", 5) == 0;
 }
 
 bool IsFatDirectory(const uint8_t* s)
@@ -121,8 +124,7 @@ MetadataSectors Classify(const std::string& path)
                 } else if (std::memcmp(s, "INDX", 4) == 0) {
                     m.index.push_back(lba);
                     skipUntil = lba + 8;
-                } else if (std::memcmp(s, "EFI PART", 8) == 0 || lba == 0 ||
-                           (IsBootSigned(s) && !HasFsString(s))) {
+                } else if (std::memcmp(s, "EFI PART", 8) == 0 || lba == 0 || (IsBootSigned(s) && !HasFsString(s))) {
                     m.tables.push_back(lba);
                 } else if (IsBootSigned(s)) {
                     m.boots.push_back(lba);
@@ -132,8 +134,8 @@ MetadataSectors Classify(const std::string& path)
                         uint32_t spf = s[22] | s[23] << 8;
                         if (spf == 0)
                             spf = s[36] | s[37] << 8 | s[38] << 16 | static_cast<uint32_t>(s[39]) << 24;
-                        const uint64_t from = uint64_t{lba} + reserved;
-                        fatAreas.emplace_back(from, from + uint64_t{s[16]} * std::min<uint32_t>(spf, 1u << 20));
+                        const uint64_t from = uint64_t {lba} + reserved;
+                        fatAreas.emplace_back(from, from + uint64_t {s[16]} * std::min<uint32_t>(spf, 1u << 20));
                     }
                 } else if (InFatArea(lba)) {
                     m.fats.push_back(lba);
@@ -162,7 +164,8 @@ void ReadImageSector(const std::string& path, uint32_t lba, uint8_t* out)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return;
-    if (::pread(fd, out, kSector, static_cast<off_t>(lba) * static_cast<off_t>(kSector)) != static_cast<ssize_t>(kSector))
+    if (::pread(fd, out, kSector, static_cast<off_t>(lba) * static_cast<off_t>(kSector)) !=
+        static_cast<ssize_t>(kSector))
         std::memset(out, 0, kSector);
     ::close(fd);
 }
@@ -190,12 +193,9 @@ int CountRegularFiles(const std::string& root, bool* sawLink)
 uint64_t EntrySize(const ScanSession& s, const RecoveryFileItem& f)
 {
     switch (f.Source) {
-    case RecoverySource::FatFile:
-        return s.Fat.FatFileList[f.Index].Size;
-    case RecoverySource::NtfsFile:
-        return s.Ntfs.NtfsFileList[f.Index].Size;
-    case RecoverySource::SweepFile:
-        return s.Sweep.SweepFiles[f.Index].Size;
+    case RecoverySource::FatFile: return s.Fat.FatFileList[f.Index].Size;
+    case RecoverySource::NtfsFile: return s.Ntfs.NtfsFileList[f.Index].Size;
+    case RecoverySource::SweepFile: return s.Sweep.SweepFiles[f.Index].Size;
     }
     return 0;
 }
@@ -203,7 +203,7 @@ uint64_t EntrySize(const ScanSession& s, const RecoveryFileItem& f)
 uint64_t ListedEntries(const ScanSession& s)
 {
     return s.Fat.FatFolderList.size() + s.Fat.FatFileList.size() + s.Ntfs.NtfsFolderList.size() +
-           s.Ntfs.NtfsFileList.size();
+        s.Ntfs.NtfsFileList.size();
 }
 
 class Runner {
@@ -215,7 +215,7 @@ public:
 
     void Open(ScanSession& s)
     {
-        s.Drives[0] = DriveInfo{};
+        s.Drives[0] = DriveInfo {};
         s.Drives[0].path = disk_.image;
         s.DriveCount = 1;
         s.DriveIndex = 0;
@@ -403,7 +403,7 @@ std::unique_ptr<SectorSource> DiskPlan::Open() const
     EXPECT_TRUE(file) << image << " errno " << err;
     auto patched = std::make_unique<PatchedSource>(std::move(file));
     for (const SectorPatch& p : damage)
-        patched->Patch(uint64_t{p.lba} * kSector, p.bytes.data(), kSector);
+        patched->Patch(uint64_t {p.lba} * kSector, p.bytes.data(), kSector);
     for (uint64_t lba : failing)
         patched->FailSector(lba);
     auto flaky = std::make_unique<FlakySource>(std::move(patched));
@@ -434,9 +434,7 @@ std::vector<SectorPatch> RandomDamage(const std::string& imagePath, uint32_t see
         p.lba = kind[pick(kind.size())];
         ReadImageSector(imagePath, p.lba, p.bytes.data());
         switch (pick(5)) {
-        case 0:
-            p.bytes.fill(0);
-            break;
+        case 0: p.bytes.fill(0); break;
         case 1:
             for (auto& b : p.bytes)
                 b = static_cast<uint8_t>(rng());
@@ -449,7 +447,7 @@ std::vector<SectorPatch> RandomDamage(const std::string& imagePath, uint32_t see
             // Offsets, lengths and counts are where parsers go wrong: put extreme values in a few
             // aligned fields.
             for (size_t i = 0, n = 1 + pick(4); i < n; ++i) {
-                const size_t width = size_t{1} << pick(3);
+                const size_t width = size_t {1} << pick(3);
                 const size_t at = pick(kSector / width) * width;
                 static constexpr uint32_t kValues[] = {0, 0xFFFFFFFFu, 0x80000000u, 0x7FFFFFFFu, 1, 0x8000u, 0xFFFFu};
                 uint32_t v = pick(4) == 0 ? static_cast<uint32_t>(rng()) : kValues[pick(std::size(kValues))];

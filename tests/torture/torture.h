@@ -75,17 +75,17 @@ const MetadataSectors& MetadataOf(const std::string& imagePath);
 
 struct SectorPatch {
     uint32_t lba = 0;
-    std::array<uint8_t, 512> bytes{};
+    std::array<uint8_t, 512> bytes {};
 };
 
 // What the stages see instead of the plain fixture file.
 struct DiskPlan {
-    std::string image;                 // the fixture file, opened read-only
-    std::vector<SectorPatch> damage;   // sectors shown with other bytes
-    std::set<uint64_t> failing;        // sectors whose reads fail
-    double failProbability = 0;        // each read fails with this probability ...
-    uint32_t failSeed = 0;             // ... drawn from a generator seeded so,
-    std::set<uint64_t> spared;         // except reads that touch one of these
+    std::string image;               // the fixture file, opened read-only
+    std::vector<SectorPatch> damage; // sectors shown with other bytes
+    std::set<uint64_t> failing;      // sectors whose reads fail
+    double failProbability = 0;      // each read fails with this probability ...
+    uint32_t failSeed = 0;           // ... drawn from a generator seeded so,
+    std::set<uint64_t> spared;       // except reads that touch one of these
     std::unique_ptr<SectorSource> Open() const;
 };
 
@@ -94,7 +94,7 @@ struct DiskPlan {
 std::vector<SectorPatch> RandomDamage(const std::string& imagePath, uint32_t seed, size_t count);
 
 struct Limits {
-    std::chrono::seconds perStep{180};
+    std::chrono::seconds perStep {180};
     uint64_t maxRssMb = 3072;
     // Recovery writes what the entries say; garbage sizes are left out so a case stays quick.
     uint64_t maxRecoveredFileBytes = 1u << 20;
@@ -102,14 +102,14 @@ struct Limits {
 };
 
 struct Outcome {
-    int partitions = 0;   // rows listed by the tables
-    int searched = 0;     // rows the lost-partition search lists
-    int scanned = 0;      // standard scans that reached the explorer
-    int found = 0;        // file systems the sweeps found
-    int mounted = 0;      // of them mounted
-    uint32_t written = 0; // files written by all the recoveries
+    int partitions = 0;      // rows listed by the tables
+    int searched = 0;        // rows the lost-partition search lists
+    int scanned = 0;         // standard scans that reached the explorer
+    int found = 0;           // file systems the sweeps found
+    int mounted = 0;         // of them mounted
+    uint32_t written = 0;    // files written by all the recoveries
     uint32_t unreadable = 0; // of them with unreadable sectors written as zeros
-    uint64_t entries = 0; // folders and files listed by all the mounts
+    uint64_t entries = 0;    // folders and files listed by all the mounts
 };
 
 // Every road over the disk; failures are reported through gtest.

@@ -87,20 +87,23 @@ struct Explorer : FatVolume {
 TEST(FillFatList, RootRows)
 {
     Explorer e;
-    EXPECT_EQ(e.Names(), (std::vector<std::string>{"Reuse", "Docs", "DELDIR", "Trash", "abcdefghijklmnopqrstuvwxyz",
-                                                   "THREE.BIN", "xBC.TXT", "Long deleted name.txt"}));
+    EXPECT_EQ(e.Names(),
+              (std::vector<std::string> {"Reuse", "Docs", "DELDIR", "Trash", "abcdefghijklmnopqrstuvwxyz", "THREE.BIN",
+                                         "xBC.TXT", "Long deleted name.txt"}));
     const auto rows = e.surface.Rows();
     const auto& docs = rows[e.RowOf("Docs")];
     EXPECT_EQ(docs.icon, RowIcon::Folder);
-    EXPECT_EQ(docs.texts, (std::vector<std::string>{"Docs", "Folder", "0", "01-01-2004 ", "01-01-2004 ",
-                                                    std::to_string(e.ItemOf("Docs"))}));
+    EXPECT_EQ(docs.texts,
+              (std::vector<std::string> {"Docs", "Folder", "0", "01-01-2004 ", "01-01-2004 ",
+                                         std::to_string(e.ItemOf("Docs"))}));
     EXPECT_EQ(rows[e.RowOf("Trash")].texts[1], "Deleted Folder");
     const auto& three = rows[e.RowOf("THREE.BIN")];
     EXPECT_EQ(three.icon, RowIcon::File);
     const auto& files = e.session.Fat.FatFileList;
     const auto it = std::find_if(files.begin(), files.end(), [](const auto& f) { return f.Name == "THREE.BIN"; });
-    EXPECT_EQ(three.texts, (std::vector<std::string>{"THREE.BIN", "BIN File", "6144", "01-01-2004 ", "01-01-2004 ",
-                                                     std::to_string(it->FileNumber)}));
+    EXPECT_EQ(three.texts,
+              (std::vector<std::string> {"THREE.BIN", "BIN File", "6144", "01-01-2004 ", "01-01-2004 ",
+                                         std::to_string(it->FileNumber)}));
     EXPECT_EQ(rows[e.RowOf("xBC.TXT")].texts[1], "Deleted TXT File");
     EXPECT_EQ(rows[e.RowOf("abcdefghijklmnopqrstuvwxyz")].texts[1], "File");
     EXPECT_EQ(e.session.ListStale, 0);
@@ -113,9 +116,9 @@ TEST(OpenSelectedEntry, FolderRowShowsTheFolder)
     e.session.Recovery.stopRequested = 1;
     e.session.Recovery.skipRequested = 1;
     e.DoubleClick("Docs");
-    EXPECT_EQ(e.Names(), (std::vector<std::string>{"Zeta", "Alpha", "Report 2004.doc", "README.TXT"}));
+    EXPECT_EQ(e.Names(), (std::vector<std::string> {"Zeta", "Alpha", "Report 2004.doc", "README.TXT"}));
     e.DoubleClick("Zeta");
-    EXPECT_EQ(e.Names(), std::vector<std::string>{"Deep notes.txt"});
+    EXPECT_EQ(e.Names(), std::vector<std::string> {"Deep notes.txt"});
     const auto tree = e.surface.Tree(TreeRole::Folder);
     EXPECT_EQ(tree.selected, e.ItemOf("Zeta"));
     EXPECT_EQ(e.surface.FocusedTree(), TreeRole::Folder);
@@ -136,7 +139,7 @@ TEST(OpenSelectedEntry, DeletedFolderRowShowsItsContents)
 {
     Explorer e;
     e.DoubleClick("Trash");
-    EXPECT_EQ(e.Names(), std::vector<std::string>{"xONE.TXT"});
+    EXPECT_EQ(e.Names(), std::vector<std::string> {"xONE.TXT"});
     EXPECT_EQ(e.surface.Rows()[0].texts[1], "Deleted TXT File");
 }
 
@@ -147,7 +150,7 @@ TEST(OpenSelectedEntry, TreeSelectionAndRootItem)
     e.session.TreeHasFocus = 1;
     e.surface.SelectTreeItem(TreeRole::Folder, e.ItemOf("Alpha"));
     OpenSelectedEntry(e.session, e.surface);
-    EXPECT_EQ(e.Names(), std::vector<std::string>{"A1.TXT"});
+    EXPECT_EQ(e.Names(), std::vector<std::string> {"A1.TXT"});
     e.surface.SelectTreeItem(TreeRole::Folder, e.ItemOf("Root"));
     OpenSelectedEntry(e.session, e.surface);
     EXPECT_EQ(e.Names().size(), 8u);
@@ -244,10 +247,11 @@ TEST(FillNtfsList, StandardAndAdvanceSources)
     FillNtfsList(s, surface, kNtfsRootKey);
     auto rows = surface.Rows();
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0].texts, (std::vector<std::string>{"Sub", "Deleted Folder", "0", "5-3-2004 7:4:9",
-                                                       "5-3-2004 7:4:9", "77"}));
-    EXPECT_EQ(rows[1].texts, (std::vector<std::string>{"big.iso", "ISO File", "5000000000", "5-3-2004 7:4:9",
-                                                       "5-3-2004 7:4:9", "123456"}));
+    EXPECT_EQ(rows[0].texts,
+              (std::vector<std::string> {"Sub", "Deleted Folder", "0", "5-3-2004 7:4:9", "5-3-2004 7:4:9", "77"}));
+    EXPECT_EQ(
+        rows[1].texts,
+        (std::vector<std::string> {"big.iso", "ISO File", "5000000000", "5-3-2004 7:4:9", "5-3-2004 7:4:9", "123456"}));
     EXPECT_EQ(rows[2].texts[1], "Deleted TXT File");
 
     s.ScanType = 2;

@@ -65,8 +65,8 @@ std::vector<TreeItem> NtfsItems(const ScanSession& s)
     return out;
 }
 
-const Family kFat{"Fat", kFatRootKey, FillFat, BuildFatTree, FatItems};
-const Family kNtfs{"Ntfs", kNtfsRootKey, FillNtfs, BuildNtfsTree, NtfsItems};
+const Family kFat {"Fat", kFatRootKey, FillFat, BuildFatTree, FatItems};
+const Family kNtfs {"Ntfs", kNtfsRootKey, FillNtfs, BuildNtfsTree, NtfsItems};
 
 class TreeBuilding : public ::testing::TestWithParam<Family> {
 protected:
@@ -99,7 +99,7 @@ protected:
 TEST_P(TreeBuilding, ListOrderAndDepthFirst)
 {
     Build({{"B", 20, R()}, {"A", 10, R()}, {"B1", 21, 20}, {"A1", 11, 10}, {"B2", 22, 20}, {"B11", 23, 21}});
-    EXPECT_EQ(Shape(), (std::vector<std::string>{"/Root", "Root/B", "B/B1", "B1/B11", "B/B2", "Root/A", "A/A1"}));
+    EXPECT_EQ(Shape(), (std::vector<std::string> {"/Root", "Root/B", "B/B1", "B1/B11", "B/B2", "Root/A", "A/A1"}));
     for (TreeItem item : GetParam().items(session))
         EXPECT_NE(item, 0u);
 }
@@ -108,7 +108,7 @@ TEST_P(TreeBuilding, ListOrderAndDepthFirst)
 TEST_P(TreeBuilding, OrphanKeepsItemZero)
 {
     Build({{"A", 10, R()}, {"Lost", 30, 99}, {"LostChild", 31, 30}});
-    EXPECT_EQ(Shape(), (std::vector<std::string>{"/Root", "Root/A"}));
+    EXPECT_EQ(Shape(), (std::vector<std::string> {"/Root", "Root/A"}));
     const auto items = GetParam().items(session);
     EXPECT_NE(items[0], 0u);
     EXPECT_EQ(items[1], 0u);
@@ -128,7 +128,7 @@ TEST_P(TreeBuilding, ProgressStaysBelowAHundredAndStartsAtZero)
 {
     Build({{"A", 10, R()}, {"B", 11, R()}, {"C", 12, R()}});
     auto history = surface.ProgressHistory();
-    EXPECT_EQ(history, (std::vector<int>{0, 33, 66, 99}));
+    EXPECT_EQ(history, (std::vector<int> {0, 33, 66, 99}));
 
     // Back and a new mount: the next building starts from 0 again.
     ScanSession again;
@@ -138,7 +138,7 @@ TEST_P(TreeBuilding, ProgressStaysBelowAHundredAndStartsAtZero)
     again.ScanType = 1;
     const TreeItem root = CWizardTreeCtrl(again, s2, TreeRole::Folder).Create();
     GetParam().build(again, s2, root, root, R());
-    EXPECT_EQ(s2.ProgressHistory(), (std::vector<int>{0, 99}));
+    EXPECT_EQ(s2.ProgressHistory(), (std::vector<int> {0, 99}));
 }
 
 TEST_P(TreeBuilding, NoFoldersBuildsAnEmptyTree)
@@ -148,7 +148,7 @@ TEST_P(TreeBuilding, NoFoldersBuildsAnEmptyTree)
     ASSERT_EQ(tree.items.size(), 1u);
     EXPECT_EQ(tree.items[0].handle, root);
     EXPECT_TRUE(tree.items[0].expanded);
-    EXPECT_EQ(surface.ProgressHistory(), std::vector<int>{0});
+    EXPECT_EQ(surface.ProgressHistory(), std::vector<int> {0});
 }
 
 // Keys that lead back to a folder already inserted end the building: each folder is placed once.
@@ -156,7 +156,7 @@ TEST_P(TreeBuilding, KeysLeadingBackEnd)
 {
     // A (10) holds B (20); a second entry with key 10 sits inside B and leads back to B's level.
     Build({{"A", 10, R()}, {"B", 20, 10}, {"A again", 10, 20}, {"Self", 30, 30}, {"C", 40, R()}});
-    EXPECT_EQ(Shape(), (std::vector<std::string>{"/Root", "Root/A", "A/B", "B/A again", "Root/C"}));
+    EXPECT_EQ(Shape(), (std::vector<std::string> {"/Root", "Root/A", "A/B", "B/A again", "Root/C"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, TreeBuilding, ::testing::Values(kFat, kNtfs),

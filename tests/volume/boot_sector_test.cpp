@@ -39,7 +39,7 @@ class BootSectorCount : public ::testing::TestWithParam<CountCase> {};
 TEST_P(BootSectorCount, ReadsTheFieldOfTheFamily)
 {
     const CountCase& c = GetParam();
-    Sector s{};
+    Sector s {};
     Put16(s, 19, c.at19);
     Put32(s, 32, c.at32);
     Put32(s, 40, c.at40);
@@ -48,13 +48,13 @@ TEST_P(BootSectorCount, ReadsTheFieldOfTheFamily)
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, BootSectorCount,
-    ::testing::Values(CountCase{"fat16_small", kFsFat16, 16000, 0, 7, 16000},
-                      CountCase{"fat16_large", kFsFat16, 0, 131072, 7, 131072},
-                      CountCase{"fat32", kFsFat32, 0, 80320, 7, 80320},
+    ::testing::Values(CountCase {"fat16_small", kFsFat16, 16000, 0, 7, 16000},
+                      CountCase {"fat16_large", kFsFat16, 0, 131072, 7, 131072},
+                      CountCase {"fat32", kFsFat32, 0, 80320, 7, 80320},
                       // A nonzero 16-bit count is the volume's size whatever the 32-bit field says.
-                      CountCase{"fat_both_set", kFsFat16, 2880, 99999, 7, 2880},
-                      CountCase{"ntfs", kFsNtfs, 2880, 99999, 16001, 16001},
-                      CountCase{"unknown", 400, 2880, 99999, 16001, 0}),
+                      CountCase {"fat_both_set", kFsFat16, 2880, 99999, 7, 2880},
+                      CountCase {"ntfs", kFsNtfs, 2880, 99999, 16001, 16001},
+                      CountCase {"unknown", 400, 2880, 99999, 16001, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A whole volume's boot sector, from mkfs.fat, gives the same count through both rules.
@@ -62,7 +62,7 @@ TEST(BootSector, WholeVolumeCountIsTheBootSectorCount)
 {
     const std::string bytes = test::ReadWholeFile(test::FixturePath("fat16_s1.img"));
     ASSERT_GE(bytes.size(), 64u * 512);
-    Sector s{};
+    Sector s {};
     std::memcpy(s.data(), bytes.data() + 63 * 512, s.size());
     FsTypeCode fs = 0;
     uint32_t sectors = 0;
@@ -85,19 +85,19 @@ class ShortMarks : public ::testing::TestWithParam<MarkCase> {};
 
 TEST_P(ShortMarks, ClassifyInTheOrderFat32Fat16Ntfs)
 {
-    Sector s{};
+    Sector s {};
     for (const auto& [at, text] : GetParam().bytes)
         std::memcpy(s.data() + at, text.data(), text.size());
     EXPECT_EQ(FsTypeFromShortMarks(s.data()), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Marks, ShortMarks,
-    ::testing::Values(MarkCase{"fat32", {{85, "32"}}, kFsFat32}, MarkCase{"fat16", {{57, "16"}}, kFsFat16},
-                      MarkCase{"ntfs", {{3, "NTFS"}}, kFsNtfs},
-                      MarkCase{"ntfs_and_32", {{3, "NTFS"}, {85, "32"}}, kFsFat32},
-                      MarkCase{"label_only", {{54, "FAT1"}}, 0}, MarkCase{"blank", {}, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Marks, ShortMarks,
+                         ::testing::Values(MarkCase {"fat32", {{85, "32"}}, kFsFat32},
+                                           MarkCase {"fat16", {{57, "16"}}, kFsFat16},
+                                           MarkCase {"ntfs", {{3, "NTFS"}}, kFsNtfs},
+                                           MarkCase {"ntfs_and_32", {{3, "NTFS"}, {85, "32"}}, kFsFat32},
+                                           MarkCase {"label_only", {{54, "FAT1"}}, 0}, MarkCase {"blank", {}, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vesker

@@ -72,7 +72,7 @@ void Reseal(std::string& b, uint64_t lba)
     const uint64_t arrayLba = Le64At(b, h + 72);
     const uint32_t count = static_cast<uint8_t>(b[h + 80]) | static_cast<uint8_t>(b[h + 81]) << 8;
     const uint32_t size = static_cast<uint8_t>(b[h + 84]) | static_cast<uint8_t>(b[h + 85]) << 8;
-    if (arrayLba < b.size() / 512 && arrayLba * 512 + uint64_t{count} * size <= b.size())
+    if (arrayLba < b.size() / 512 && arrayLba * 512 + uint64_t {count} * size <= b.size())
         PutLe32(b, h + 88, Crc32(U8(b, arrayLba * 512), static_cast<size_t>(count) * size));
     PutLe32(b, h + 16, 0);
     PutLe32(b, h + 16, Crc32(U8(b, h), 92));
@@ -191,62 +191,66 @@ const std::vector<Row> kHybridMbrRows = {{"Partition 1 - FAT32", 10240, 69632, k
 INSTANTIATE_TEST_SUITE_P(
     Cases, GptDamage,
     ::testing::Values(
-        DamageCase{"Intact", [](std::string&, test::FaultSource&) {}, kPartitionTableGpt, false, kBasicRows},
+        DamageCase {"Intact", [](std::string&, test::FaultSource&) {}, kPartitionTableGpt, false, kBasicRows},
         // Any changed byte of the primary header breaks its CRC; the backup lists the same rows.
-        DamageCase{"PrimaryHeaderCrc", [](std::string& b, test::FaultSource&) { b[512 + 60] ^= 0x01; },
-                   kPartitionTableGpt, true, kBasicRows},
-        DamageCase{"PrimaryHeaderUnreadable", [](std::string&, test::FaultSource& s) { s.FailSector(1); },
-                   kPartitionTableGpt, true, kBasicRows},
+        DamageCase {"PrimaryHeaderCrc", [](std::string& b, test::FaultSource&) { b[512 + 60] ^= 0x01; },
+                    kPartitionTableGpt, true, kBasicRows},
+        DamageCase {"PrimaryHeaderUnreadable", [](std::string&, test::FaultSource& s) { s.FailSector(1); },
+                    kPartitionTableGpt, true, kBasicRows},
         // The primary array loses the NTFS entry without a new CRC: it is not trusted.
-        DamageCase{"PrimaryArrayCrc",
-                   [](std::string& b, test::FaultSource&) {
-                       std::fill_n(b.begin() + static_cast<long>(PrimaryEntry(0)), 16, '\0');
-                   },
-                   kPartitionTableGpt, true, kBasicRows},
+        DamageCase {"PrimaryArrayCrc",
+                    [](std::string& b, test::FaultSource&) {
+                        std::fill_n(b.begin() + static_cast<long>(PrimaryEntry(0)), 16, '\0');
+                    },
+                    kPartitionTableGpt, true, kBasicRows},
         // The same edit resealed, as a partitioning tool makes it: the entry is gone.
-        DamageCase{"PrimaryArrayEditedAndResealed",
-                   [](std::string& b, test::FaultSource&) {
-                       std::fill_n(b.begin() + static_cast<long>(PrimaryEntry(0)), 16, '\0');
-                       Reseal(b, 1);
-                   },
-                   kPartitionTableGpt, false,
-                   {{"Partition 1 - FAT32", 10240, 69632, kFsFat32}, {"Partition 2 - FAT16", 2048, 8192, kFsFat16}}},
+        DamageCase {"PrimaryArrayEditedAndResealed",
+                    [](std::string& b, test::FaultSource&) {
+                        std::fill_n(b.begin() + static_cast<long>(PrimaryEntry(0)), 16, '\0');
+                        Reseal(b, 1);
+                    },
+                    kPartitionTableGpt,
+                    false,
+                    {{"Partition 1 - FAT32", 10240, 69632, kFsFat32}, {"Partition 2 - FAT16", 2048, 8192, kFsFat16}}},
         // An entry that ends before it starts is not a partition.
-        DamageCase{"EntryEndsBeforeStart",
-                   [](std::string& b, test::FaultSource&) {
-                       PutLe64(b, PrimaryEntry(1) + 40, 10239);
-                       Reseal(b, 1);
-                   },
-                   kPartitionTableGpt, false,
-                   {{"Partition 1 - NTFS", 81920, 8192, kFsNtfs}, {"Partition 2 - FAT16", 2048, 8192, kFsFat16}}},
+        DamageCase {"EntryEndsBeforeStart",
+                    [](std::string& b, test::FaultSource&) {
+                        PutLe64(b, PrimaryEntry(1) + 40, 10239);
+                        Reseal(b, 1);
+                    },
+                    kPartitionTableGpt,
+                    false,
+                    {{"Partition 1 - NTFS", 81920, 8192, kFsNtfs}, {"Partition 2 - FAT16", 2048, 8192, kFsFat16}}},
         // A header whose array lies past the end of the disk is not read from.
-        DamageCase{"ArrayBeyondTheDisk",
-                   [](std::string& b, test::FaultSource&) {
-                       PutLe64(b, 512 + 72, uint64_t{1} << 40);
-                       Reseal(b, 1);
-                   },
-                   kPartitionTableGpt, true, kBasicRows},
-        DamageCase{"BackupArrayCrcWithPrimaryIntact",
-                   [](std::string& b, test::FaultSource&) { b[kBackupArray * 512 + 60] ^= 0x01; },
-                   kPartitionTableGpt, false, kBasicRows},
+        DamageCase {"ArrayBeyondTheDisk",
+                    [](std::string& b, test::FaultSource&) {
+                        PutLe64(b, 512 + 72, uint64_t {1} << 40);
+                        Reseal(b, 1);
+                    },
+                    kPartitionTableGpt, true, kBasicRows},
+        DamageCase {"BackupArrayCrcWithPrimaryIntact",
+                    [](std::string& b, test::FaultSource&) { b[kBackupArray * 512 + 60] ^= 0x01; }, kPartitionTableGpt,
+                    false, kBasicRows},
         // Hybrid MBRs: the GPT is read whichever slot holds the protective entry.
-        DamageCase{"HybridMbr", [](std::string& b, test::FaultSource&) { MakeHybrid(b, 0); }, kPartitionTableGpt,
-                   false, kBasicRows},
-        DamageCase{"HybridMbrProtectiveInSlot3", [](std::string& b, test::FaultSource&) { MakeHybrid(b, 3); },
-                   kPartitionTableGpt, false, kBasicRows},
+        DamageCase {"HybridMbr", [](std::string& b, test::FaultSource&) { MakeHybrid(b, 0); }, kPartitionTableGpt,
+                    false, kBasicRows},
+        DamageCase {"HybridMbrProtectiveInSlot3", [](std::string& b, test::FaultSource&) { MakeHybrid(b, 3); },
+                    kPartitionTableGpt, false, kBasicRows},
         // Without a usable GPT the MBR's own entries are read, the 0xEE one not listed.
-        DamageCase{"HybridMbrWithoutUsableGpt",
-                   [](std::string& b, test::FaultSource&) {
-                       MakeHybrid(b, 0);
-                       BreakBothHeaders(b);
-                   },
-                   kPartitionTableMbr, false, kHybridMbrRows},
-        DamageCase{"ProtectiveMbrWithoutUsableGpt",
-                   [](std::string& b, test::FaultSource&) {
-                       ZeroSectors(b, 1, 33);
-                       ZeroSectors(b, kBackupArray, 33);
-                   },
-                   kPartitionTableMbr, false, {}}),
+        DamageCase {"HybridMbrWithoutUsableGpt",
+                    [](std::string& b, test::FaultSource&) {
+                        MakeHybrid(b, 0);
+                        BreakBothHeaders(b);
+                    },
+                    kPartitionTableMbr, false, kHybridMbrRows},
+        DamageCase {"ProtectiveMbrWithoutUsableGpt",
+                    [](std::string& b, test::FaultSource&) {
+                        ZeroSectors(b, 1, 33);
+                        ZeroSectors(b, kBackupArray, 33);
+                    },
+                    kPartitionTableMbr,
+                    false,
+                    {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 using GptFallback = BasicImageSuite;
@@ -308,16 +312,16 @@ TEST_P(GptHeaderChecks, AcceptOnlyAConsistentHeader)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GptHeaderChecks,
-    ::testing::Values(HeaderCase{"AsWritten", [](std::string&) {}, false, 1, true},
-                      HeaderCase{"ReadAtAnotherLba", [](std::string&) {}, false, 2, false},
-                      HeaderCase{"ChangedWithoutNewCrc", [](std::string& h) { h[56] ^= 1; }, false, 1, false},
-                      HeaderCase{"Signature", [](std::string& h) { h[7] = 't'; }, true, 1, false},
-                      HeaderCase{"HeaderSize91", [](std::string& h) { PutLe32(h, 12, 91); }, true, 1, false},
-                      HeaderCase{"HeaderSize513", [](std::string& h) { PutLe32(h, 12, 513); }, true, 1, false},
-                      HeaderCase{"EntrySize100", [](std::string& h) { PutLe32(h, 84, 100); }, true, 1, false},
-                      HeaderCase{"EntrySize384", [](std::string& h) { PutLe32(h, 84, 384); }, true, 1, false},
-                      HeaderCase{"EntrySize256", [](std::string& h) { PutLe32(h, 84, 256); }, true, 1, true},
-                      HeaderCase{"ArrayOf16MiB", [](std::string& h) { PutLe32(h, 84, 1u << 17); }, true, 1, false}),
+    ::testing::Values(HeaderCase {"AsWritten", [](std::string&) {}, false, 1, true},
+                      HeaderCase {"ReadAtAnotherLba", [](std::string&) {}, false, 2, false},
+                      HeaderCase {"ChangedWithoutNewCrc", [](std::string& h) { h[56] ^= 1; }, false, 1, false},
+                      HeaderCase {"Signature", [](std::string& h) { h[7] = 't'; }, true, 1, false},
+                      HeaderCase {"HeaderSize91", [](std::string& h) { PutLe32(h, 12, 91); }, true, 1, false},
+                      HeaderCase {"HeaderSize513", [](std::string& h) { PutLe32(h, 12, 513); }, true, 1, false},
+                      HeaderCase {"EntrySize100", [](std::string& h) { PutLe32(h, 84, 100); }, true, 1, false},
+                      HeaderCase {"EntrySize384", [](std::string& h) { PutLe32(h, 84, 384); }, true, 1, false},
+                      HeaderCase {"EntrySize256", [](std::string& h) { PutLe32(h, 84, 256); }, true, 1, true},
+                      HeaderCase {"ArrayOf16MiB", [](std::string& h) { PutLe32(h, 84, 1u << 17); }, true, 1, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A file-backed drive with some sectors replaced, for edits to an image too large to copy.
@@ -369,7 +373,7 @@ TEST_P(GptBeyond2TiB, LeavesOutEntriesPastSector2To32WithOneNotice)
     test::SparseImageGuard guard(test::FixturePath("gpt_huge.img"));
     auto file = OpenFileSource(guard.path());
     ASSERT_TRUE(file);
-    ASSERT_GT(file->SizeBytes(), uint64_t{1} << 41);
+    ASSERT_GT(file->SizeBytes(), uint64_t {1} << 41);
     auto overlay = std::make_unique<OverlaySource>(std::move(file));
     if (!c.removed.empty()) {
         // Empty the entries in the primary array and reseal it and its header.
@@ -423,19 +427,15 @@ TEST(GptBeyond2TiBEngine, RowsAndTheNoticeComeBackAsData)
 INSTANTIATE_TEST_SUITE_P(
     Cases, GptBeyond2TiB,
     ::testing::Values(
-        HugeCase{"BesideListedRows",
-                 {},
-                 {{"Partition 1 - FAT32", 2048, 69632, kFsFat32}, {"Partition 2 - FAT16", 71680, 8192, kFsFat16}},
-                 "2 partitions lie beyond 2 TiB on this disk and cannot be listed or scanned"},
+        HugeCase {"BesideListedRows",
+                  {},
+                  {{"Partition 1 - FAT32", 2048, 69632, kFsFat32}, {"Partition 2 - FAT16", 71680, 8192, kFsFat16}},
+                  "2 partitions lie beyond 2 TiB on this disk and cannot be listed or scanned"},
         // Nothing listed: sector 0 is read twice, the notice still comes once.
-        HugeCase{"AloneOnTheDisk",
-                 {0, 4},
-                 {},
-                 "2 partitions lie beyond 2 TiB on this disk and cannot be listed or scanned"},
-        HugeCase{"OneAlone",
-                 {0, 1, 4},
-                 {},
-                 "1 partition lies beyond 2 TiB on this disk and cannot be listed or scanned"}),
+        HugeCase {
+            "AloneOnTheDisk", {0, 4}, {}, "2 partitions lie beyond 2 TiB on this disk and cannot be listed or scanned"},
+        HugeCase {
+            "OneAlone", {0, 1, 4}, {}, "1 partition lies beyond 2 TiB on this disk and cannot be listed or scanned"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -21,7 +21,10 @@ using test::DiskSession;
 
 using Found = test::PartitionRow;
 
-std::vector<Found> Rows(DiskSession& d) { return test::PartitionRows(d.session, d.ui); }
+std::vector<Found> Rows(DiskSession& d)
+{
+    return test::PartitionRows(d.session, d.ui);
+}
 
 // The partition step as the wizard leaves it before the search: the tree with its root.
 TreeItem PartitionStep(DiskSession& d, int16_t scanType, uint32_t cylinders, uint32_t heads, uint32_t spt)
@@ -57,7 +60,8 @@ TEST_P(ZeroedMbr, FindsThePartitionsOnTheCylinderGrid)
 
     test::ExpectPartitionRows(Rows(d), c.rows);
     for (int i = 0; i < d.session.PartitionCount; ++i)
-        EXPECT_EQ(d.ui.TreeItemParent(TreeRole::Partition, d.session.Partitions[static_cast<size_t>(i)].treeItem), root);
+        EXPECT_EQ(d.ui.TreeItemParent(TreeRole::Partition, d.session.Partitions[static_cast<size_t>(i)].treeItem),
+                  root);
     EXPECT_TRUE(d.ui.Messages().empty());
     EXPECT_EQ(d.session.WizardStep, 1);
 }
@@ -66,20 +70,29 @@ TEST_P(ZeroedMbr, FindsThePartitionsOnTheCylinderGrid)
 // mkfs.fat keeps its count (16,000) in the 16-bit field at 19, its 32-bit field being 0.
 INSTANTIATE_TEST_SUITE_P(
     Geometries, ZeroedMbr,
-    ::testing::Values(
-        GridCase{"h255_s63", 7, 255, 63,
-                 {{"Partition 1 - FAT16", 63, 16000, kFsFat16},
-                  {"Partition 2 - NTFS", 16128, 16001, kFsNtfs},
-                  {"Partition 3 - FAT32", 32130, 80320, kFsFat32}}},
-        // 16 heads keep their own 1,008-sector cylinders: the NTFS volume then starts a cylinder
-        // (16 x 1,008) and the FAT32 volume lies off the grid.
-        GridCase{"h16_s63", 111, 16, 63,
-                 {{"Partition 1 - FAT16", 63, 16000, kFsFat16}, {"Partition 2 - NTFS", 16128, 16001, kFsNtfs}}},
-        // 32 sectors per track: searched on the 255 x 63 grid, 64 x 32 x 54 / 16,065 = 6 cylinders.
-        GridCase{"h64_s32", 54, 64, 32,
-                 {{"Partition 1 - FAT16", 63, 16000, kFsFat16},
-                  {"Partition 2 - NTFS", 16128, 16001, kFsNtfs},
-                  {"Partition 3 - FAT32", 32130, 80320, kFsFat32}}}),
+    ::testing::Values(GridCase {"h255_s63",
+                                7,
+                                255,
+                                63,
+                                {{"Partition 1 - FAT16", 63, 16000, kFsFat16},
+                                 {"Partition 2 - NTFS", 16128, 16001, kFsNtfs},
+                                 {"Partition 3 - FAT32", 32130, 80320, kFsFat32}}},
+                      // 16 heads keep their own 1,008-sector cylinders: the NTFS volume then starts a cylinder
+                      // (16 x 1,008) and the FAT32 volume lies off the grid.
+                      GridCase {"h16_s63",
+                                111,
+                                16,
+                                63,
+                                {{"Partition 1 - FAT16", 63, 16000, kFsFat16},
+                                 {"Partition 2 - NTFS", 16128, 16001, kFsNtfs}}},
+                      // 32 sectors per track: searched on the 255 x 63 grid, 64 x 32 x 54 / 16,065 = 6 cylinders.
+                      GridCase {"h64_s32",
+                                54,
+                                64,
+                                32,
+                                {{"Partition 1 - FAT16", 63, 16000, kFsFat16},
+                                 {"Partition 2 - NTFS", 16128, 16001, kFsNtfs},
+                                 {"Partition 3 - FAT32", 32130, 80320, kFsFat32}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LostPartitions, ReplacesTheRowsOfTheTablesAndRestoresTheControls)
@@ -215,24 +228,26 @@ TEST(LostPartitions, ClassifiesInOrderFat32Fat16Ntfs)
     Put(*d, 2016 + 63, BootSector("NTFS"));
     Put(*d, 3024 + 63, BootSector("signature only"));
     SearchLostPartitions(d->session, d->ui);
-    test::ExpectPartitionRows(Rows(*d), {{"Partition 1 - FAT32", 63, 16, kFsFat32},
-                         {"Partition 2 - FAT16", 1071, 16, kFsFat16},
-                         {"Partition 3 - NTFS", 2079, 32, kFsNtfs}});
+    test::ExpectPartitionRows(Rows(*d),
+                              {{"Partition 1 - FAT32", 63, 16, kFsFat32},
+                               {"Partition 2 - FAT16", 1071, 16, kFsFat16},
+                               {"Partition 3 - NTFS", 2079, 32, kFsNtfs}});
 }
 
 TEST(LostPartitions, CylinderStartIsReadOnlyWhenTheSecondTrackHasNoSignature)
 {
     auto d = SmallGrid(3);
-    Put(*d, 0, BootSector("FAT16"));          // cylinder 0 starts with a volume...
+    Put(*d, 0, BootSector("FAT16"));           // cylinder 0 starts with a volume...
     Put(*d, 63, BootSector("signature only")); // ...but its second track has a signature
-    Put(*d, 1008, BootSector("FAT32"));       // cylinder 1: no gap, nothing at +63
+    Put(*d, 1008, BootSector("FAT32"));        // cylinder 1: no gap, nothing at +63
     // Cylinder 2: a volume at +63 that cannot be read is taken as one without the signature.
     Put(*d, 2016, BootSector("NTFS"));
     Put(*d, 2016 + 63, BootSector("FAT16"));
     d->source->FailSector(2016 + 63);
     d->session.Settings.BadSectorRetries = 1;
     SearchLostPartitions(d->session, d->ui);
-    test::ExpectPartitionRows(Rows(*d), {{"Partition 1 - FAT32", 1008, 16, kFsFat32}, {"Partition 2 - NTFS", 2016, 32, kFsNtfs}});
+    test::ExpectPartitionRows(Rows(*d),
+                              {{"Partition 1 - FAT32", 1008, 16, kFsFat32}, {"Partition 2 - NTFS", 2016, 32, kFsNtfs}});
     EXPECT_LE(d->source->Reads().size(), 2u * 3u + 3u); // at most two sectors a cylinder (plus retries)
 }
 
@@ -282,8 +297,8 @@ TEST(LostPartitionEngine, SmallFat16VolumeKeepsItsSixteenBitCount)
     EXPECT_EQ(session.Partitions[0].sectorCount, 16384u);
     EXPECT_EQ(session.Partitions[0].fsType, kFsFat16);
     EXPECT_EQ(session.Partitions[0].treeItem, 0u); // tree items are the caller's
-    EXPECT_EQ(reported, std::vector<int>{0});
-    EXPECT_EQ(progress.percents, std::vector<int>{0});
+    EXPECT_EQ(reported, std::vector<int> {0});
+    EXPECT_EQ(progress.percents, std::vector<int> {0});
 }
 
 // A stop requested before the first cylinder lists nothing and gives the text of the scan type.
@@ -291,7 +306,7 @@ TEST(LostPartitionEngine, StopBeforeTheFirstCylinderGivesTheNothingFoundError)
 {
     auto d = SmallGrid(3);
     Put(*d, 63, BootSector("FAT32"));
-    std::atomic<int> flag{1};
+    std::atomic<int> flag {1};
     for (const bool advance : {false, true}) {
         const EngineError error = FindLostPartitions(d->session, advance, NoProgress(), StopToken(&flag));
         EXPECT_EQ(d->session.PartitionCount, 0);
@@ -328,13 +343,13 @@ TEST_P(NothingFound, TellsTheUserAndSetsNextByScanType)
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, NothingFound,
-    ::testing::Values(NothingCase{"standard", 1, 8, "No partition found, use advance mode to recover the data", false},
-                      NothingCase{"advance", 2, 8,
-                                  "No partition found, select file system type, and press next to search the full "
-                                  "disk or you can define the searching range",
-                                  true},
-                      NothingCase{"no_geometry", 1, 0, "No partition found, use advance mode to recover the data",
-                                  false}),
+    ::testing::Values(NothingCase {"standard", 1, 8, "No partition found, use advance mode to recover the data", false},
+                      NothingCase {"advance", 2, 8,
+                                   "No partition found, select file system type, and press next to search the full "
+                                   "disk or you can define the searching range",
+                                   true},
+                      NothingCase {"no_geometry", 1, 0, "No partition found, use advance mode to recover the data",
+                                   false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

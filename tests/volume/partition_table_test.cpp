@@ -62,39 +62,39 @@ TEST_P(PartitionImages, ListsTheRowsOfTheTables)
 
 std::vector<Row> ManyRows()
 {
-    std::vector<Row> rows{{"Partition 1 - FAT16", 2048, 2048, kFsFat16}};
+    std::vector<Row> rows {{"Partition 1 - FAT16", 2048, 2048, kFsFat16}};
     for (uint32_t i = 0; i < 24; ++i)
         rows.push_back({"Partition " + std::to_string(i + 2) + " - FAT16", 6144 + i * 4096, 2048, kFsFat16});
     return rows;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fixtures, PartitionImages,
-    ::testing::Values(
-        // Primaries first, then logicals in chain order.
-        ImageCase{"pt_basic.img",
-                  {{"Partition 1 - FAT16", 2048, 8192, kFsFat16},
-                   {"Partition 2 - FAT32", 10240, 69632, kFsFat32},
-                   {"Partition 3 - NTFS", 81920, 8192, kFsNtfs},
-                   {"Partition 4 - FAT16", 92160, 8192, kFsFat16}}},
-        // Numbering counts listed rows only; type 0x82 is skipped.
-        ImageCase{"pt_types.img",
-                  {{"Partition 1 - NTFS", 2048, 2048, kFsNtfs}, {"Partition 2 - FAT32", 6144, 2048, kFsFat32}}},
-        // Boot-sector strings win over the type byte; type 1 only counts in the extended walk.
-        ImageCase{"pt_strings.img",
-                  {{"Partition 1 - FAT32", 2048, 69632, kFsFat32},
-                   {"Partition 2 - NTFS", 71680, 8192, kFsNtfs},
-                   {"Partition 3 - FAT16", 83968, 4096, kFsFat16}}},
-        // 1 primary and 30 logicals: the table holds 25 rows.
-        ImageCase{"pt_many.img", ManyRows()},
-        // A single volume without a table is its only row, sized by its own boot sector.
-        ImageCase{"sf_fat16.img", {{"Partition 1 - FAT16", 0, 16384, kFsFat16}}},
-        ImageCase{"sf_fat32.img", {{"Partition 1 - FAT32", 0, 81920, kFsFat32}}},
-        ImageCase{"sf_ntfs.img", {{"Partition 1 - NTFS", 0, 16383, kFsNtfs}}}),
-    [](const auto& info) {
-        std::string n = info.param.image;
-        return n.substr(0, n.find('.'));
-    });
+INSTANTIATE_TEST_SUITE_P(Fixtures, PartitionImages,
+                         ::testing::Values(
+                             // Primaries first, then logicals in chain order.
+                             ImageCase {"pt_basic.img",
+                                        {{"Partition 1 - FAT16", 2048, 8192, kFsFat16},
+                                         {"Partition 2 - FAT32", 10240, 69632, kFsFat32},
+                                         {"Partition 3 - NTFS", 81920, 8192, kFsNtfs},
+                                         {"Partition 4 - FAT16", 92160, 8192, kFsFat16}}},
+                             // Numbering counts listed rows only; type 0x82 is skipped.
+                             ImageCase {"pt_types.img",
+                                        {{"Partition 1 - NTFS", 2048, 2048, kFsNtfs},
+                                         {"Partition 2 - FAT32", 6144, 2048, kFsFat32}}},
+                             // Boot-sector strings win over the type byte; type 1 only counts in the extended walk.
+                             ImageCase {"pt_strings.img",
+                                        {{"Partition 1 - FAT32", 2048, 69632, kFsFat32},
+                                         {"Partition 2 - NTFS", 71680, 8192, kFsNtfs},
+                                         {"Partition 3 - FAT16", 83968, 4096, kFsFat16}}},
+                             // 1 primary and 30 logicals: the table holds 25 rows.
+                             ImageCase {"pt_many.img", ManyRows()},
+                             // A single volume without a table is its only row, sized by its own boot sector.
+                             ImageCase {"sf_fat16.img", {{"Partition 1 - FAT16", 0, 16384, kFsFat16}}},
+                             ImageCase {"sf_fat32.img", {{"Partition 1 - FAT32", 0, 81920, kFsFat32}}},
+                             ImageCase {"sf_ntfs.img", {{"Partition 1 - NTFS", 0, 16383, kFsNtfs}}}),
+                         [](const auto& info) {
+                             std::string n = info.param.image;
+                             return n.substr(0, n.find('.'));
+                         });
 
 std::string TypesImage()
 {
@@ -120,9 +120,10 @@ TEST_P(PartitionSignature, EitherByteSuffices)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PartitionSignature,
-                         ::testing::Values(SignatureCase{"Both", 0x55, 0xAA, 2}, SignatureCase{"Only55", 0x55, 0x00, 2},
-                                           SignatureCase{"OnlyAA", 0x00, 0xAA, 2},
-                                           SignatureCase{"Neither", 0x00, 0x00, 0}),
+                         ::testing::Values(SignatureCase {"Both", 0x55, 0xAA, 2},
+                                           SignatureCase {"Only55", 0x55, 0x00, 2},
+                                           SignatureCase {"OnlyAA", 0x00, 0xAA, 2},
+                                           SignatureCase {"Neither", 0x00, 0x00, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PartitionTable, TableOnlyInSector61IsFoundOnTheThirdTryWithUnshiftedStarts)
@@ -132,15 +133,15 @@ TEST(PartitionTable, TableOnlyInSector61IsFoundOnTheThirdTryWithUnshiftedStarts)
     std::fill(bytes.begin(), bytes.begin() + 512, '\0');
     TableFixture f(bytes);
     EXPECT_EQ(ReadPartitionTables(f.session, f.surface, f.root), 2);
-    test::ExpectPartitionRows(f.Rows(),
-               {{"Partition 1 - NTFS", 2048, 2048, kFsNtfs}, {"Partition 2 - FAT32", 6144, 2048, kFsFat32}});
+    test::ExpectPartitionRows(
+        f.Rows(), {{"Partition 1 - NTFS", 2048, 2048, kFsNtfs}, {"Partition 2 - FAT32", 6144, 2048, kFsFat32}});
 }
 
 // EBR sectors of pt_basic: the first at the extended base, the second as its link names.
 uint32_t Le32At(const std::string& b, size_t off)
 {
     return static_cast<uint8_t>(b[off]) | static_cast<uint8_t>(b[off + 1]) << 8 |
-           static_cast<uint8_t>(b[off + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(b[off + 3])) << 24;
+        static_cast<uint8_t>(b[off + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(b[off + 3])) << 24;
 }
 
 TEST(PartitionTable, ChainThatLinksBackEnds)
@@ -170,9 +171,10 @@ TEST(PartitionTable, ChainThatLinksToTheMbrEnds)
     std::memcpy(slot1 + 8, &toMbr, 4);
     TableFixture f(bytes);
     ReadPartitionTables(f.session, f.surface, f.root);
-    test::ExpectPartitionRows(f.Rows(), {{"Partition 1 - FAT16", 2048, 8192, kFsFat16},
-                          {"Partition 2 - FAT32", 10240, 69632, kFsFat32},
-                          {"Partition 3 - NTFS", 81920, 8192, kFsNtfs}});
+    test::ExpectPartitionRows(f.Rows(),
+                              {{"Partition 1 - FAT16", 2048, 8192, kFsFat16},
+                               {"Partition 2 - FAT32", 10240, 69632, kFsFat32},
+                               {"Partition 3 - NTFS", 81920, 8192, kFsNtfs}});
 }
 
 TEST(PartitionTable, LinkInSlotZeroIsFollowedAndSlotsTwoAndThreeIgnored)
@@ -185,10 +187,11 @@ TEST(PartitionTable, LinkInSlotZeroIsFollowedAndSlotsTwoAndThreeIgnored)
     std::copy(ebr + 16, ebr + 32, ebr + 32);
     TableFixture f(bytes);
     ReadPartitionTables(f.session, f.surface, f.root);
-    test::ExpectPartitionRows(f.Rows(), {{"Partition 1 - FAT16", 2048, 8192, kFsFat16},
-                          {"Partition 2 - FAT32", 10240, 69632, kFsFat32},
-                          {"Partition 3 - NTFS", 81920, 8192, kFsNtfs},
-                          {"Partition 4 - FAT16", 92160, 8192, kFsFat16}});
+    test::ExpectPartitionRows(f.Rows(),
+                              {{"Partition 1 - FAT16", 2048, 8192, kFsFat16},
+                               {"Partition 2 - FAT32", 10240, 69632, kFsFat32},
+                               {"Partition 3 - NTFS", 81920, 8192, kFsNtfs},
+                               {"Partition 4 - FAT16", 92160, 8192, kFsFat16}});
 }
 
 TEST(PartitionTable, FailedReadOfAFirstSectorLeavesTheTypeByte)
@@ -230,7 +233,7 @@ TEST_P(PartitionInfo, ShowsTheSelectedRange)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PartitionInfo,
-                         ::testing::Values(InfoCase{204800, "100 MB ( Aprox )"}, InfoCase{2047, "0 MB ( Aprox )"}));
+                         ::testing::Values(InfoCase {204800, "100 MB ( Aprox )"}, InfoCase {2047, "0 MB ( Aprox )"}));
 
 TEST(PartitionTable, InfoIsShownOnlyAtThePartitionStepAndKeepsTypeForUnknownCodes)
 {

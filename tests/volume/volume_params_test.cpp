@@ -143,7 +143,10 @@ struct Synthetic {
     }
     void Put16(uint32_t lba, size_t off, uint16_t v) { source->Patch(uint64_t(lba) * 512 + off, &v, 2); }
     void Put32(uint32_t lba, size_t off, uint32_t v) { source->Patch(uint64_t(lba) * 512 + off, &v, 4); }
-    void Put(uint32_t lba, size_t off, const char* text) { source->Patch(uint64_t(lba) * 512 + off, text, std::strlen(text)); }
+    void Put(uint32_t lba, size_t off, const char* text)
+    {
+        source->Patch(uint64_t(lba) * 512 + off, text, std::strlen(text));
+    }
     void Byte(uint32_t lba, size_t off, uint8_t v) { source->PatchByte(uint64_t(lba) * 512 + off, v); }
     void Signature(uint32_t lba)
     {
@@ -274,13 +277,13 @@ TEST_P(FatEstimateDriveEnd, ReadsNothingPastTheDrive)
     EXPECT_LT(counted->SectorsAsked(), 2u * 20000 + 1000);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ranges, FatEstimateDriveEnd,
-    ::testing::Values(EstimateRangeCase{"HugeRangeFindsTheVolume", 9900, 0xFFFFF000u, true, 1},
-                      EstimateRangeCase{"HugeRangeWithoutDirectories", 0, 0xFFFFFFFFu, false, 0},
-                      EstimateRangeCase{"StartPastTheEnd", 0xF0000000u, 0x0FFFFFFFu, true, 0},
-                      EstimateRangeCase{"WrapsBackToSectorZero", 0xFFFFF000u, 0x1000u + 10100, true, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ranges, FatEstimateDriveEnd,
+                         ::testing::Values(EstimateRangeCase {"HugeRangeFindsTheVolume", 9900, 0xFFFFF000u, true, 1},
+                                           EstimateRangeCase {"HugeRangeWithoutDirectories", 0, 0xFFFFFFFFu, false, 0},
+                                           EstimateRangeCase {"StartPastTheEnd", 0xF0000000u, 0x0FFFFFFFu, true, 0},
+                                           EstimateRangeCase {"WrapsBackToSectorZero", 0xFFFFF000u, 0x1000u + 10100,
+                                                              true, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct ReservedCase {
     const char* name;
@@ -309,12 +312,12 @@ TEST_P(FatEstimateReserved, FromTheFirstFatMark)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FatEstimateReserved,
-                         ::testing::Values(ReservedCase{"Fat16AtFirstSector", kFsFat16, 0, 1},
-                                           ReservedCase{"Fat16AtFour", kFsFat16, 4, 4},
-                                           ReservedCase{"Fat16None", kFsFat16, -1, 1},
-                                           ReservedCase{"Fat32AtThirtyTwo", kFsFat32, 32, 32},
-                                           ReservedCase{"Fat32AtFiftyNine", kFsFat32, 59, 59},
-                                           ReservedCase{"Fat32BeforeItsWindow", kFsFat32, 8, 32}),
+                         ::testing::Values(ReservedCase {"Fat16AtFirstSector", kFsFat16, 0, 1},
+                                           ReservedCase {"Fat16AtFour", kFsFat16, 4, 4},
+                                           ReservedCase {"Fat16None", kFsFat16, -1, 1},
+                                           ReservedCase {"Fat32AtThirtyTwo", kFsFat32, 32, 32},
+                                           ReservedCase {"Fat32AtFiftyNine", kFsFat32, 59, 59},
+                                           ReservedCase {"Fat32BeforeItsWindow", kFsFat32, 8, 32}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Nothing found: the whole range is read, the bar shows at most 99 on its way, and the bar and
@@ -386,10 +389,10 @@ TEST(FatEstimateEngine, ReportsThroughItsSinkAndStopsAtItsToken)
     d.session.RangeLength = 20000;
     d.DirectoryStart(10000, 5, true);
     d.DirectoryStart(10032, 9, true);
-    std::atomic<int> flag{0};
+    std::atomic<int> flag {0};
     StopAtPercent progress(flag);
     EXPECT_EQ(EstimateFatGeometry(d.session, progress, StopToken(&flag)), 0);
-    EXPECT_EQ(progress.percents, std::vector<int>{499 * 100 / 20000});
+    EXPECT_EQ(progress.percents, std::vector<int> {499 * 100 / 20000});
 
     // Unstopped, the same range gives the geometry of the two directories.
     flag = 0;
@@ -411,8 +414,8 @@ TEST(FatEstimate, NtfsHasNoEstimate)
 // found by their "FILE" tags.
 struct NtfsCase {
     const char* name;
-    bool primary;      // the first sector carries a boot sector
-    uint8_t spcFirst;  // byte 13 of each copy
+    bool primary;     // the first sector carries a boot sector
+    uint8_t spcFirst; // byte 13 of each copy
     uint8_t spcLast;
     bool mftReadable;
     bool mirrorReadable;
@@ -460,14 +463,14 @@ TEST_P(NtfsParams, FromEitherBootSector)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NtfsParams,
-    ::testing::Values(NtfsCase{"Intact", true, 8, 8, true, true, 1, 1, 8, 8},
-                      NtfsCase{"PrimaryZeroUsesLastSector", false, 0, 8, true, true, 1, 1, 8, 8},
-                      NtfsCase{"BadClusterSizeInPrimaryTakesTheCopy", true, 3, 4, true, true, 2, 1, 4, 8},
-                      NtfsCase{"BadClusterSizeInBoth", true, 3, 3, true, true, 1, 0, 0, 0},
-                      NtfsCase{"MftUnreadableMirrorReadable", true, 8, 8, false, true, 1, 1, 8, 8},
-                      NtfsCase{"NeitherMftNorMirror", true, 8, 8, false, false, 1, 0, 0, 0},
-                      NtfsCase{"IndexCodeF4", true, 8, 8, true, true, 0xF4, 1, 8, 8},
-                      NtfsCase{"IndexCodeTwoTimesFour", true, 4, 4, true, true, 2, 1, 4, 8}),
+    ::testing::Values(NtfsCase {"Intact", true, 8, 8, true, true, 1, 1, 8, 8},
+                      NtfsCase {"PrimaryZeroUsesLastSector", false, 0, 8, true, true, 1, 1, 8, 8},
+                      NtfsCase {"BadClusterSizeInPrimaryTakesTheCopy", true, 3, 4, true, true, 2, 1, 4, 8},
+                      NtfsCase {"BadClusterSizeInBoth", true, 3, 3, true, true, 1, 0, 0, 0},
+                      NtfsCase {"MftUnreadableMirrorReadable", true, 8, 8, false, true, 1, 1, 8, 8},
+                      NtfsCase {"NeitherMftNorMirror", true, 8, 8, false, false, 1, 0, 0, 0},
+                      NtfsCase {"IndexCodeF4", true, 8, 8, true, true, 0xF4, 1, 8, 8},
+                      NtfsCase {"IndexCodeTwoTimesFour", true, 4, 4, true, true, 2, 1, 4, 8}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

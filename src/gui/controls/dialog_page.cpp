@@ -56,7 +56,8 @@ void DialogPage::paintEvent(QPaintEvent*)
     card(RightPaneRect(), Qt::white, QColor(0xc4, 0xcd, 0xd9));
     const QRect help = QuickHelpRect();
     card(help, QColor(0xfd, 0xfa, 0xeb), QColor(0xe2, 0xd6, 0xa6));
-    ThemeIcon("dialog-information", QStyle::SP_MessageBoxInformation).paint(&p, QRect(help.x() + 10, help.y() + 12, 24, 24));
+    ThemeIcon("dialog-information", QStyle::SP_MessageBoxInformation)
+        .paint(&p, QRect(help.x() + 10, help.y() + 12, 24, 24));
 }
 
 } // namespace vesker::gui
