@@ -25,13 +25,13 @@ namespace {
 
 void AdvancedSweepJob(ScanSession& session, DialogSurface& ui)
 {
-    SwitchPane(session, ui, 3, kPaneEnter);
+    SwitchPane(session, ui, Pane::SweepRun, PaneDirection::Enter);
     SetInfoLabels(session, ui, 3);
     SweepRange(session, ui);
     ui.EnableControl(kIdStop, false);
     ui.ShowControl(kIdStop, false);
     IdentifyFileSystems(session, ui);
-    SwitchPane(session, ui, 4, kPaneEnter);
+    SwitchPane(session, ui, Pane::FoundFileSystems, PaneDirection::Enter);
     SetInfoLabels(session, ui, 4);
     session.WizardStep += 1;
     if (session.Sweep.FoundFsCount > 0) {

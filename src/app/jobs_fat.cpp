@@ -42,7 +42,7 @@ void MountFatStandard(ScanSession& session, DialogSurface& surface)
 
     session.StopRequested = 0;
     ShowAndEnable(surface, kIdStop, false);
-    SwitchPane(session, surface, 2, kPaneEnter);
+    SwitchPane(session, surface, Pane::Explorer, PaneDirection::Enter);
     surface.ShowTree(TreeRole::Folder, true);
     surface.SetProgress(0);
     surface.ShowControl(kIdProgress, true);
@@ -66,7 +66,7 @@ void MountFatAdvanced(ScanSession& session, DialogSurface& surface)
     rebuild.ReadDirectories(StopToken(&session.StopRequested));
     ShowAndEnable(surface, kIdStop, false);
 
-    SwitchPane(session, surface, 5, kPaneEnter);
+    SwitchPane(session, surface, Pane::FoundExplorer, PaneDirection::Enter);
     progress.Status("Step 5 / 5 ....");
     BuildFolderTree(session, surface);
     ResetProgressBar(surface);

@@ -51,7 +51,7 @@ int MountNtfsStandard(ScanSession& session, DialogSurface& surface)
     const int found = ReadNtfsVolume(session, progress, StopOf(session));
 
     session.StopRequested = 0;
-    SwitchPane(session, surface, 2, kPaneEnter);
+    SwitchPane(session, surface, Pane::Explorer, PaneDirection::Enter);
     surface.ShowTree(TreeRole::Folder, true);
     surface.SetProgress(0);
 
@@ -79,7 +79,7 @@ void MountNtfsAdvanced(ScanSession& session, DialogSurface& surface)
     ReadFoundNtfsVolume(session, progress, StopOf(session), ScopeOf(session));
     session.StopRequested = 0;
 
-    SwitchPane(session, surface, 5, kPaneEnter);
+    SwitchPane(session, surface, Pane::FoundExplorer, PaneDirection::Enter);
     surface.SetControlText(kIdStatusLine, "Creating Tree Structure");
     const TreeItem root = session.TreeRootItems[static_cast<size_t>(TreeRole::Folder)];
     BuildNtfsTree(session, surface, root, root, kNtfsRootKey);

@@ -4,15 +4,14 @@
 
 namespace vesker {
 
-CRecoveryApp::CRecoveryApp(std::vector<std::string> imagePaths) : imagePaths_(std::move(imagePaths)) {}
+WizardApp::WizardApp(std::vector<std::string> imagePaths) : imagePaths_(std::move(imagePaths)) {}
 
-bool CRecoveryApp::InitInstance(DialogSurface& surface, const std::function<void(CRecoveryWizardDlg&)>& runModal)
+void WizardApp::Run(DialogSurface& surface, const std::function<void(Wizard&)>& runModal)
 {
-    CRecoveryWizardDlg dlg(session_, surface, imagePaths_);
+    Wizard dlg(session_, surface, imagePaths_);
     dlg.OnInitDialog();
     runModal(dlg);
     dlg.EndDialog();
-    return false;
 }
 
 } // namespace vesker

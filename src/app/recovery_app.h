@@ -10,17 +10,16 @@
 namespace vesker {
 
 class DialogSurface;
-class CRecoveryWizardDlg;
+class Wizard;
 
-class CRecoveryApp {
+class WizardApp {
 public:
     // Image files named here are listed as drives after the machine's own.
-    explicit CRecoveryApp(std::vector<std::string> imagePaths = {});
+    explicit WizardApp(std::vector<std::string> imagePaths = {});
 
-    // Constructs the dialog, initialises it and hands it to runModal, which shows the window
-    // and returns once it has closed; then the dialog is destroyed. Returns false: the
-    // process ends when the dialog closes.
-    bool InitInstance(DialogSurface& surface, const std::function<void(CRecoveryWizardDlg&)>& runModal);
+    // Constructs the wizard, initialises it and hands it to runModal, which shows the window
+    // and returns once it has closed; then the wizard is destroyed.
+    void Run(DialogSurface& surface, const std::function<void(Wizard&)>& runModal);
 
     ScanSession& Session() { return session_; }
 

@@ -124,10 +124,10 @@ void ShowAdvanceControls(DialogSurface& s, bool visible)
         s.ShowControl(id, visible);
 }
 
-void SwitchPane(ScanSession& session, DialogSurface& s, int pane, int direction)
+void SwitchPane(ScanSession& session, DialogSurface& s, Pane pane, PaneDirection direction)
 {
     const bool advance = session.ScanType == 2;
-    if (pane == 1 && direction == kPaneEnter) {
+    if (pane == Pane::Partitions && direction == PaneDirection::Enter) {
         ShowEnableTree(s, TreeRole::Device, false);
         s.ClearList();
         ShowScanTypeControls(s, false);
@@ -140,7 +140,7 @@ void SwitchPane(ScanSession& session, DialogSurface& s, int pane, int direction)
             s.ShowControl(kIdScanControlHelp, true);
             ShowEnable(s, kIdNext, true);
         }
-    } else if (pane == 1 && direction == kPaneLeave) {
+    } else if (pane == Pane::Partitions && direction == PaneDirection::Leave) {
         ShowEnableTree(s, TreeRole::Device, true);
         ShowEnableTree(s, TreeRole::Partition, false);
         s.ClearList();
@@ -152,18 +152,18 @@ void SwitchPane(ScanSession& session, DialogSurface& s, int pane, int direction)
             ShowAdvanceControls(s, false);
             s.ShowControl(kIdScanControlHelp, false);
         }
-    } else if (pane == 2 && direction == kPaneEnter) {
+    } else if (pane == Pane::Explorer && direction == PaneDirection::Enter) {
         ShowEnableTree(s, TreeRole::Partition, false);
         s.ShowTree(TreeRole::Folder, true);
         s.EnableTree(TreeRole::Folder, false);
         ToExplorerColumns(s, true);
         s.SetListGridLines(true);
-    } else if (pane == 2 && direction == kPaneLeave) {
+    } else if (pane == Pane::Explorer && direction == PaneDirection::Leave) {
         ShowEnableTree(s, TreeRole::Partition, true);
         s.ShowTree(TreeRole::Folder, false);
         ShowEnable(s, kIdSearchPartitions, true);
         ToDetailsColumn(s);
-    } else if (pane == 3 && direction == kPaneEnter) {
+    } else if (pane == Pane::SweepRun && direction == PaneDirection::Enter) {
         ShowAdvanceControls(s, false);
         s.SetControlText(kIdStatusLine, "");
         s.SetControlText(kIdInfoValue1, "");
@@ -171,7 +171,7 @@ void SwitchPane(ScanSession& session, DialogSurface& s, int pane, int direction)
         ShowEnable(s, kIdSearchPartitions, false);
         s.EnableTree(TreeRole::Partition, false);
         s.ShowControl(kIdScanControlHelp, false);
-    } else if (pane == 4 && direction == kPaneEnter) {
+    } else if (pane == Pane::FoundFileSystems && direction == PaneDirection::Enter) {
         s.ShowControl(kIdInfoCaption1, false);
         s.SetControlText(kIdInfoValue1, "");
         s.SetControlText(kIdStatusLine, "");
@@ -180,20 +180,20 @@ void SwitchPane(ScanSession& session, DialogSurface& s, int pane, int direction)
         s.ShowTree(TreeRole::Partition, false);
         s.ShowTree(TreeRole::FoundFs, true);
         ResetProgress(s);
-    } else if (pane == 5 && direction == kPaneEnter) {
+    } else if (pane == Pane::FoundExplorer && direction == PaneDirection::Enter) {
         ShowEnableTree(s, TreeRole::Partition, false);
         s.ShowTree(TreeRole::Folder, true);
         s.EnableTree(TreeRole::Folder, false);
         ShowEnableTree(s, TreeRole::FoundFs, false);
         ToExplorerColumns(s, false);
-    } else if (pane == 5 && direction == kPaneLeave) {
+    } else if (pane == Pane::FoundExplorer && direction == PaneDirection::Leave) {
         s.ShowTree(TreeRole::Folder, false);
         ShowEnableTree(s, TreeRole::FoundFs, true);
         EmptyFatLists(session);
         s.DestroyTree(TreeRole::Folder);
         session.TreeRootItems[static_cast<int>(TreeRole::Folder)] = 0;
         ToDetailsColumn(s);
-    } else if (pane == 8 && direction == kPaneLeave) {
+    } else if (pane == Pane::SweepRange && direction == PaneDirection::Leave) {
         ShowEnableTree(s, TreeRole::Partition, true);
         ShowEnable(s, kIdSearchPartitions, true);
         s.ShowControl(kIdScanControlHelp, true);

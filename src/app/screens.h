@@ -9,9 +9,18 @@ namespace vesker {
 
 struct ScanSession;
 
-enum PaneDirection { kPaneEnter = 1, kPaneLeave = 2 };
+// The panes of the main dialog, by the step they show.
+enum class Pane : int {
+    Partitions = 1,       // the drive's partitions (and the Advance range)
+    Explorer = 2,         // the standard scan's folders and files
+    SweepRun = 3,         // the advanced sweep while it runs
+    FoundFileSystems = 4, // the file systems the sweep found
+    FoundExplorer = 5,    // a found file system's folders and files
+    SweepRange = 8,       // back from the sweep to the Advance range
+};
+enum class PaneDirection : int { Enter = 1, Leave = 2 };
 
-void SwitchPane(ScanSession& session, DialogSurface& surface, int pane, int direction);
+void SwitchPane(ScanSession& session, DialogSurface& surface, Pane pane, PaneDirection direction);
 void SetInfoLabels(ScanSession& session, DialogSurface& surface, int set);
 
 // The file list's single column before the explorer, and its six explorer columns.

@@ -53,9 +53,9 @@ void ShowLoadedSnapshot(ScanSession& session, DialogSurface& surface)
         surface.ShowControl(kIdInfoCaption1, false);
         surface.ShowControl(kIdInfoValue1, false);
         HideAndDisable(surface, kIdStop);
-        SwitchPane(session, surface, 2, kPaneEnter);
+        SwitchPane(session, surface, Pane::Explorer, PaneDirection::Enter);
         if (fat)
-            SwitchPane(session, surface, 3, kPaneEnter);
+            SwitchPane(session, surface, Pane::SweepRun, PaneDirection::Enter);
         surface.ShowTree(TreeRole::Folder, true);
         surface.SetProgress(0);
         surface.ShowControl(kIdProgress, true);

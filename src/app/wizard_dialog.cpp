@@ -54,24 +54,24 @@ bool ParseSectorNumber(const std::string& text, uint32_t* value)
     return true;
 }
 
-CRecoveryWizardDlg::CRecoveryWizardDlg(ScanSession& session, DialogSurface& surface,
+Wizard::Wizard(ScanSession& session, DialogSurface& surface,
                                        std::vector<std::string> imagePaths)
     : session_(session), surface_(surface), imagePaths_(std::move(imagePaths)), commands_(session, surface)
 {}
 
-CRecoveryWizardDlg::~CRecoveryWizardDlg()
+Wizard::~Wizard()
 {
     session_.StopRequested = 1;
     runner_.Wait();
 }
 
-void CRecoveryWizardDlg::SetDriveSources(std::string sysBlockDir, std::string devDir)
+void Wizard::SetDriveSources(std::string sysBlockDir, std::string devDir)
 {
     sysBlockDir_ = std::move(sysBlockDir);
     devDir_ = std::move(devDir);
 }
 
-bool CRecoveryWizardDlg::OnInitDialog()
+bool Wizard::OnInitDialog()
 {
     ScanSession& s = session_;
     DialogSurface& ui = surface_;
@@ -121,7 +121,7 @@ bool CRecoveryWizardDlg::OnInitDialog()
     return true;
 }
 
-void CRecoveryWizardDlg::OnNext()
+void Wizard::OnNext()
 {
     surface_.SetListGridLines(true);
     surface_.SetListViewMode(kListDetails);
@@ -143,7 +143,7 @@ void CRecoveryWizardDlg::OnNext()
     }
 }
 
-void CRecoveryWizardDlg::NextFromDriveStep()
+void Wizard::NextFromDriveStep()
 {
     ScanSession& s = session_;
     const int openError = OpenCurrentDrive(s);
@@ -158,7 +158,7 @@ void CRecoveryWizardDlg::NextFromDriveStep()
 
     ReadPartitionTables(s, surface_, root);
 
-    SwitchPane(s, surface_, 1, kPaneEnter);
+    SwitchPane(s, surface_, Pane::Partitions, PaneDirection::Enter);
     SetMenuState(s, surface_, 1);
     SetInfoLabels(s, surface_, 1);
     SetQuickHelp(surface_, QuickHelp::PartitionStep);
@@ -170,7 +170,7 @@ void CRecoveryWizardDlg::NextFromDriveStep()
     }
 }
 
-void CRecoveryWizardDlg::NextAdvanceScan()
+void Wizard::NextAdvanceScan()
 {
     ScanSession& s = session_;
     s.SelectedFsType = static_cast<FsTypeCode>(surface_.ComboSelection(kIdFsCombo) * 100 + 100);
@@ -197,7 +197,7 @@ void CRecoveryWizardDlg::NextAdvanceScan()
     }
 }
 
-void CRecoveryWizardDlg::OnBack()
+void Wizard::OnBack()
 {
     ScanSession& s = session_;
     surface_.SetListViewMode(kListDetails);
@@ -208,7 +208,7 @@ void CRecoveryWizardDlg::OnBack()
 
     if (s.WizardStep == 1) {
         CloseCurrentDrive(s);
-        SwitchPane(s, surface_, 1, kPaneLeave);
+        SwitchPane(s, surface_, Pane::Partitions, PaneDirection::Leave);
         // The step goes back before the menus are set, so that Settings is offered on the
         // drive list.
         s.WizardStep = 0;
@@ -216,7 +216,7 @@ void CRecoveryWizardDlg::OnBack()
         SetInfoLabels(s, surface_, 0);
         SetQuickHelp(surface_, QuickHelp::DriveStep);
     } else if (s.WizardStep == 3 && s.ScanType == 1) {
-        SwitchPane(s, surface_, 2, kPaneLeave);
+        SwitchPane(s, surface_, Pane::Explorer, PaneDirection::Leave);
         s.WizardStep = 1;
         EmptyFatLists(s);
         EmptyNtfsLists(s);
@@ -224,7 +224,7 @@ void CRecoveryWizardDlg::OnBack()
         SetInfoLabels(s, surface_, 1);
         SetQuickHelp(surface_, QuickHelp::PartitionStep);
     } else if (s.WizardStep == 3 && s.ScanType == 2) {
-        SwitchPane(s, surface_, 5, kPaneLeave);
+        SwitchPane(s, surface_, Pane::FoundExplorer, PaneDirection::Leave);
         SetInfoLabels(s, surface_, 4);
         s.WizardStep = 2;
         EmptyFatLists(s);
@@ -236,14 +236,14 @@ void CRecoveryWizardDlg::OnBack()
         s.Sweep = SweepResults {};
         surface_.DestroyTree(TreeRole::FoundFs);
         s.TreeRootItems[static_cast<int>(TreeRole::FoundFs)] = 0;
-        SwitchPane(s, surface_, 8, kPaneLeave);
+        SwitchPane(s, surface_, Pane::SweepRange, PaneDirection::Leave);
         SetMenuState(s, surface_, 1);
         SetInfoLabels(s, surface_, 1);
         SetQuickHelp(surface_, QuickHelp::PartitionStep);
     }
 }
 
-void CRecoveryWizardDlg::OnCommand(int id)
+void Wizard::OnCommand(int id)
 {
     switch (id) {
     case kIdNext: OnNext(); break;
@@ -258,12 +258,12 @@ void CRecoveryWizardDlg::OnCommand(int id)
     }
 }
 
-void CRecoveryWizardDlg::OnTreeLButtonDown(TreeRole role, const TreeHit& hit)
+void Wizard::OnTreeClicked(TreeRole role, const TreeHit& hit)
 {
     CWizardTreeCtrl(session_, surface_, role).OnLButtonDown(hit, *this);
 }
 
-bool CRecoveryWizardDlg::PreTranslateMessage(WizardKey key)
+bool Wizard::HandleKey(WizardKey key)
 {
     ScanSession& s = session_;
     const bool editing = s.RenameInProgress == 1;
@@ -302,29 +302,29 @@ bool CRecoveryWizardDlg::PreTranslateMessage(WizardKey key)
     return false;
 }
 
-bool CRecoveryWizardDlg::OnClose()
+bool Wizard::OnClose()
 {
     return commands_.ConfirmExit();
 }
 
-void CRecoveryWizardDlg::RequestStop()
+void Wizard::RequestStop()
 {
     session_.StopRequested = 1;
 }
 
-void CRecoveryWizardDlg::EndDialog()
+void Wizard::EndDialog()
 {
     runner_.Wait();
     EmptyFatLists(session_);
     EmptyNtfsLists(session_);
 }
 
-void CRecoveryWizardDlg::OnListClick()
+void Wizard::OnListClick()
 {
     session_.TreeHasFocus = 0;
 }
 
-void CRecoveryWizardDlg::OnListDoubleClick()
+void Wizard::OnListDoubleClick()
 {
     session_.OpenWithRequested = 0;
     session_.TreeHasFocus = 0;
@@ -332,27 +332,27 @@ void CRecoveryWizardDlg::OnListDoubleClick()
         OpenSelectedEntry();
 }
 
-void CRecoveryWizardDlg::SelectDrive(uint16_t index)
+void Wizard::SelectDrive(uint16_t index)
 {
     vesker::SelectDrive(session_, surface_, index);
 }
 
-void CRecoveryWizardDlg::SelectPartition(int row)
+void Wizard::SelectPartition(int row)
 {
     vesker::SelectPartition(session_, surface_, row);
 }
 
-void CRecoveryWizardDlg::SelectWholeDisk()
+void Wizard::SelectWholeDisk()
 {
     vesker::SelectWholeDisk(session_, surface_);
 }
 
-void CRecoveryWizardDlg::SelectFoundFileSystem(TreeItem key)
+void Wizard::SelectFoundFileSystem(TreeItem key)
 {
     vesker::SelectFoundFileSystem(session_, surface_, key);
 }
 
-void CRecoveryWizardDlg::OpenSelectedEntry()
+void Wizard::OpenSelectedEntry()
 {
     vesker::OpenSelectedEntry(session_, surface_);
 }

@@ -24,12 +24,12 @@ enum class WizardKey { F1, Tab, Escape, Enter, F2, ContextMenu, Other };
 // text, a sign, any other character, or a value above 4294967295.
 bool ParseSectorNumber(const std::string& text, uint32_t* value);
 
-class CRecoveryWizardDlg : public TreeClickTarget {
+class Wizard : public TreeClickTarget {
 public:
-    CRecoveryWizardDlg(ScanSession& session, DialogSurface& surface, std::vector<std::string> imagePaths = {});
-    ~CRecoveryWizardDlg() override;
-    CRecoveryWizardDlg(const CRecoveryWizardDlg&) = delete;
-    CRecoveryWizardDlg& operator=(const CRecoveryWizardDlg&) = delete;
+    Wizard(ScanSession& session, DialogSurface& surface, std::vector<std::string> imagePaths = {});
+    ~Wizard() override;
+    Wizard(const Wizard&) = delete;
+    Wizard& operator=(const Wizard&) = delete;
 
     // Where the machine's disks are looked up (sysfs block folder and device folder); tests
     // point these elsewhere so that only the images given are listed.
@@ -40,9 +40,9 @@ public:
     void OnBack();
     // A click (or selection change) on a control of the dialog, by its number.
     void OnCommand(int id);
-    void OnTreeLButtonDown(TreeRole role, const TreeHit& hit);
+    void OnTreeClicked(TreeRole role, const TreeHit& hit);
     // True when the key was used and must not reach the window's own handling.
-    bool PreTranslateMessage(WizardKey key);
+    bool HandleKey(WizardKey key);
     // The close box: true when the window may close.
     bool OnClose();
     // Once the window no longer takes input: stops a running job and waits for it. The window

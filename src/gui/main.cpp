@@ -35,9 +35,9 @@ int main(int argc, char** argv)
 
     vesker::gui::QtWizardWindow window;
     vesker::gui::QtDialogSurface surface(window);
-    vesker::CRecoveryApp recovery(images);
+    vesker::WizardApp recovery(images);
     int rc = 0;
-    recovery.InitInstance(surface, [&](vesker::CRecoveryWizardDlg& dlg) {
+    recovery.Run(surface, [&](vesker::Wizard& dlg) {
         window.Attach(&dlg);
         window.show();
         rc = QApplication::exec();

@@ -39,7 +39,7 @@ auto QtDialogSurface::Call(F&& f) -> decltype(f())
     return result;
 }
 
-void QtDialogSurface::WaitForJob(CRecoveryWizardDlg& dlg)
+void QtDialogSurface::WaitForJob(Wizard& dlg)
 {
     while (dlg.JobRunning()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -11,7 +11,7 @@
 #include "app/dialog_surface.h"
 
 namespace vesker {
-class CRecoveryWizardDlg;
+class Wizard;
 }
 
 namespace vesker::gui {
@@ -24,7 +24,7 @@ public:
     explicit QtDialogSurface(QtWizardWindow& window);
 
     // Keeps the GUI thread serving a running job's calls until the job has ended.
-    static void WaitForJob(CRecoveryWizardDlg& dlg);
+    static void WaitForJob(Wizard& dlg);
 
     void ShowControl(int id, bool visible) override;
     void EnableControl(int id, bool enabled) override;

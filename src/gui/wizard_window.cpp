@@ -346,7 +346,7 @@ void QtWizardWindow::BuildMenus()
     setFixedSize(DialogPage::kWidth, DialogPage::kHeight + menuBar()->sizeHint().height());
 }
 
-void QtWizardWindow::Attach(CRecoveryWizardDlg* dlg)
+void QtWizardWindow::Attach(Wizard* dlg)
 {
     if (dlg_)
         dlg_->SetCommandHost(nullptr);
@@ -525,7 +525,7 @@ void QtWizardWindow::CreateTree(TreeRole role)
     tree->setGeometry(TreeRect());
     tree->onLeftPress = [this](TreeRole r, const TreeHit& hit) {
         if (dlg_)
-            dlg_->OnTreeLButtonDown(r, hit);
+            dlg_->OnTreeClicked(r, hit);
     };
     tree->show();
     tree->raise();
@@ -821,7 +821,7 @@ bool QtWizardWindow::eventFilter(QObject* watched, QEvent* event)
     const WizardKey key = KeyOf(static_cast<QKeyEvent*>(event));
     if (key == WizardKey::Other)
         return false;
-    return dlg_->PreTranslateMessage(key);
+    return dlg_->HandleKey(key);
 }
 
 void QtWizardWindow::closeEvent(QCloseEvent* event)

@@ -24,7 +24,7 @@ class QAction;
 class QMenu;
 
 namespace vesker {
-class CRecoveryWizardDlg;
+class Wizard;
 }
 
 namespace vesker::gui {
@@ -39,7 +39,7 @@ public:
     ~QtWizardWindow() override;
 
     // The handlers that the window's events go to; nullptr detaches.
-    void Attach(CRecoveryWizardDlg* dlg);
+    void Attach(Wizard* dlg);
     // Set once the window has agreed to close: questions from a job are then answered No.
     bool Closing() const { return closing_.load(); }
 
@@ -132,7 +132,7 @@ private:
     std::map<int, QPointer<QAction>> actions_;
     std::map<int, Unbound> unbound_;
     std::array<QPointer<WizardTreeWidget>, 4> trees_ {};
-    CRecoveryWizardDlg* dlg_ = nullptr;
+    Wizard* dlg_ = nullptr;
     std::unique_ptr<QtRecoveryWindow> recovery_;
     QPointer<QMenu> contextMenu_;
     QPoint contextAt_;

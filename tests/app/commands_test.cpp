@@ -142,15 +142,15 @@ TEST(Commands, SettingsAlongTheRoad)
     test::ImageGuard guard(test::FixturePath("tools_fat16.img"));
     ScanSession session;
     EnableLogSurface surface(kCmdSettings);
-    CRecoveryWizardDlg dlg(session, surface, {guard.path()});
+    Wizard dlg(session, surface, {guard.path()});
     dlg.SetDriveSources("/nonexistent/sys/block", "/nonexistent/dev");
     dlg.OnInitDialog();
     EXPECT_EQ(surface.Log(), std::vector<bool> {true}); // the drive list
 
-    dlg.OnTreeLButtonDown(TreeRole::Device, {surface.Tree(TreeRole::Device).items.at(1).handle, true});
+    dlg.OnTreeClicked(TreeRole::Device, {surface.Tree(TreeRole::Device).items.at(1).handle, true});
     dlg.OnCommand(kIdNext);
     EXPECT_EQ(surface.Log(), (std::vector<bool> {true, true})); // the partition list
-    dlg.OnTreeLButtonDown(TreeRole::Partition, {surface.Tree(TreeRole::Partition).items.at(1).handle, true});
+    dlg.OnTreeClicked(TreeRole::Partition, {surface.Tree(TreeRole::Partition).items.at(1).handle, true});
     dlg.OnCommand(kIdNext);
     dlg.Runner().Wait();
     ASSERT_EQ(session.WizardStep, 3);

@@ -85,13 +85,13 @@ TEST(ExplorerCommands, ContextMenuGreysOpenWithForFolderRows)
     }
     // The menu key with the tree focused, without a selection, or after Back: no menu.
     e.h.session.TreeHasFocus = 1;
-    e.h.dlg->PreTranslateMessage(WizardKey::ContextMenu);
+    e.h.dlg->HandleKey(WizardKey::ContextMenu);
     e.h.session.TreeHasFocus = 0;
     e.h.surface.SelectListRows({}, -1);
-    e.h.dlg->PreTranslateMessage(WizardKey::ContextMenu);
+    e.h.dlg->HandleKey(WizardKey::ContextMenu);
     EXPECT_EQ(e.host.contextMenus, 0);
     e.Select("README.TXT");
-    e.h.dlg->PreTranslateMessage(WizardKey::ContextMenu);
+    e.h.dlg->HandleKey(WizardKey::ContextMenu);
     EXPECT_EQ(e.host.contextMenus, 1);
     e.h.Back();
     e.h.dlg->Commands().OnContextMenu(true);
@@ -111,13 +111,13 @@ TEST(ExplorerCommands, RenameThenOpenAndRecoverUseTheNewName)
     const int row = e.Row(old);
 
     // F2 starts the edit on the selected row.
-    EXPECT_TRUE(e.h.dlg->PreTranslateMessage(WizardKey::F2));
+    EXPECT_TRUE(e.h.dlg->HandleKey(WizardKey::F2));
     EXPECT_EQ(e.host.editRow, row);
     EXPECT_EQ(e.h.session.RenameInProgress, 1);
     EXPECT_EQ(e.h.dlg->Commands().RenameOldName(), old);
     // While the name is edited, Enter and Escape belong to the editor.
-    EXPECT_FALSE(e.h.dlg->PreTranslateMessage(WizardKey::Enter));
-    EXPECT_FALSE(e.h.dlg->PreTranslateMessage(WizardKey::Escape));
+    EXPECT_FALSE(e.h.dlg->HandleKey(WizardKey::Enter));
+    EXPECT_FALSE(e.h.dlg->HandleKey(WizardKey::Escape));
     EXPECT_FALSE(e.h.dlg->Commands().OnEndLabelEdit(row, "b.txt", false));
     EXPECT_EQ(e.h.session.RenameInProgress, 0);
     EXPECT_EQ(e.h.surface.ListRowText(row, 0), "b.txt");

@@ -74,7 +74,7 @@ TEST(ExplorerWizard, ScanBrowseBackAndScanAgain)
     // Enter with the tree focused opens the tree's selection.
     h.surface.SelectTreeItem(TreeRole::Folder, h.Item(TreeRole::Folder, "Trash"));
     h.session.TreeHasFocus = 1;
-    h.dlg->PreTranslateMessage(WizardKey::Enter);
+    h.dlg->HandleKey(WizardKey::Enter);
     EXPECT_EQ(Names(h.surface), std::vector<std::string> {"xONE.TXT"});
 
     // Back from the explorer: the partition step, the lists emptied.

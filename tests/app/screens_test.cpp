@@ -172,11 +172,11 @@ TEST(Screens, UnknownPanesAndSetsChangeNothing)
     const std::string before = Snapshot(ui);
     for (int pane : {0, 6, 7, 9})
         for (int dir : {1, 2})
-            SwitchPane(s, ui, pane, dir);
+            SwitchPane(s, ui, static_cast<Pane>(pane), static_cast<PaneDirection>(dir));
     for (int pane : {3, 4})
-        SwitchPane(s, ui, pane, 2);
-    SwitchPane(s, ui, 8, 1);
-    SwitchPane(s, ui, 1, 3);
+        SwitchPane(s, ui, static_cast<Pane>(pane), static_cast<PaneDirection>(2));
+    SwitchPane(s, ui, static_cast<Pane>(8), static_cast<PaneDirection>(1));
+    SwitchPane(s, ui, static_cast<Pane>(1), static_cast<PaneDirection>(3));
     for (int set : {-2, 5, 100})
         SetInfoLabels(s, ui, set);
     EXPECT_EQ(Snapshot(ui), before);
@@ -229,7 +229,7 @@ TEST_P(Panes, ControlsTreesAndColumns)
     s.Fat.FatFolderList.emplace_back();
     s.Fat.FatFolderCount = 1;
 
-    SwitchPane(s, ui, c.pane, c.direction);
+    SwitchPane(s, ui, static_cast<Pane>(c.pane), static_cast<PaneDirection>(c.direction));
 
     for (int id : c.shown)
         EXPECT_TRUE(ui.Control(id).visible) << id;

@@ -16,13 +16,13 @@ namespace vesker::test {
 struct WizardHarness {
     ScanSession session;
     RecordingSurface surface;
-    std::unique_ptr<CRecoveryWizardDlg> dlg;
+    std::unique_ptr<Wizard> dlg;
 
     explicit WizardHarness(const std::vector<std::string>& images)
     {
         for (int id : kInitiallyHiddenControls)
             surface.ShowControl(id, false);
-        dlg = std::make_unique<CRecoveryWizardDlg>(session, surface, images);
+        dlg = std::make_unique<Wizard>(session, surface, images);
         dlg->SetDriveSources("/nonexistent/sys/block", "/nonexistent/dev");
         dlg->OnInitDialog();
     }
@@ -37,7 +37,7 @@ struct WizardHarness {
         return 0;
     }
     // A click on an item's label.
-    void Click(TreeRole role, const std::string& text) { dlg->OnTreeLButtonDown(role, {Item(role, text), true}); }
+    void Click(TreeRole role, const std::string& text) { dlg->OnTreeClicked(role, {Item(role, text), true}); }
     void Next() { dlg->OnCommand(kIdNext); }
     void Back() { dlg->OnCommand(kIdBack); }
     bool Visible(int id) { return surface.Control(id).visible; }

@@ -451,45 +451,45 @@ TEST(Wizard, EscapeNeverClosesAndKeysAreRouted)
     WizardHarness h({guard.path()});
     for (int step : {0, 1, 2, 3}) {
         h.session.WizardStep = step;
-        EXPECT_TRUE(h.dlg->PreTranslateMessage(WizardKey::Escape)) << step;
-        EXPECT_TRUE(h.dlg->PreTranslateMessage(WizardKey::F1)) << step;
-        EXPECT_TRUE(h.dlg->PreTranslateMessage(WizardKey::ContextMenu)) << step;
+        EXPECT_TRUE(h.dlg->HandleKey(WizardKey::Escape)) << step;
+        EXPECT_TRUE(h.dlg->HandleKey(WizardKey::F1)) << step;
+        EXPECT_TRUE(h.dlg->HandleKey(WizardKey::ContextMenu)) << step;
         EXPECT_EQ(h.session.WizardStep, step);
     }
     // Tab is ordinary navigation before the explorer.
     h.session.WizardStep = 1;
-    EXPECT_FALSE(h.dlg->PreTranslateMessage(WizardKey::Tab));
-    EXPECT_FALSE(h.dlg->PreTranslateMessage(WizardKey::Other));
+    EXPECT_FALSE(h.dlg->HandleKey(WizardKey::Tab));
+    EXPECT_FALSE(h.dlg->HandleKey(WizardKey::Other));
     // Enter is taken unless a label is being edited.
     h.session.OpenWithRequested = 1;
-    EXPECT_TRUE(h.dlg->PreTranslateMessage(WizardKey::Enter));
+    EXPECT_TRUE(h.dlg->HandleKey(WizardKey::Enter));
     EXPECT_EQ(h.session.OpenWithRequested, 0);
     h.session.RenameInProgress = 1;
-    EXPECT_FALSE(h.dlg->PreTranslateMessage(WizardKey::Enter));
+    EXPECT_FALSE(h.dlg->HandleKey(WizardKey::Enter));
     h.session.RenameInProgress = 0;
 
     // At the explorer Tab moves the focus between the list and the folder tree.
     h.session.WizardStep = 3;
     h.session.TreeHasFocus = 1;
-    EXPECT_TRUE(h.dlg->PreTranslateMessage(WizardKey::Tab));
+    EXPECT_TRUE(h.dlg->HandleKey(WizardKey::Tab));
     EXPECT_EQ(h.session.TreeHasFocus, 0);
     EXPECT_EQ(h.surface.FocusedControl(), 1000);
-    EXPECT_TRUE(h.dlg->PreTranslateMessage(WizardKey::Tab));
+    EXPECT_TRUE(h.dlg->HandleKey(WizardKey::Tab));
     EXPECT_EQ(h.session.TreeHasFocus, 1);
     EXPECT_EQ(h.surface.FocusedTree(), TreeRole::Folder);
     EXPECT_EQ(h.surface.FocusedControl(), -1);
     h.session.RenameInProgress = 1;
-    EXPECT_FALSE(h.dlg->PreTranslateMessage(WizardKey::Tab));
+    EXPECT_FALSE(h.dlg->HandleKey(WizardKey::Tab));
     h.session.RenameInProgress = 0;
 
     // F2 needs the list's focus and a selected row.
     h.session.TreeHasFocus = 0;
-    EXPECT_FALSE(h.dlg->PreTranslateMessage(WizardKey::F2));
+    EXPECT_FALSE(h.dlg->HandleKey(WizardKey::F2));
     h.surface.AppendListRow({{"a.txt"}});
     h.surface.SelectListRows({0}, 0);
-    EXPECT_TRUE(h.dlg->PreTranslateMessage(WizardKey::F2));
+    EXPECT_TRUE(h.dlg->HandleKey(WizardKey::F2));
     h.session.TreeHasFocus = 1;
-    EXPECT_FALSE(h.dlg->PreTranslateMessage(WizardKey::F2));
+    EXPECT_FALSE(h.dlg->HandleKey(WizardKey::F2));
     // The only messages were F1's: no help file in the program's folder.
     const auto messages = h.surface.Messages();
     ASSERT_EQ(messages.size(), 4u);
@@ -502,7 +502,7 @@ void AsAfterStandardScan(WizardHarness& h)
 {
     CWizardTreeCtrl(h.session, h.surface, TreeRole::Folder).Create();
     h.session.WizardStep = 3;
-    SwitchPane(h.session, h.surface, 2, kPaneEnter);
+    SwitchPane(h.session, h.surface, Pane::Explorer, PaneDirection::Enter);
     h.session.Fat.FatFolderList.emplace_back();
     h.session.Fat.FatFolderCount = 1;
 }
@@ -510,14 +510,14 @@ void AsAfterStandardScan(WizardHarness& h)
 void AsAfterSweep(WizardHarness& h)
 {
     CWizardTreeCtrl(h.session, h.surface, TreeRole::FoundFs).Create();
-    SwitchPane(h.session, h.surface, 3, kPaneEnter);
+    SwitchPane(h.session, h.surface, Pane::SweepRun, PaneDirection::Enter);
     FoundFileSystem fs;
     fs.Params.FsType = 300;
     fs.TreeItem = h.surface.InsertTreeItem(TreeRole::FoundFs, h.session.TreeRootItems[2], "NTFS @81920", 3, 3);
     h.session.Sweep.FoundFsList.push_back(fs);
     h.session.Sweep.FoundFsCount = 1;
     h.session.SelectedFsType = 300;
-    SwitchPane(h.session, h.surface, 4, kPaneEnter);
+    SwitchPane(h.session, h.surface, Pane::FoundFileSystems, PaneDirection::Enter);
     SetInfoLabels(h.session, h.surface, 4);
     h.session.WizardStep = 2;
 }
@@ -525,7 +525,7 @@ void AsAfterSweep(WizardHarness& h)
 void AsAfterFoundFsMount(WizardHarness& h)
 {
     CWizardTreeCtrl(h.session, h.surface, TreeRole::Folder).Create();
-    SwitchPane(h.session, h.surface, 5, kPaneEnter);
+    SwitchPane(h.session, h.surface, Pane::FoundExplorer, PaneDirection::Enter);
     h.session.WizardStep = 3;
     h.session.Ntfs.NtfsFolderList.emplace_back();
     h.session.Ntfs.NtfsFolderCount = 1;

@@ -32,11 +32,11 @@ struct GuiWizard {
     ScanSession session;
     gui::QtWizardWindow window;
     gui::QtDialogSurface surface {window};
-    std::unique_ptr<CRecoveryWizardDlg> dlg;
+    std::unique_ptr<Wizard> dlg;
 
     explicit GuiWizard(const std::vector<std::string>& images)
     {
-        dlg = std::make_unique<CRecoveryWizardDlg>(session, surface, images);
+        dlg = std::make_unique<Wizard>(session, surface, images);
         dlg->SetDriveSources("/nonexistent/sys/block", "/nonexistent/dev");
         dlg->OnInitDialog();
         window.Attach(dlg.get());
