@@ -71,6 +71,38 @@ void CliSurface::FinishProgress()
     }
 }
 
+CliProgress::CliProgress(const GlobalOptions& opts)
+{
+    terminal_ = ::isatty(STDERR_FILENO) == 1;
+    show_ = terminal_ || opts.progress;
+}
+
+CliProgress::~CliProgress()
+{
+    Finish();
+}
+
+void CliProgress::Percent(int percent)
+{
+    if (!show_ || percent == last_)
+        return;
+    last_ = percent;
+    if (terminal_) {
+        std::cerr << "\r\033[K" << percent << "% " << status_ << std::flush;
+        drawn_ = true;
+    } else {
+        std::cerr << percent << "% " << status_ << "\n";
+    }
+}
+
+void CliProgress::Finish()
+{
+    if (drawn_) {
+        std::cerr << "\r\033[K" << std::flush;
+        drawn_ = false;
+    }
+}
+
 int CliSurface::ShowMessage(const std::string& text, int kind)
 {
     MemorySurface::ShowMessage(text, kind);
@@ -87,7 +119,7 @@ int CliSurface::AskYesNo(const std::string& text, int kind)
     return yesNo_;
 }
 
-bool OpenDrive(ScanSession& session, const std::string& path, std::string* error)
+bool OpenDrive(DriveSession& session, const std::string& path, std::string* error)
 {
     session.Drives[0] = DriveInfo {};
     session.Drives[0].path = path;
@@ -113,7 +145,7 @@ bool OpenDrive(ScanSession& session, const std::string& path, std::string* error
     return true;
 }
 
-bool OpenDriveOrReport(ScanSession& session, const std::string& path)
+bool OpenDriveOrReport(DriveSession& session, const std::string& path)
 {
     std::string error;
     if (OpenDrive(session, path, &error))

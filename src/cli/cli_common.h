@@ -9,6 +9,7 @@
 #include "app/dialog_surface.h"
 #include "app/memory_surface.h"
 #include "app/scan_session.h"
+#include "disk/progress.h"
 
 namespace vesker::cli {
 
@@ -56,11 +57,30 @@ private:
     bool drawn_ = false;
 };
 
+// Engine progress on the terminal, drawn as CliSurface draws a job's: one updating line of
+// "percent status" on a terminal (or lines with --progress), nothing otherwise.
+class CliProgress : public ProgressSink {
+public:
+    explicit CliProgress(const GlobalOptions& opts);
+    ~CliProgress() override;
+    void Status(const std::string& text) override { status_ = text; }
+    void Percent(int percent) override;
+    // Ends the progress line, if one was drawn.
+    void Finish();
+
+private:
+    bool show_ = false;
+    bool terminal_ = false;
+    int last_ = -1;
+    std::string status_;
+    bool drawn_ = false;
+};
+
 // Opens DRIVE (an image or block device) as drive 0 of the session, read-only. On failure
 // returns false with a message naming the path and the reason (permissions included).
-bool OpenDrive(ScanSession& session, const std::string& path, std::string* error);
+bool OpenDrive(DriveSession& session, const std::string& path, std::string* error);
 // OpenDrive for a command: on failure the message goes to stderr as "vesker-cli: <message>".
-bool OpenDriveOrReport(ScanSession& session, const std::string& path);
+bool OpenDriveOrReport(DriveSession& session, const std::string& path);
 
 // The partition list the wizard would show for the open drive: the tables (sectors 0, 0, 61,
 // 62), and when they list nothing, the lost-partition search. Returns PartitionCount.

@@ -1,23 +1,25 @@
 #include <iostream>
 
-#include "app/job_runner.h"
-#include "app/jobs.h"
-#include "app/selection.h"
-#include "app/snapshot_commands.h"
 #include "cli/cli_common.h"
 #include "cli/entry_listing.h"
+#include "scan/standard_scan.h"
+#include "snapshot/snapshot_file.h"
+#include "tools/engine_session.h"
+#include "volume/volume_range.h"
 
 namespace vesker::cli {
 
 namespace {
 
-// The explorer's entries, after saving them as a snapshot when asked.
-void PrintScanResult(ScanSession& session, CliSurface& surface, const GlobalOptions& opts,
-                     const std::string& saveSnapshot, int& rc)
+// The volume's entries, after saving them as a snapshot when asked.
+void PrintScanResult(EngineSession& session, const GlobalOptions& opts, const std::string& saveSnapshot, int& rc)
 {
-    if (!saveSnapshot.empty() && !SaveSnapshot(session, surface, saveSnapshot)) {
-        rc = 1; // the message has been printed
-        return;
+    if (!saveSnapshot.empty()) {
+        if (const EngineError error = SaveSnapshotFile(session, saveSnapshot)) {
+            std::cerr << "vesker-cli: " << Latin1ToUtf8(error.Message) << "\n";
+            rc = 1;
+            return;
+        }
     }
     std::cout.flush();
     if (opts.json)
@@ -30,12 +32,12 @@ void PrintScanResult(ScanSession& session, CliSurface& surface, const GlobalOpti
 
 } // namespace
 
-// The standard scan of one listed partition, as the wizard runs it from the partition step.
+// The standard scan of one listed partition, through the engines alone: the partition rows as the
+// wizard lists them, the volume's parameters and every folder and file.
 void RegisterScanCommand(CLI::App& app, GlobalOptions& opts, int& rc)
 {
-    auto* cmd = app.add_subcommand("scan",
-                                   "Standard scan of a partition: every folder and file of the volume, "
-                                   "deleted ones included");
+    auto* cmd = app.add_subcommand("scan", "Standard scan of a partition: every folder and file of the volume, "
+                                           "deleted ones included");
     struct Args {
         std::string drive;
         int partition = 0;
@@ -46,9 +48,8 @@ void RegisterScanCommand(CLI::App& app, GlobalOptions& opts, int& rc)
     cmd->add_option("DRIVE", args->drive, "Disk image or block device")->required();
     auto* partition =
         cmd->add_option("--partition", args->partition, "Row of the partition list, from 1 (see 'partitions')");
-    auto* snapshot =
-        cmd->add_option("--snapshot", args->snapshot,
-                        "Load this recovery snapshot instead of scanning; its entries are read from DRIVE");
+    auto* snapshot = cmd->add_option("--snapshot", args->snapshot,
+                                     "Load this recovery snapshot instead of scanning; its entries are read from DRIVE");
     partition->excludes(snapshot);
     cmd->add_option("--save-snapshot", args->saveSnapshot,
                     "Save the result as a recovery snapshot (\".QSVX\" is added when missing)");
@@ -58,49 +59,51 @@ void RegisterScanCommand(CLI::App& app, GlobalOptions& opts, int& rc)
             rc = 2;
             return;
         }
-        ScanSession session;
-        CliSurface surface(opts);
+        EngineSession session;
         if (!OpenDriveOrReport(session, args->drive)) {
             rc = 1;
             return;
         }
+        session.ScanType = 1;
         if (!args->snapshot.empty()) {
-            // As at the partition step of a standard scan, the explorer comes from the file.
-            session.ScanType = 1;
-            session.WizardStep = 1;
-            if (!LoadSnapshot(session, surface, args->snapshot)) {
-                rc = 1; // the message has been printed
+            if (const EngineError error = LoadSnapshotFile(session, args->snapshot)) {
+                std::cerr << "vesker-cli: " << Latin1ToUtf8(error.Message) << "\n";
+                rc = 1;
                 return;
             }
-            PrintScanResult(session, surface, opts, args->saveSnapshot, rc);
+            PrintScanResult(session, opts, args->saveSnapshot, rc);
             return;
         }
-        const int count = ListPartitions(session, surface, true);
+        CliProgress progress(opts);
+        const StopToken stop(&session.StopRequested);
+        const EngineError listed = ListPartitionRows(session, true, progress, stop);
+        if (listed.Kind == ErrorKind::Limit) {
+            progress.Finish();
+            std::cerr << "vesker-cli: " << listed.Message << "\n";
+        }
+        const int count = session.PartitionCount;
         if (count == 0) {
-            surface.FinishProgress();
+            progress.Finish();
             std::cerr << "vesker-cli: no partition found on " << args->drive << "\n";
             rc = 1;
             return;
         }
         if (args->partition < 1 || args->partition > count) {
-            surface.FinishProgress();
+            progress.Finish();
             std::cerr << "vesker-cli: no partition " << args->partition << " on " << args->drive << " (it lists "
                       << count << ")\n";
             rc = 2;
             return;
         }
-        session.ScanType = 1;
-        SelectPartition(session, surface, args->partition - 1);
-        JobRunner runner;
-        StartStandardScan(session, surface, runner);
-        runner.Wait();
-        surface.FinishProgress();
-        if (session.WizardStep != 3) {
-            // The job's own message (kind 2) has been printed.
+        SelectPartitionRange(session, args->partition - 1);
+        const EngineError scanned = ScanSelectedVolume(session, progress, stop);
+        progress.Finish();
+        if (scanned) {
+            std::cerr << "vesker-cli: " << scanned.Message << "\n";
             rc = 1;
             return;
         }
-        PrintScanResult(session, surface, opts, args->saveSnapshot, rc);
+        PrintScanResult(session, opts, args->saveSnapshot, rc);
     });
 }
 

@@ -4,7 +4,8 @@
 #include <type_traits>
 #include <unordered_map>
 
-#include "app/scan_session.h"
+#include "tools/engine_session.h"
+#include "tools/file_filters.h"
 #include "cli/cli_common.h"
 #include "model/entry_lists.h"
 #include "views/explorer_list.h"
@@ -66,7 +67,7 @@ void Walk(const std::vector<uint32_t>& folderKey, const std::vector<uint32_t>& f
 }
 
 template <typename Sink>
-void ListFat(const ScanSession& s, Sink&& sink)
+void ListFat(const EngineSession& s, Sink&& sink)
 {
     const FatLists& fat = s.Fat;
     std::vector<uint32_t> key, parent;
@@ -99,7 +100,7 @@ void ListFat(const ScanSession& s, Sink&& sink)
                 return;
             for (size_t i : it->second) {
                 const FatFileEntry& f = fat.FatFileList[i];
-                if (fileListed[i] || !PassesFileFilters(s, f.Name))
+                if (fileListed[i] || !PassesFileFilters(s.FileFilterList, f.Name))
                     continue;
                 fileListed[i] = true;
                 Row(e, f.Name, false, path);
@@ -115,7 +116,7 @@ void ListFat(const ScanSession& s, Sink&& sink)
 
 // The file rows of an NTFS folder, from the standard scan's file list or the sweep's files.
 template <typename File, typename Sink>
-void NtfsFiles(const ScanSession& s, const std::vector<File>& list, VolumeEntry& e, Sink& sink,
+void NtfsFiles(const EngineSession& s, const std::vector<File>& list, VolumeEntry& e, Sink& sink,
                std::unordered_map<uint32_t, std::vector<size_t>>& byParent, std::vector<bool>& listed, uint32_t key,
                const std::string& path)
 {
@@ -124,7 +125,7 @@ void NtfsFiles(const ScanSession& s, const std::vector<File>& list, VolumeEntry&
         return;
     for (size_t i : it->second) {
         const File& f = list[i];
-        if (listed[i] || !PassesFileFilters(s, f.Name))
+        if (listed[i] || !PassesFileFilters(s.FileFilterList, f.Name))
             continue;
         if constexpr (std::is_same_v<File, SweepFileEntry>) {
             if (!(s.Volume.ClusterBase < f.RecordSector && f.RecordSector <= s.Volume.VolumeEnd))
@@ -143,7 +144,7 @@ void NtfsFiles(const ScanSession& s, const std::vector<File>& list, VolumeEntry&
 }
 
 template <typename Sink>
-void ListNtfs(const ScanSession& s, Sink&& sink)
+void ListNtfs(const EngineSession& s, Sink&& sink)
 {
     const NtfsLists& ntfs = s.Ntfs;
     const bool sweep = s.ScanType == 2;
@@ -187,7 +188,7 @@ void ListNtfs(const ScanSession& s, Sink&& sink)
 }
 
 template <typename Sink>
-void ForEachVolumeEntry(const ScanSession& session, Sink&& sink)
+void ForEachVolumeEntry(const EngineSession& session, Sink&& sink)
 {
     const FsTypeCode fs = session.Volume.FsType;
     if (fs == kFsFat16 || fs == kFsFat32)
@@ -233,7 +234,7 @@ void AppendNumber(std::string& out, uint64_t v)
 
 // Files of the mounted volume: an advanced NTFS mount keeps them in the sweep's list, where
 // those whose record lies inside the chosen file system are its files.
-uint32_t VolumeFileCount(const ScanSession& s)
+uint32_t VolumeFileCount(const EngineSession& s)
 {
     if (s.Volume.FsType != kFsNtfs)
         return s.Fat.FatFileCount;
@@ -248,14 +249,14 @@ uint32_t VolumeFileCount(const ScanSession& s)
 
 } // namespace
 
-std::vector<VolumeEntry> ListVolumeEntries(const ScanSession& session)
+std::vector<VolumeEntry> ListVolumeEntries(const EngineSession& session)
 {
     std::vector<VolumeEntry> out;
     ForEachVolumeEntry(session, [&](const VolumeEntry& e) { out.push_back(e); });
     return out;
 }
 
-void WriteVolumeJson(std::FILE* out, const ScanSession& session)
+void WriteVolumeJson(std::FILE* out, const EngineSession& session)
 {
     // The document around the entries comes from the library, so that its keys and layout are
     // those of VolumeJson; the entries are written into its empty array one by one.
@@ -301,7 +302,7 @@ void WriteVolumeJson(std::FILE* out, const ScanSession& session)
     std::fputc('\n', out);
 }
 
-nlohmann::json VolumeJson(const ScanSession& session, const std::vector<VolumeEntry>& entries)
+nlohmann::json VolumeJson(const EngineSession& session, const std::vector<VolumeEntry>& entries)
 {
     const VolumeParams& v = session.Volume;
     const bool ntfs = v.FsType == kFsNtfs;
@@ -336,7 +337,7 @@ nlohmann::json VolumeJson(const ScanSession& session, const std::vector<VolumeEn
             {"entries", list}};
 }
 
-void PrintVolumeTable(std::FILE* out, const ScanSession& session, const std::vector<VolumeEntry>& entries)
+void PrintVolumeTable(std::FILE* out, const EngineSession& session, const std::vector<VolumeEntry>& entries)
 {
     const VolumeParams& v = session.Volume;
     const bool ntfs = v.FsType == kFsNtfs;

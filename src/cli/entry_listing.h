@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 namespace vesker {
-struct ScanSession;
+struct EngineSession;
 }
 
 namespace vesker::cli {
@@ -28,17 +28,17 @@ struct VolumeEntry {
 // Depth first from the root: each folder is followed by its contents (subfolders first, then
 // files, each in list order, as the explorer lists them). Entries that belong to no folder are
 // left out; an entry is listed once, under the first folder that leads to it.
-std::vector<VolumeEntry> ListVolumeEntries(const ScanSession& session);
+std::vector<VolumeEntry> ListVolumeEntries(const EngineSession& session);
 
 // {"volume": {...}, "folders": N, "files": N, "entries": [...]}
-nlohmann::json VolumeJson(const ScanSession& session, const std::vector<VolumeEntry>& entries);
+nlohmann::json VolumeJson(const EngineSession& session, const std::vector<VolumeEntry>& entries);
 
 // The document of VolumeJson(session, ListVolumeEntries(session)).dump(2) followed by a newline,
 // byte for byte, written entry by entry without holding the list or the document: a volume of
 // millions of entries costs no more memory than its engine lists.
-void WriteVolumeJson(std::FILE* out, const ScanSession& session);
+void WriteVolumeJson(std::FILE* out, const EngineSession& session);
 
 // A table for people: a summary line, then one row per entry.
-void PrintVolumeTable(std::FILE* out, const ScanSession& session, const std::vector<VolumeEntry>& entries);
+void PrintVolumeTable(std::FILE* out, const EngineSession& session, const std::vector<VolumeEntry>& entries);
 
 } // namespace vesker::cli
