@@ -16,15 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "app/job_runner.h"
-#include "app/jobs.h"
-#include "app/memory_surface.h"
-#include "app/partition_list.h"
-#include "app/scan_session.h"
-#include "app/selection.h"
 #include "disk/drive_enum.h"
 #include "disk/sector_source.h"
-#include "views/wizard_tree.h"
+#include "scan/standard_scan.h"
+#include "tools/engine_session.h"
+#include "volume/volume_range.h"
 
 namespace vesker::fuzz {
 
@@ -113,9 +109,9 @@ private:
     std::vector<std::array<uint8_t, 512>> store_;
 };
 
-// A session over the disk as the wizard has it after a drive was chosen: drive 0 open, its
-// geometry taken from the MBR as for an image file, one retry per bad sector.
-inline void OpenFuzzDisk(ScanSession& session, const uint8_t* data, size_t size)
+// A session over the disk as a drive chosen from the list: drive 0 open, its geometry taken from
+// the MBR as for an image file, one retry per bad sector.
+inline void OpenFuzzDisk(EngineSession& session, const uint8_t* data, size_t size)
 {
     auto disk = std::make_unique<SparseDisk>(data, size);
     uint8_t sector0[512] = {};
@@ -128,32 +124,23 @@ inline void OpenFuzzDisk(ScanSession& session, const uint8_t* data, size_t size)
     session.Settings.BadSectorRetries = 1;
 }
 
-// The partition step as the wizard reaches it: the tables, and the lost-partition search when
-// they list nothing. Returns PartitionCount.
-inline int ListFuzzPartitions(ScanSession& session, MemorySurface& surface, bool searchWhenEmpty)
+// The partition rows: the tables, and the lost-partition search when they list nothing.
+// Returns PartitionCount.
+inline int ListFuzzPartitions(EngineSession& session, bool searchWhenEmpty)
 {
-    session.WizardStep = 0;
-    const TreeItem root = CWizardTreeCtrl(session, surface, TreeRole::Partition).Create();
-    session.WizardStep = 1;
-    ReadPartitionTables(session, surface, root);
-    if (session.PartitionCount == 0 && searchWhenEmpty)
-        SearchLostPartitions(session, surface);
+    ListPartitionRows(session, searchWhenEmpty, NoProgress(), StopToken());
     if (session.PartitionCount < 0 || session.PartitionCount > kMaxPartitions)
         __builtin_trap();
     return session.PartitionCount;
 }
 
-// The standard scan of one listed row, as Next at the partition step runs it. True when the
-// explorer was reached.
-inline bool StandardScanRow(ScanSession& session, MemorySurface& surface, int row)
+// The standard scan of one listed row. True when the volume was mounted.
+inline bool StandardScanRow(EngineSession& session, int row)
 {
-    session.WizardStep = 1;
     session.ScanType = 1;
-    SelectPartition(session, surface, row);
-    JobRunner runner;
-    StartStandardScan(session, surface, runner);
-    runner.Wait();
-    return session.WizardStep == 3;
+    if (!SelectPartitionRange(session, row))
+        return false;
+    return !ScanSelectedVolume(session, NoProgress(), StopToken());
 }
 
 } // namespace vesker::fuzz

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/memory_surface.h"
-#include "app/scan_session.h"
+#include "disk/progress.h"
+#include "model/mount_session.h"
 #include "fat/fat_directory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -25,14 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     for (vesker::FsTypeCode fs : {vesker::kFsFat16, vesker::kFsFat32}) {
         for (int startSlot : {0, 2}) {
-            vesker::ScanSession session;
-            vesker::MemorySurface surface;
+            vesker::MountSession session;
             session.Volume.FsType = fs;
             session.Volume.SectorsPerCluster = data[0] & 0x7F;
             session.RangeLength = 1000;
             for (size_t s = 0; s < sectors; ++s) {
                 int endFlag = 0;
-                vesker::ParseDirectorySector(session, surface, buffer + 512 * s, static_cast<uint32_t>(s), endFlag,
+                vesker::ParseDirectorySector(session, vesker::NoProgress(), buffer + 512 * s, static_cast<uint32_t>(s), endFlag,
                                              static_cast<uint32_t>(100 + s), s & 1, startSlot);
                 if (endFlag)
                     break;

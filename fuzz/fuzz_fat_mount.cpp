@@ -11,15 +11,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
-    vesker::ScanSession session;
+    vesker::EngineSession session;
     vesker::fuzz::OpenFuzzDisk(session, data, size);
-    vesker::MemorySurface surface;
-    const int rows = vesker::fuzz::ListFuzzPartitions(session, surface, true);
+    const int rows = vesker::fuzz::ListFuzzPartitions(session, true);
     for (int row = 0; row < rows; ++row) {
         const vesker::FsTypeCode fs = session.Partitions[static_cast<size_t>(row)].fsType;
         if (fs != vesker::kFsFat16 && fs != vesker::kFsFat32)
             continue;
-        if (!vesker::fuzz::StandardScanRow(session, surface, row))
+        if (!vesker::fuzz::StandardScanRow(session, row))
             continue;
         const uint32_t clusterBytes = session.Volume.SectorsPerCluster * 512;
         size_t walked = 0;
@@ -30,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (n == 0)
                 continue; // the writer reads no chain for an empty file
             for (int copy : {1, 2}) {
-                vesker::FollowChain(session, f.FirstCluster, n, copy);
+                vesker::FollowChain(session, f.FirstCluster, n, copy, vesker::StopToken(), vesker::StopToken());
                 if (session.Fat.ClusterChain.size() > uint64_t {n} + 1)
                     __builtin_trap();
             }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/scan_session.h"
+#include "tools/engine_session.h"
 #include "disk/sector_source.h"
 #include "scan/sweep.h"
 #include "scan/sweep_internal.h"
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     disk.resize((disk.size() + 511) / 512 * 512, '\0');
 
     for (size_t available : {chunk.size(), size_t {512}}) {
-        vesker::ScanSession session;
+        vesker::EngineSession session;
         session.DriveHandle = std::make_unique<vesker::MemorySectorSource>(disk);
         session.Settings.BadSectorRetries = 1;
         vesker::ExamineNtfsSector(session, chunk.data(), available, kAt);

@@ -10,14 +10,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
-    vesker::ScanSession session;
+    vesker::EngineSession session;
     vesker::fuzz::OpenFuzzDisk(session, data, size);
-    vesker::MemorySurface surface;
-    const int rows = vesker::fuzz::ListFuzzPartitions(session, surface, true);
+    const int rows = vesker::fuzz::ListFuzzPartitions(session, true);
     for (int row = 0; row < rows; ++row) {
         if (session.Partitions[static_cast<size_t>(row)].fsType != vesker::kFsNtfs)
             continue;
-        if (!vesker::fuzz::StandardScanRow(session, surface, row))
+        if (!vesker::fuzz::StandardScanRow(session, row))
             continue;
         for (const vesker::NtfsFolderEntry& f : session.Ntfs.NtfsFolderList)
             if (f.Name.size() > 255)

@@ -9,10 +9,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
-    vesker::ScanSession session;
+    vesker::EngineSession session;
     vesker::fuzz::OpenFuzzDisk(session, data, size);
-    vesker::MemorySurface surface;
-    const int rows = vesker::fuzz::ListFuzzPartitions(session, surface, true);
+    const int rows = vesker::fuzz::ListFuzzPartitions(session, true);
     for (int i = 0; i < rows; ++i) {
         const vesker::PartitionEntry& p = session.Partitions[static_cast<size_t>(i)];
         if (p.fsType != vesker::kFsFat16 && p.fsType != vesker::kFsFat32 && p.fsType != vesker::kFsNtfs)

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "fuzz_disk.h"
+#include "recovery/recovery_questions.h"
 #include "recovery/recovery_run.h"
 
 namespace {
@@ -39,17 +40,23 @@ const std::string& ScratchRoot()
 
 } // namespace
 
+// Every question of a run is answered "go on", so that the whole plan is attempted.
+class GoOn : public vesker::RecoveryQuestions {
+public:
+    bool Continue(const std::string&) override { return true; }
+};
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
-    vesker::ScanSession session;
+    vesker::EngineSession session;
     vesker::fuzz::OpenFuzzDisk(session, data, size);
-    vesker::MemorySurface surface;
-    const int rows = vesker::fuzz::ListFuzzPartitions(session, surface, true);
+    const int rows = vesker::fuzz::ListFuzzPartitions(session, true);
     const std::string destination = ScratchRoot() + "/out";
+    GoOn goOn;
     for (int row = 0; row < rows && row < 4; ++row) {
-        if (!vesker::fuzz::StandardScanRow(session, surface, row))
+        if (!vesker::fuzz::StandardScanRow(session, row))
             continue;
         vesker::RecoveryPlan plan = vesker::PlanRecoverAll(session);
         vesker::RecoveryPlan small = plan;
@@ -62,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 small.Files.push_back(f);
         }
         ::mkdir(destination.c_str(), 0700);
-        const vesker::RecoverySummary summary = vesker::RunRecovery(session, surface, nullptr, destination, small);
+        const vesker::RecoverySummary summary = vesker::RunRecovery(session, goOn, nullptr, destination, small);
         for (const vesker::RecoveredFile& f : summary.Files) {
             if (f.Output.empty())
                 continue;

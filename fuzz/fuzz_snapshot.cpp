@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/scan_session.h"
+#include "tools/engine_session.h"
 #include "snapshot/snapshot_file.h"
 
 namespace {
@@ -15,7 +15,7 @@ bool LoadAndSave(const uint8_t* data, size_t size, std::vector<uint8_t>& saved)
     vesker::SnapshotContents contents;
     if (vesker::DecodeSnapshot(data, size, contents).status != vesker::SnapshotStatus::Ok)
         return false;
-    vesker::ScanSession session;
+    vesker::EngineSession session;
     vesker::ApplySnapshot(session, std::move(contents));
     if (!vesker::EncodeSnapshot(session, saved))
         __builtin_trap();

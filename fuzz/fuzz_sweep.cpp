@@ -7,41 +7,41 @@
 
 #include "fuzz_disk.h"
 #include "scan/found_fs.h"
+#include "scan/found_mount.h"
+#include "scan/identify.h"
+#include "scan/sweep.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
     for (vesker::FsTypeCode fs : {vesker::kFsFat16, vesker::kFsNtfs}) {
-        vesker::ScanSession session;
+        vesker::EngineSession session;
         vesker::fuzz::OpenFuzzDisk(session, data, size);
-        vesker::MemorySurface surface;
         const auto* disk = static_cast<const vesker::fuzz::SparseDisk*>(session.DriveHandle.get());
         const uint32_t sectors =
             std::min<uint32_t>(static_cast<uint32_t>(disk->SizeBytes() / 512), disk->LastNamedSector() + 128);
         // An odd first byte sweeps in single sectors instead of the default chunks.
         if (size > 0 && (data[0] & 1))
             session.Settings.SectorsPerRead = 1;
-        session.WizardStep = 1;
         session.ScanType = 2;
         session.SelectedFsType = fs;
         session.RangeStart = 0;
         session.RangeEnd = sectors;
         session.RangeLength = sectors;
-        vesker::JobRunner runner;
-        vesker::StartAdvancedSweep(session, surface, runner);
-        runner.Wait();
+        vesker::ClearAdvancedResults(session);
+        if (vesker::SweepSectorRange(session, vesker::NoProgress(), vesker::StopToken()).Kind ==
+            vesker::ErrorKind::OutOfMemory)
+            return 0;
+        vesker::IdentifyFoundFileSystems(session, vesker::NoProgress());
         const auto& found = session.Sweep.FoundFsList;
         if (found.size() != session.Sweep.FoundFsCount)
             __builtin_trap();
-        const int foundStep = session.WizardStep;
         for (size_t i = 0; i < found.size() && i < 8; ++i) {
-            session.WizardStep = foundStep;
             vesker::FoundFsSizeText(found[i].Params);
-            if (!vesker::SelectFoundFileSystem(session, surface, found[i].TreeItem))
+            if (!vesker::UseFoundFileSystem(session, i))
                 __builtin_trap();
-            vesker::StartFoundFsMount(session, surface, runner);
-            runner.Wait();
+            vesker::MountFoundFileSystem(session, vesker::NoProgress(), vesker::StopToken());
         }
     }
     return 0;

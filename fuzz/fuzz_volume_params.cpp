@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/fat_estimate.h"
 #include "fuzz_disk.h"
 #include "volume/boot_sector.h"
 #include "volume/volume_params.h"
@@ -17,9 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
-    vesker::ScanSession session;
+    vesker::EngineSession session;
     vesker::fuzz::OpenFuzzDisk(session, data, size);
-    vesker::MemorySurface surface;
 
     auto* disk = static_cast<vesker::fuzz::SparseDisk*>(session.DriveHandle.get());
     disk->ForEachNamedSector([](uint32_t lba, const std::array<uint8_t, 512>& sector) {
@@ -31,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         vesker::BootSectorSectors(sector.data(), vesker::FsTypeFromShortMarks(sector.data()));
     });
 
-    const int rows = vesker::fuzz::ListFuzzPartitions(session, surface, false);
+    const int rows = vesker::fuzz::ListFuzzPartitions(session, false);
     std::vector<std::pair<uint32_t, uint32_t>> ranges;
     for (int i = 0; i < rows; ++i)
         ranges.emplace_back(session.Partitions[static_cast<size_t>(i)].start,
@@ -49,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             session.RangeLength = end > start ? static_cast<uint32_t>(end - start) : 0;
             session.RangeEnd = start + session.RangeLength - 1;
             if (!vesker::ComputeVolumeParams(session) && fs != vesker::kFsNtfs)
-                vesker::EstimateFatParams(session, surface);
+                vesker::EstimateFatGeometry(session, vesker::NoProgress(), vesker::StopToken());
         }
     }
     return 0;

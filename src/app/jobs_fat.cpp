@@ -1,5 +1,7 @@
 #include "app/jobs_fat.h"
 
+#include "scan/found_mount.h"
+
 #include <vector>
 
 #include "app/control_ids.h"
@@ -16,15 +18,6 @@ namespace vesker {
 namespace {
 
 // The directory starts the sweep gave the chosen file system, in the order found.
-std::vector<FoundFatDirectory> FoundDirectories(const SweepSession& session)
-{
-    std::vector<FoundFatDirectory> out;
-    for (const FatDirRecord& r : session.Sweep.FatDirRecords)
-        if (r.FsNumber == session.FoundFsPosition)
-            out.push_back({r.Cluster, r.ParentCluster, r.DotWriteDate, r.DotAccessDate});
-    return out;
-}
-
 void BuildFolderTree(ScanSession& session, DialogSurface& surface)
 {
     const TreeItem root = session.TreeRootItems[static_cast<size_t>(TreeRole::Folder)];
