@@ -41,6 +41,18 @@ enum ControlId : int {
     kIdRecoverAllButton = 1050,
 };
 
+// The toolbar's buttons (controls of the main dialog) and the home-page button.
+enum ToolbarButtonId : int {
+    kBtnRecoverSelected = 1049,
+    kBtnRecoverAll = 1050,
+    kBtnSaveSnapshot = 1051,
+    kBtnLoadSnapshot = 1052,
+    kBtnFindFiles = 1053,
+    kBtnSettings = 1054,
+    kBtnLiveUpdate = 1055,
+    kBtnHomePage = 1072,
+};
+
 // Controls that the dialog resource starts hidden; every other control starts visible.
 constexpr int kInitiallyHiddenControls[] = {kIdScanControlHelp};
 

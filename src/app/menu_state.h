@@ -2,6 +2,7 @@
 // 1 partition list, 2 found file systems, 3 explorer. Menu items are greyed through the
 // surface by their command ids; the toolbar follows the same table through its guards.
 #pragma once
+#include "app/control_ids.h"
 
 namespace vesker {
 
@@ -40,18 +41,6 @@ enum ContextCommandId : int {
     kCtxRename = 32839,
     kCtxSettings = 32828,
     kCtxProperties = 32830,
-};
-
-// The toolbar's buttons (controls of the main dialog) and the home-page button.
-enum ToolbarButtonId : int {
-    kBtnRecoverSelected = 1049,
-    kBtnRecoverAll = 1050,
-    kBtnSaveSnapshot = 1051,
-    kBtnLoadSnapshot = 1052,
-    kBtnFindFiles = 1053,
-    kBtnSettings = 1054,
-    kBtnLiveUpdate = 1055,
-    kBtnHomePage = 1072,
 };
 
 void SetMenuState(ScanSession& session, DialogSurface& surface, int level);

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <unistd.h>
 
+#include "app/control_ids.h"
 #include "app/partition_list.h"
 #include "disk/drive_enum.h"
 #include "disk/sector_reader.h"
@@ -59,7 +60,7 @@ void CliSurface::SetProgress(int position)
 void CliSurface::SetControlText(int id, const std::string& text)
 {
     MemorySurface::SetControlText(id, text);
-    if (id == 1020) // the status line of a running job
+    if (id == kIdStatusLine) // the status line of a running job
         status_ = text;
 }
 

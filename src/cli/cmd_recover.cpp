@@ -7,6 +7,7 @@
 #include <iostream>
 #include <unordered_map>
 
+#include "app/control_ids.h"
 #include "app/job_runner.h"
 #include "app/jobs.h"
 #include "app/selection.h"
@@ -48,7 +49,7 @@ public:
     void SetSavingText(SavingText which, const std::string& text) override
     {
         if (which == SavingText::Name)
-            surface_.SetControlText(1020, text);
+            surface_.SetControlText(kIdStatusLine, text);
     }
     void SetSavingProgress(int position) override { surface_.SetProgress(position); }
 

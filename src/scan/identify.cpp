@@ -24,6 +24,7 @@
 #include "disk/sector_reader.h"
 #include "scan/identify_internal.h"
 #include "scan/sweep_session.h"
+#include "volume/boot_sector.h"
 #include "volume/le_bytes.h"
 
 namespace vesker {
@@ -231,7 +232,8 @@ void IdentifyFat(SweepSession& session, ProgressSink& sink)
         v.FsType = fat32 ? kFsFat32 : kFsFat16;
         v.SectorsPerCluster = spc;
         v.ReservedSectors = Le16(bs.data() + 14);
-        v.VolumeEnd = start + Le32(bs.data() + 32);
+        // A small FAT16 volume counts its sectors in the 16-bit field.
+        v.VolumeEnd = start + BootSectorSectors(bs.data(), v.FsType);
         v.FirstFatStart = start + v.ReservedSectors;
         if (fat32) {
             v.SectorsPerFat = Le32(bs.data() + 36);

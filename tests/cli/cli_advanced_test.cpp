@@ -41,11 +41,14 @@ TEST(CliAdvanced, SweepMountsTheFoundFat32VolumeOfTheDamagedDemoDisk)
     const auto list = RunCli("--json sweep " + guard.path() + " --fs FAT32");
     ASSERT_EQ(list.status, 0);
     const auto found = nlohmann::json::parse(list.out)["file_systems"];
-    ASSERT_GE(found.size(), 2u);
-    EXPECT_EQ(found[1]["label"], "FAT32 @114463");
-    EXPECT_EQ(found[1]["size"], "Unknown");
+    // The last FAT16 volume is listed from its boot sector as FAT16, with its size.
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[1]["label"], "FAT16 @353711");
+    EXPECT_EQ(found[1]["size"], "23 MB");
+    EXPECT_EQ(found[2]["label"], "FAT32 @114463");
+    EXPECT_EQ(found[2]["size"], "Unknown");
 
-    const auto r = RunCli("--json sweep " + guard.path() + " --fs FAT32 --mount 2");
+    const auto r = RunCli("--json sweep " + guard.path() + " --fs FAT32 --mount 3");
     ASSERT_EQ(r.status, 0) << r.out;
     const auto doc = nlohmann::json::parse(r.out);
     EXPECT_EQ(doc["volume"]["fs"], "FAT32");
@@ -77,7 +80,7 @@ TEST(CliAdvanced, RecoverFromASweepWritesTheFilesOfTheVolumeWhoseBootSectorIsGon
 {
     test::ImageGuard guard(test::FixturePath("adv_demo_fat32.img"));
     test::TempFolder dir;
-    const auto r = RunCli("--json recover " + guard.path() + " --sweep --fs FAT32 --mount 2 --to " + dir.path() +
+    const auto r = RunCli("--json recover " + guard.path() + " --sweep --fs FAT32 --mount 3 --to " + dir.path() +
                           " --all --deleted exclude");
     ASSERT_EQ(r.status, 0) << r.out;
     const auto doc = nlohmann::json::parse(r.out);

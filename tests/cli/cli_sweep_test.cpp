@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         SweepCase {
             "ntfs_noboot", "sweep_ntfs_noboot.img", "--fs NTFS --start 2048 --end 34816", 0, {"NTFS @2048"}, {34816}},
         SweepCase {
-            "lost_mbr_fat", "sweep_lost_mbr.img", "--fs FAT32", 0, {"FAT32 @33396", "FAT32 @157"}, {32130 + 80320, 0}},
+            "lost_mbr_fat", "sweep_lost_mbr.img", "--fs FAT32", 0, {"FAT16 @157", "FAT32 @33396"}, {63 + 16000, 32130 + 80320}},
         SweepCase {"nothing", "sweep_ntfs_noboot.img", "--fs FAT16", 1, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -146,9 +146,9 @@ TEST(FatIdentify, FormattedOverVolumeGivesBothFileSystems)
     EXPECT_EQ(d.session.Volume.ClusterBase, old.clusterBase);
 }
 
-// The disk whose MBR was zeroed: the FAT32 boot sector survived (listed by its cluster-0 sector,
-// not its own sector; its backup at +6 fits nothing), the FAT16 volume's count sits in the
-// 16-bit field so its boot sector fits nothing and it is found through its directories.
+// The disk whose MBR was zeroed: both boot sectors survived and are listed first, in the order
+// found. The FAT16 volume counts its sectors in the 16-bit field, so its end comes from there;
+// taking only the 32-bit field made it fit nothing and listed it as a FAT32 volume ending at 0.
 TEST(FatIdentify, WholeDiskListsBootSectorVolumesFirst)
 {
     test::ImageGuard guard(test::FixturePath("sweep_lost_mbr.img"));
@@ -159,16 +159,16 @@ TEST(FatIdentify, WholeDiskListsBootSectorVolumesFirst)
     SweepAndIdentify(d, kFsFat32, 0, d.Sectors());
     const SweepResults& r = d.session.Sweep;
     ASSERT_EQ(r.FoundFsCount, 2);
-    EXPECT_EQ(r.FoundFsList[0].Params.FsType, kFsFat32);
-    EXPECT_EQ(r.FoundFsList[0].Params.ClusterBase, fat32.clusterBase);
-    EXPECT_EQ(r.FoundFsList[0].Params.RootDirStart, 2u);
-    EXPECT_EQ(r.FoundFsList[0].Params.VolumeEnd, 32130u + 80320u);
-    EXPECT_EQ(r.FoundFsList[1].Params.ClusterBase, fat16.clusterBase);
-    EXPECT_EQ(r.FoundFsList[1].Params.VolumeEnd, 0u);
-    EXPECT_EQ(r.FoundFsList[1].Params.FsType, kFsFat32); // FAT32 was chosen
+    EXPECT_EQ(r.FoundFsList[0].Params.FsType, kFsFat16);
+    EXPECT_EQ(r.FoundFsList[0].Params.ClusterBase, fat16.clusterBase);
+    EXPECT_EQ(r.FoundFsList[0].Params.VolumeEnd, 63u + 16000u);
+    EXPECT_EQ(r.FoundFsList[1].Params.FsType, kFsFat32);
+    EXPECT_EQ(r.FoundFsList[1].Params.ClusterBase, fat32.clusterBase);
+    EXPECT_EQ(r.FoundFsList[1].Params.RootDirStart, 2u);
+    EXPECT_EQ(r.FoundFsList[1].Params.VolumeEnd, 32130u + 80320u);
     EXPECT_EQ(d.ui.TreeTexts(TreeRole::FoundFs),
-              (std::vector<std::string> {"File Systems", "FAT32 @" + std::to_string(fat32.clusterBase),
-                                         "FAT32 @" + std::to_string(fat16.clusterBase)}));
+              (std::vector<std::string> {"File Systems", "FAT16 @" + std::to_string(fat16.clusterBase),
+                                         "FAT32 @" + std::to_string(fat32.clusterBase)}));
 }
 
 // A boot sector with 3 sectors per cluster is passed over and the next one examined.
