@@ -118,5 +118,22 @@ TEST(CliFat12Search, SearchFindsTheFat12Partition)
     EXPECT_EQ(doc["partitions"][0]["sectors"], 16000); // the boot sector's own count: mkfs.fat rounds the volume down
 }
 
+// A FAT12 scan saved as a snapshot loads back as FAT12 and recovers from it.
+TEST(CliFat12Snapshot, SavedAndLoadedBack)
+{
+    test::ImageGuard guard(test::FixturePath("fat12_floppy.img"));
+    const test::RecFatManifest manifest = test::ReadRecFatManifest("fat12_floppy.img");
+    test::TempFolder dir;
+    const std::string snap = dir / "floppy.QSVX";
+    ASSERT_EQ(RunCli("scan " + guard.path() + " --partition 1 --save-snapshot '" + snap + "'").status, 0);
+    auto r = RunCli("scan --json " + guard.path() + " --snapshot '" + snap + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["volume"]["fs"], "FAT12");
+    const std::string to = dir / "out";
+    r = RunCli("recover --json " + guard.path() + " --snapshot '" + snap + "' --to '" + to + "' BIG.BIN");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(test::Sha256Hex(test::ReadWholeFile(to + "/BIG.BIN")), manifest.File("BIG.BIN").sha256);
+}
+
 } // namespace
 } // namespace vesker
