@@ -68,7 +68,7 @@ void ApplyFileFilters(ScanSession& session, DialogSurface& surface, std::vector<
     session.TreeHasFocus = 1;
     if (session.Volume.FsType == kFsNtfs)
         FillNtfsList(session, surface, kNtfsRootKey);
-    else if (session.Volume.FsType == kFsFat16 || session.Volume.FsType == kFsFat32)
+    else if (IsFatFamily(session.Volume.FsType))
         FillFatList(session, surface, kFatRootKey);
 }
 
@@ -221,7 +221,7 @@ bool WizardCommands::OnEndLabelEdit(int row, const std::string& text, bool cance
     if (IsFolderType(type)) {
         const auto item = static_cast<TreeItem>(id);
         surface_.SetTreeItemText(TreeRole::Folder, item, result);
-        if (fs == kFsFat16 || fs == kFsFat32) {
+        if (IsFatFamily(fs)) {
             for (FatFolderEntry& f : s.Fat.FatFolderList)
                 if (f.TreeItem == item) {
                     f.Name = result;
@@ -234,7 +234,7 @@ bool WizardCommands::OnEndLabelEdit(int row, const std::string& text, bool cance
                     break;
                 }
         }
-    } else if (fs == kFsFat16 || fs == kFsFat32) {
+    } else if (IsFatFamily(fs)) {
         for (FatFileEntry& f : s.Fat.FatFileList)
             if (f.FileNumber == id) {
                 f.Name = result;

@@ -32,7 +32,7 @@ const char kScanDone[] = "If you don't find your file(s) or folder(s) here, you 
 
 bool IsFat(FsTypeCode fs)
 {
-    return fs == kFsFat16 || fs == kFsFat32;
+    return IsFatFamily(fs);
 }
 
 // The standard mount of the volume's family. Each mount switches the pane, builds FolderTree and

@@ -69,7 +69,7 @@ void ShowPartitionInfo(ScanSession& session, DialogSurface& surface)
         return;
     surface.SetControlText(kIdInfoCaption1, "Partition Type  ");
     const FsTypeCode fs = session.SelectedFsType;
-    if (fs == kFsFat16 || fs == kFsFat32 || fs == kFsNtfs)
+    if (IsFatFamily(fs) || fs == kFsNtfs)
         surface.SetControlText(kIdInfoValue1, FsTypeName(fs));
     surface.SetControlText(kIdInfoCaption2, "Partition Start    ");
     surface.SetControlText(kIdInfoValue2, std::to_string(session.RangeStart));

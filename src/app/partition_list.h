@@ -12,7 +12,7 @@ namespace vesker {
 struct ScanSession;
 class DialogSurface;
 
-// "Partition <row + 1> - <FAT16|FAT32|NTFS>", the label of a row's tree item.
+// "Partition <row + 1> - <FAT12|FAT16|FAT32|NTFS>", the label of a row's tree item.
 std::string PartitionLabel(int row, FsTypeCode fs);
 
 // Adds the tree item of row under rootItem of PartitionTree, keeps it in the row, and expands

@@ -39,7 +39,7 @@ void ShowLoadedSnapshot(ScanSession& session, DialogSurface& surface)
     SetMenuState(session, surface, 0);
 
     const FsTypeCode type = session.Volume.FsType;
-    const bool fat = type == kFsFat16 || type == kFsFat32;
+    const bool fat = IsFatFamily(type);
     const bool ntfs = type == kFsNtfs;
     if (ntfs) {
         // Reads the drive that is current now, not the one the snapshot was made from.

@@ -92,7 +92,7 @@ bool SelectPaths(const ScanSession& session, const std::vector<std::string>& wan
         files[Latin1ToUtf8(folder.empty() ? name : folder + "/" + name)].push_back(f.Index);
     }
     // Folder paths from the folder lists, following parents up to the root.
-    const bool fat = session.Volume.FsType == kFsFat16 || session.Volume.FsType == kFsFat32;
+    const bool fat = IsFatFamily(session.Volume.FsType);
     const size_t folderCount = fat ? session.Fat.FatFolderList.size() : session.Ntfs.NtfsFolderList.size();
     std::unordered_map<uint32_t, size_t> byKey;
     auto key = [&](size_t i) {

@@ -191,7 +191,7 @@ template <typename Sink>
 void ForEachVolumeEntry(const EngineSession& session, Sink&& sink)
 {
     const FsTypeCode fs = session.Volume.FsType;
-    if (fs == kFsFat16 || fs == kFsFat32)
+    if (IsFatFamily(fs))
         ListFat(session, sink);
     else if (fs == kFsNtfs)
         ListNtfs(session, sink);

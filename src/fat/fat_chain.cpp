@@ -1,6 +1,6 @@
-// Walks of the file allocation table (FAT16: 256 16-bit entries per sector; FAT32: 128 32-bit
+// Walks of the file allocation table (FAT12: 12-bit entries packed two in three bytes; FAT16: 256 16-bit entries per sector; FAT32: 128 32-bit
 // entries per sector, not masked to 28 bits). A walk ends at a free or end value (FAT32: below 2
-// or at least 0x0FFFFFFF; FAT16: below 2 or 0xFFFF), at a FAT start of 0, at a failed read, or at
+// or at least 0x0FFFFFFF; FAT16: below 2 or 0xFFFF; FAT12: below 2 or at least 0xFF7), at a FAT start of 0, at a failed read, or at
 // its length limit, which is also what ends a file's chain that loops; a directory's chain also
 // ends at a cluster it already holds. The sector of the last entry
 // read is kept, so a contiguous chain costs one read per FAT sector rather than per cluster.
@@ -23,6 +23,8 @@ public:
     // The entry of cluster cur; false when the FAT sector cannot be read.
     bool Next(uint32_t cur, uint32_t& next)
     {
+        if (session_.Volume.FsType == kFsFat12)
+            return Next12(cur, next);
         const bool fat32 = session_.Volume.FsType == kFsFat32;
         const uint32_t perSector = fat32 ? 128 : 256;
         const uint32_t sector = fatStart_ + cur / perSector;
@@ -39,6 +41,34 @@ public:
     }
 
 private:
+    // FAT12: entry n is the 12 bits at byte n * 3 / 2 (the low ones for an even n, the high ones
+    // for an odd n), so an entry may straddle two FAT sectors.
+    bool Next12(uint32_t cur, uint32_t& next)
+    {
+        const uint64_t offset = uint64_t {cur} * 3 / 2;
+        uint8_t lo = 0;
+        uint8_t hi = 0;
+        if (!Byte12(offset, lo) || !Byte12(offset + 1, hi))
+            return false;
+        const uint32_t pair = lo | (uint32_t {hi} << 8);
+        next = (cur & 1) != 0 ? pair >> 4 : pair & 0xFFF;
+        return true;
+    }
+
+    bool Byte12(uint64_t offset, uint8_t& out)
+    {
+        const uint32_t sector = fatStart_ + static_cast<uint32_t>(offset / 512);
+        if (!cached_ || sector != cachedSector_) {
+            cached_ = false;
+            if (ReadSectors(session_, sector, 1, buffer_) != 1)
+                return false;
+            cached_ = true;
+            cachedSector_ = sector;
+        }
+        out = buffer_[offset % 512];
+        return true;
+    }
+
     MountSession& session_;
     uint32_t fatStart_;
     uint8_t buffer_[512];
@@ -50,12 +80,15 @@ bool EndsChain(FsTypeCode fs, uint32_t next)
 {
     if (fs == kFsFat32)
         return next < 2 || next >= 0x0FFFFFFFu;
+    // FAT12: 0xFF7 marks a bad cluster, 0xFF8 and up the end of a chain.
+    if (fs == kFsFat12)
+        return next < 2 || next >= 0xFF7u;
     return next < 2 || next == 0xFFFFu;
 }
 
 bool IsFat(FsTypeCode fs)
 {
-    return fs == kFsFat16 || fs == kFsFat32;
+    return IsFatFamily(fs);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// FAT standard mount. The root directory is read from its fixed place (FAT16: after two FAT
-// copies, RootDirSectors long) or from its cluster chain (FAT32); every folder found is appended
+// FAT standard mount. The root directory is read from its fixed place (FAT12 and FAT16: after two
+// FAT copies, RootDirSectors long) or from its cluster chain (FAT32); every folder found is appended
 // to the folder list and read in its turn. A folder is read only when its first sector begins with
 // its "." and ".." entries; a directory is read through at most 100 clusters of FAT copy 1. A
 // sector that cannot be read is passed over, so nothing is parsed twice. First clusters are
@@ -40,7 +40,7 @@ void ReadRootDirectory(MountSession& session, ProgressSink& progress)
             if (endFlag != 0)
                 break;
         }
-    } else if (v.FsType == kFsFat16) {
+    } else if (v.FsType == kFsFat16 || v.FsType == kFsFat12) {
         const uint32_t first = session.RangeStart + v.ReservedSectors + 2 * v.SectorsPerFat;
         for (uint32_t i = 0; i < v.RootDirSectors && endFlag == 0; ++i) {
             const uint32_t lba = first + i;

@@ -219,7 +219,7 @@ EngineError OpenVolumeFile(EngineSession& session, RecoveryQuestions& questions,
         request.RecordSector = static_cast<uint32_t>(number);
         request.Deleted = 0;
         written = ExtractNtfsFile(session, questions, nullptr, request, &report);
-    } else if (session.Volume.FsType == kFsFat16 || session.Volume.FsType == kFsFat32) {
+    } else if (IsFatFamily(session.Volume.FsType)) {
         const FatFileEntry* entry = nullptr;
         for (const FatFileEntry& f : session.Fat.FatFileList)
             if (f.FileNumber == number) {

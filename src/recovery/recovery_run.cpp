@@ -28,7 +28,7 @@ class VolumeLists {
 public:
     explicit VolumeLists(const EngineSession& s) : s_(s)
     {
-        fat_ = s.Volume.FsType == 100 || s.Volume.FsType == 200;
+        fat_ = IsFatFamily(s.Volume.FsType);
         sweep_ = !fat_ && s.ScanType == 2;
     }
     bool Fat() const { return fat_; }

@@ -27,7 +27,7 @@ namespace {
 
 bool IsFatType(FsTypeCode t)
 {
-    return t == 100 || t == 200;
+    return t == 100 || t == 120 || t == 200;
 }
 bool IsNtfsType(FsTypeCode t)
 {

@@ -11,6 +11,7 @@ const char kNotApplicable[] = "N/A";
 std::string FsName(FsTypeCode type)
 {
     switch (type) {
+    case kFsFat12: return "FAT12";
     case kFsFat16: return "FAT16";
     case kFsFat32: return "FAT32";
     case kFsNtfs: return "NTFS";

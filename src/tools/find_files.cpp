@@ -81,7 +81,7 @@ size_t SearchFiles(const EngineSession& session, const FolderPaths& paths, const
     };
 
     const VolumeParams& v = session.Volume;
-    if (v.FsType == kFsFat16 || v.FsType == kFsFat32) {
+    if (IsFatFamily(v.FsType)) {
         const auto items =
             ItemsByKey<uint32_t>(session.Fat.FatFolderList, [](const FatFolderEntry& f) { return f.FirstCluster; });
         for (const FatFileEntry& f : session.Fat.FatFileList)

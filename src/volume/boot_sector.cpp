@@ -6,6 +6,35 @@
 
 namespace vesker {
 
+uint32_t FatClusterCount(const uint8_t* s)
+{
+    const uint32_t bytesPerSector = Le16(s, 11);
+    const uint32_t spc = s[13];
+    const uint32_t reserved = Le16(s, 14);
+    const uint32_t fats = s[16];
+    const uint32_t rootEntries = Le16(s, 17);
+    const uint32_t fatSize = Le16(s, 22) != 0 ? Le16(s, 22) : Le32(s, 36);
+    const uint32_t total = Le16(s, 19) != 0 ? Le16(s, 19) : Le32(s, 32);
+    if (bytesPerSector != 512 || spc == 0 || (spc & (spc - 1)) != 0 || reserved == 0 || fats == 0 || fats > 2 ||
+        fatSize == 0)
+        return 0;
+    const uint64_t meta = uint64_t {reserved} + uint64_t {fats} * fatSize + (rootEntries * 32 + 511) / 512;
+    if (total <= meta)
+        return 0;
+    return static_cast<uint32_t>((total - meta) / spc);
+}
+
+bool Fat12ByClusterCount(const uint8_t* s)
+{
+    // Only a fixed-root layout with a 16-bit FAT size can be FAT12; the count then decides,
+    // as the FAT's own definition has it, whatever the label says.
+    const uint8_t media = s[21];
+    if (Le16(s, 22) == 0 || Le16(s, 17) == 0 || (s[0] != 0xEB && s[0] != 0xE9) || (media != 0xF0 && media < 0xF8))
+        return false;
+    const uint32_t clusters = FatClusterCount(s);
+    return clusters != 0 && clusters < 4085;
+}
+
 bool HasBootSignature(const uint8_t* s)
 {
     return s[510] == 0x55 && s[511] == 0xAA;
@@ -17,8 +46,12 @@ FsTypeCode FsTypeFromBootStrings(const uint8_t* s)
         return kFsFat32;
     if (std::memcmp(s + 54, "FAT16", 5) == 0)
         return kFsFat16;
+    if (std::memcmp(s + 54, "FAT12   ", 8) == 0)
+        return kFsFat12;
     if (std::memcmp(s + 3, "NTFS", 4) == 0)
         return kFsNtfs;
+    if (Fat12ByClusterCount(s))
+        return kFsFat12;
     return 0;
 }
 
@@ -28,6 +61,8 @@ FsTypeCode FsTypeFromShortMarks(const uint8_t* s)
         return kFsFat32;
     if (s[57] == '1' && s[58] == '6')
         return kFsFat16;
+    if (s[57] == '1' && s[58] == '2')
+        return kFsFat12;
     if (std::memcmp(s + 3, "NTFS", 4) == 0)
         return kFsNtfs;
     return 0;
@@ -36,6 +71,7 @@ FsTypeCode FsTypeFromShortMarks(const uint8_t* s)
 uint32_t BootSectorSectors(const uint8_t* s, FsTypeCode fs)
 {
     switch (fs) {
+    case kFsFat12:
     case kFsFat16:
     case kFsFat32:
         if (const uint16_t small = Le16(s, 19))
@@ -57,7 +93,7 @@ FsTypeCode ClassifyPartition(uint8_t type, const uint8_t* firstSector, bool exte
     case 0x0B:
     case 0x0C: return kFsFat32;
     case 0x07: return kFsNtfs;
-    case 0x01: return extendedWalk ? kFsFat16 : 0;
+    case 0x01: return extendedWalk ? kFsFat12 : 0;
     default: return 0;
     }
 }
@@ -65,6 +101,7 @@ FsTypeCode ClassifyPartition(uint8_t type, const uint8_t* firstSector, bool exte
 const char* FsTypeName(FsTypeCode fs)
 {
     switch (fs) {
+    case kFsFat12: return "FAT12";
     case kFsFat16: return "FAT16";
     case kFsFat32: return "FAT32";
     case kFsNtfs: return "NTFS";

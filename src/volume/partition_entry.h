@@ -7,6 +7,13 @@ using FsTypeCode = uint16_t;
 constexpr FsTypeCode kFsFat16 = 100;
 constexpr FsTypeCode kFsFat32 = 200;
 constexpr FsTypeCode kFsNtfs = 300;
+constexpr FsTypeCode kFsFat12 = 120; // outside the combo's hundreds: the advanced sweep does not offer FAT12
+
+// The FAT family: the volumes the FAT mount, recovery and snapshots read.
+constexpr bool IsFatFamily(FsTypeCode fs)
+{
+    return fs == kFsFat12 || fs == kFsFat16 || fs == kFsFat32;
+}
 
 struct PartitionEntry {
     uint32_t start = 0;

@@ -1,4 +1,4 @@
-// Volume parameters from the boot sector of a FAT16, FAT32 or NTFS volume.
+// Volume parameters from the boot sector of a FAT12, FAT16, FAT32 or NTFS volume.
 //
 // Structures read: the FAT boot sector (BPB: sectors per cluster at 13, reserved sectors at 14,
 // root entries at 17, 16-bit FAT size at 22, 32-bit FAT size at 36, root cluster at 44), the
@@ -115,6 +115,34 @@ int ComputeFat16(VolumeSession& session)
     v.SectorsPerFat = fatSize;
     v.SectorsPerCluster = spc;
     v.RootDirSectors = rootEntries / 16;
+    v.ReservedSectors = reserved;
+    v.RootDirStart = start + reserved + 2 * fatSize;
+    FatTail(session);
+    return 1;
+}
+
+// FAT12 keeps its root where FAT16 does. Its media byte is not always 0xF8 (0xF0 on a 1.44 MB
+// floppy), so FAT copy 2 must begin with the boot sector's own media byte and 0xFF 0xFF.
+int ComputeFat12(VolumeSession& session)
+{
+    VolumeParams& v = session.Volume;
+    const uint32_t start = session.RangeStart;
+    Sector boot;
+    ReadOne(session, start, boot);
+    if (!HasBootSignature(boot))
+        return 0;
+    const uint32_t reserved = Le16(boot, 14);
+    const uint32_t fatSize = Le16(boot, 22);
+    const uint32_t spc = boot[13];
+    const uint32_t rootEntries = Le16(boot, 17);
+    const uint8_t media = boot[21];
+    Sector fat;
+    ReadOne(session, start + reserved + fatSize, fat);
+    if (fatSize == 0 || fat[0] != media || (media != 0xF0 && media < 0xF8) || fat[1] != 0xFF || fat[2] != 0xFF)
+        return 0;
+    v.SectorsPerFat = fatSize;
+    v.SectorsPerCluster = spc;
+    v.RootDirSectors = (rootEntries * 32 + kSectorBytes - 1) / kSectorBytes;
     v.ReservedSectors = reserved;
     v.RootDirStart = start + reserved + 2 * fatSize;
     FatTail(session);
@@ -264,6 +292,7 @@ int ComputeVolumeParams(VolumeSession& session)
     switch (session.SelectedFsType) {
     case kFsFat32: return ComputeFat32(session);
     case kFsFat16: return ComputeFat16(session);
+    case kFsFat12: return ComputeFat12(session);
     case kFsNtfs: return ComputeNtfs(session);
     default: return 1;
     }

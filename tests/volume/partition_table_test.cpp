@@ -80,11 +80,15 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, PartitionImages,
                              ImageCase {"pt_types.img",
                                         {{"Partition 1 - NTFS", 2048, 2048, kFsNtfs},
                                          {"Partition 2 - FAT32", 6144, 2048, kFsFat32}}},
-                             // Boot-sector strings win over the type byte; type 1 only counts in the extended walk.
+                             // Boot-sector strings win over the type byte; type 1 only counts in the extended walk,
+                             // and names the FAT12 family it stands for.
                              ImageCase {"pt_strings.img",
                                         {{"Partition 1 - FAT32", 2048, 69632, kFsFat32},
                                          {"Partition 2 - NTFS", 71680, 8192, kFsNtfs},
-                                         {"Partition 3 - FAT16", 83968, 4096, kFsFat16}}},
+                                         {"Partition 3 - FAT12", 83968, 4096, kFsFat12}}},
+                             // A floppy image: sector 0 is a FAT12 boot sector; a type-1 primary holding FAT12.
+                             ImageCase {"fat12_floppy.img", {{"Partition 1 - FAT12", 0, 2880, kFsFat12}}},
+                             ImageCase {"fat12_disk.img", {{"Partition 1 - FAT12", 63, 16002, kFsFat12}}},
                              // 1 primary and 30 logicals: the table holds 25 rows.
                              ImageCase {"pt_many.img", ManyRows()},
                              // A single volume without a table is its only row, sized by its own boot sector.
