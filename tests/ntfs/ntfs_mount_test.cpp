@@ -202,7 +202,8 @@ TEST(NtfsMount, NamesByNamespaceAndTheRootRecord)
     std::vector<std::string> files;
     for (const auto& f : m->session.Ntfs.NtfsFileList)
         files.push_back(f.Name + "@" + std::to_string(f.RecordNumber));
-    EXPECT_EQ(files, (std::vector<std::string> {"$MFT@0", "Long name.txt@21", "DOSONLY.TXT@22"}));
+    // The POSIX-only name is listed (it used to be left out).
+    EXPECT_EQ(files, (std::vector<std::string> {"$MFT@0", "posix only@20", "Long name.txt@21", "DOSONLY.TXT@22"}));
     ASSERT_EQ(m->session.Ntfs.NtfsFolderList.size(), 1u);
     EXPECT_EQ(m->session.Ntfs.NtfsFolderList[0].Name, "TOP");
     EXPECT_EQ(m->TopLevel(), (std::vector<std::string> {"TOP"}));
