@@ -253,6 +253,8 @@ int ReadNtfsVolume(MountSession& session, ProgressSink& sink, StopToken stop)
                     MergeLinks(links, found);
                 }
             }
+            if (IsExtensionRecord(inHand))
+                DropPosixLinks(links);
             const bool named = !links.empty();
             if (named && folder) {
                 // A folder has one name: the best of its links.

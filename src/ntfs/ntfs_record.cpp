@@ -122,6 +122,11 @@ int FindBestFileName(RecordBytes record, FileNameInfo& out)
     return 1;
 }
 
+void DropPosixLinks(std::vector<FileNameInfo>& links)
+{
+    std::erase_if(links, [](const FileNameInfo& l) { return l.NameSpace == kNamespacePosix; });
+}
+
 size_t FindLinkNames(RecordBytes record, std::vector<FileNameInfo>& links)
 {
     // A record holds a few dozen names at most, so a scan of the links so far stays small.

@@ -106,6 +106,17 @@ int NameSpaceRank(uint8_t nameSpace);
 // found, else 0.
 int FindBestFileName(RecordBytes record, FileNameInfo& out);
 
+// Whether the record extends another one (its base file reference at 0x20 is set): its names
+// belong to its base record's file.
+inline bool IsExtensionRecord(RecordBytes record)
+{
+    return record.size() >= 0x24 && Le32(record.data() + 0x20) != 0;
+}
+
+// Drops the POSIX names of links. An extension record met on its own is named as before POSIX
+// names were read, so that the hard links it holds for its base file do not become empty files.
+void DropPosixLinks(std::vector<FileNameInfo>& links);
+
 // The file's links: for each parent record its names point at, the first name of the best rank
 // there (a Win32 name and its DOS twin share a parent and give one link), parents in the order
 // of their first name. links is refilled; returns its size.

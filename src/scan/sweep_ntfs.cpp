@@ -51,7 +51,10 @@ void OnMftRecordFound(SweepSession& session, uint32_t sector, const uint8_t* rec
     // A torn record is taken as it is: the sweep looks for what is left, not for clean copies.
     ApplyFixups(record.data(), record.size());
     const RecordBytes bytes(record.data(), record.size());
-    if (FindLinkNames(bytes, links) == 0)
+    FindLinkNames(bytes, links);
+    if (IsExtensionRecord(bytes))
+        DropPosixLinks(links);
+    if (links.empty())
         return;
 
     SweepResults& r = session.Sweep;
