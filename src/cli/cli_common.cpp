@@ -7,6 +7,7 @@
 #include "app/control_ids.h"
 #include "app/partition_list.h"
 #include "disk/drive_enum.h"
+#include "model/name_text.h"
 #include "disk/sector_reader.h"
 #include "views/wizard_tree.h"
 
@@ -14,17 +15,7 @@ namespace vesker::cli {
 
 std::string Latin1ToUtf8(const std::string& s)
 {
-    std::string out;
-    out.reserve(s.size());
-    for (unsigned char c : s) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
+    return NameAsUtf8(s);
 }
 
 void PrintJson(const nlohmann::json& doc)

@@ -18,7 +18,8 @@ struct GlobalOptions {
     bool progress = false;
 };
 
-// Names read from a disk are 8-bit strings; bytes 0x80 and above are shown as Latin-1.
+// Text for the terminal and JSON: kept when it is valid UTF-8 (names are UTF-8 inside); a
+// string of 8-bit bytes from an older path is shown as Latin-1.
 std::string Latin1ToUtf8(const std::string& s);
 
 void PrintJson(const nlohmann::json& doc);

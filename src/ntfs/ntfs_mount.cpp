@@ -1,12 +1,17 @@
 // Slot n of the MFT's runs (two sectors each, counted whether valid or not) is record n, which
-// matches the numbering parent references use. Records without "FILE", without a Win32, DOS or
-// combined name, or that cannot be read are passed over silently. Records named by a resident
+// matches the numbering parent references use. Records without "FILE", without a name (Win32,
+// Win32+DOS, POSIX or DOS, chosen in that order), or that cannot be read are passed over
+// silently. A file is listed once per parent folder its names (hard links) point at, each entry
+// with the same data. Records named by a resident
 // attribute list are read only for the files that have one. Missing parents are found through
 // the record-number index, so the lost-folder pass is linear in the number of entries.
 #include "ntfs/ntfs_mount.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "disk/sector_reader.h"
 #include "model/mount_session.h"
@@ -69,12 +74,27 @@ private:
     std::array<uint8_t, kMftRecordSize> other_ {};
 };
 
-bool FindAnyName(RecordBytes record, FileNameInfo& name)
+// Whether the record number at position k of the set came earlier in it (a list names one
+// record once per attribute it holds).
+bool SeenBefore(const FileRecordSet& set, size_t k)
 {
-    for (uint8_t ns : {kNamespaceWin32, kNamespaceWin32AndDos, kNamespaceDos})
-        if (FindFileName(record, ns, name))
+    for (size_t j = 0; j < k; ++j)
+        if (set.Numbers[j] == set.Numbers[k])
             return true;
     return false;
+}
+
+// Adds the links of one record to those of the file: a parent met again keeps the better name.
+void MergeLinks(std::vector<FileNameInfo>& links, std::vector<FileNameInfo>& more)
+{
+    for (FileNameInfo& m : more) {
+        auto same = std::find_if(links.begin(), links.end(),
+                                 [&](const FileNameInfo& l) { return l.ParentNumber == m.ParentNumber; });
+        if (same == links.end())
+            links.push_back(std::move(m));
+        else if (NameSpaceRank(m.NameSpace) < NameSpaceRank(same->NameSpace))
+            *same = std::move(m);
+    }
 }
 
 // Whoever filled the list, the index must answer for every folder in it.
@@ -180,7 +200,8 @@ int ReadNtfsVolume(MountSession& session, ProgressSink& sink, StopToken stop)
     std::array<uint8_t, kMftRecordSize> record {};
     const RecordBytes inHand(record);
     FileRecordSet set;
-    FileNameInfo name;
+    std::vector<FileNameInfo> links;
+    std::vector<FileNameInfo> found;
     RecordFetcher fetcher(session, record.data());
     const std::string totalText = std::to_string(total);
     std::string status;
@@ -221,16 +242,35 @@ int ReadNtfsVolume(MountSession& session, ProgressSink& sink, StopToken stop)
             const bool folder = flags == kDirectoryInUse || flags == kDirectoryNotInUse;
 
             fetcher.SetInHandSector(sector);
-            bool named = false;
-            for (size_t k = 0; k < set.Count && !named; ++k) {
+            // The names of every record of the set, one link per parent (the best name there).
+            links.clear();
+            for (size_t k = 0; k < set.Count; ++k) {
+                if (SeenBefore(set, k))
+                    continue;
                 uint32_t at = 0;
-                if (const uint8_t* rec = fetcher.Fetch(set, k, at))
-                    named = FindAnyName(RecordBytes(rec, kMftRecordSize), name);
+                if (const uint8_t* rec = fetcher.Fetch(set, k, at)) {
+                    FindLinkNames(RecordBytes(rec, kMftRecordSize), found);
+                    MergeLinks(links, found);
+                }
             }
-            if (!named || (folder && name.Name == ".")) {
+            if (IsExtensionRecord(inHand))
+                DropPosixLinks(links);
+            const bool named = !links.empty();
+            if (named && folder) {
+                // A folder has one name: the best of its links.
+                size_t best = 0;
+                for (size_t k = 1; k < links.size(); ++k)
+                    if (NameSpaceRank(links[k].NameSpace) < NameSpaceRank(links[best].NameSpace))
+                        best = k;
+                if (best != 0)
+                    std::swap(links[0], links[best]);
+                links.resize(1);
+            }
+            if (!named || (folder && links[0].Name == ".")) {
                 ++n;
                 continue;
             }
+            const FileNameInfo& name = links[0];
 
             if (folder) {
                 AddNtfsFolder(session, name.Name, n, name.ParentNumber, name.Created, name.Modified, 0,
@@ -250,12 +290,14 @@ int ReadNtfsVolume(MountSession& session, ProgressSink& sink, StopToken stop)
                 }
                 if (!sized)
                     size = 0;
-                AddNtfsFile(session, dataSector, name.Name, n, name.ParentNumber, name.Created, name.Modified,
-                            flags == kFileNotInUse ? 1 : 0, size);
-                ++lists.NtfsFileCount;
+                for (const FileNameInfo& link : links) {
+                    AddNtfsFile(session, dataSector, link.Name, n, link.ParentNumber, link.Created, link.Modified,
+                                flags == kFileNotInUse ? 1 : 0, size);
+                    ++lists.NtfsFileCount;
+                }
                 sink.Field(ProgressField::Value2, std::to_string(lists.NtfsFileCount));
             }
-            sink.Field(ProgressField::Value4, name.Name);
+            sink.Field(ProgressField::Value4, links[0].Name);
             ++n;
             progress.Show(100 * sectorsRead, total);
             status.assign("Reading Sector ").append(std::to_string(sectorsRead)).append(" Of ").append(totalText);

@@ -1,5 +1,9 @@
 #include "ntfs/ntfs_record.h"
 
+#include <array>
+
+#include "model/name_text.h"
+
 namespace vesker {
 
 namespace {
@@ -39,34 +43,119 @@ FixupResult ApplyFixups(uint8_t* buffer, size_t size)
     return torn ? FixupResult::Torn : FixupResult::Applied;
 }
 
-int FindFileName(RecordBytes record, uint8_t nameSpace, FileNameInfo& out)
+namespace {
+
+// Calls visit(value, nameSpace) for each unnamed file-name attribute whose value, name
+// included, lies inside the record; visit returns false to end the walk.
+template <typename Visit>
+void WalkFileNames(RecordBytes record, Visit&& visit)
 {
     const size_t limit = RecordLimit(record);
     const uint8_t* r = record.data();
-    int found = 0;
     WalkAttributes(record, [&](size_t attr) {
         if (Le32(r + attr) != kAttrFileName || !Fits(limit, attr, 0x16) || NameLength(r, attr) != 0)
             return true;
         const size_t value = attr + Le16(r + attr + 0x14);
-        if (value > kMftRecordSize - 1 || !Fits(limit, value, 0x42) || r[value + 0x41] != nameSpace)
+        if (value > kMftRecordSize - 1 || !Fits(limit, value, 0x42))
             return true;
-        const size_t chars = r[value + 0x40];
-        if (!Fits(limit, value + 0x42, 2 * chars))
+        if (!Fits(limit, value + 0x42, 2 * size_t {r[value + 0x40]}))
             return true;
-        out.Name.clear();
-        for (size_t i = 0; i < chars; ++i) {
-            const uint8_t low = r[value + 0x42 + 2 * i];
-            if (low == 0)
-                break; // names are held as zero-terminated 8-bit strings
-            out.Name.push_back(static_cast<char>(low));
-        }
-        out.ParentNumber = Le32(r + value);
-        out.Created = Le64(r + value + 0x08);
-        out.Modified = Le64(r + value + 0x18);
+        return visit(value, r[value + 0x41]);
+    });
+}
+
+void ReadFileName(const uint8_t* r, size_t value, FileNameInfo& out)
+{
+    out.Name.clear();
+    AppendUtf16LeAsUtf8(r + value + 0x42, r[value + 0x40], out.Name);
+    out.ParentNumber = Le32(r + value);
+    out.Created = Le64(r + value + 0x08);
+    out.Modified = Le64(r + value + 0x18);
+    out.NameSpace = r[value + 0x41];
+}
+
+} // namespace
+
+int FindFileName(RecordBytes record, uint8_t nameSpace, FileNameInfo& out)
+{
+    int found = 0;
+    WalkFileNames(record, [&](size_t value, uint8_t ns) {
+        if (ns != nameSpace)
+            return true;
+        ReadFileName(record.data(), value, out);
         found = 1;
         return false;
     });
     return found;
+}
+
+int NameSpaceRank(uint8_t nameSpace)
+{
+    switch (nameSpace) {
+    case kNamespaceWin32:
+    case kNamespaceWin32AndDos:
+        return 0;
+    case kNamespacePosix:
+        return 1;
+    case kNamespaceDos:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+int FindBestFileName(RecordBytes record, FileNameInfo& out)
+{
+    size_t best = 0;
+    int bestRank = -1;
+    WalkFileNames(record, [&](size_t value, uint8_t ns) {
+        const int rank = NameSpaceRank(ns);
+        if (rank >= 0 && (bestRank < 0 || rank < bestRank)) {
+            best = value;
+            bestRank = rank;
+        }
+        return bestRank != 0;
+    });
+    if (bestRank < 0)
+        return 0;
+    ReadFileName(record.data(), best, out);
+    return 1;
+}
+
+void DropPosixLinks(std::vector<FileNameInfo>& links)
+{
+    std::erase_if(links, [](const FileNameInfo& l) { return l.NameSpace == kNamespacePosix; });
+}
+
+size_t FindLinkNames(RecordBytes record, std::vector<FileNameInfo>& links)
+{
+    // A record holds a few dozen names at most, so a scan of the links so far stays small.
+    struct Link {
+        uint32_t parent;
+        size_t value;
+        int rank;
+    };
+    std::array<Link, kMftRecordSize / 0x42> found {};
+    size_t count = 0;
+    WalkFileNames(record, [&](size_t value, uint8_t ns) {
+        const int rank = NameSpaceRank(ns);
+        if (rank < 0)
+            return true;
+        const uint32_t parent = Le32(record.data() + value);
+        for (size_t k = 0; k < count; ++k)
+            if (found[k].parent == parent) {
+                if (rank < found[k].rank)
+                    found[k] = {parent, value, rank};
+                return true;
+            }
+        if (count < found.size())
+            found[count++] = {parent, value, rank};
+        return true;
+    });
+    links.resize(count);
+    for (size_t k = 0; k < count; ++k)
+        ReadFileName(record.data(), found[k].value, links[k]);
+    return count;
 }
 
 int FindDataSize(RecordBytes record, uint64_t& size)

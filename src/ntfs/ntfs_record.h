@@ -14,6 +14,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "volume/le_bytes.h"
 
@@ -86,15 +87,40 @@ void WalkAttributes(RecordBytes record, Visit&& visit)
 }
 
 struct FileNameInfo {
-    std::string Name;          // low byte of each UTF-16 unit, up to the first zero byte
+    std::string Name;          // UTF-8, every UTF-16 unit of the name's length
     uint32_t ParentNumber = 0; // low 32 bits of the parent's file reference
     uint64_t Created = 0;      // value offset 0x08
     uint64_t Modified = 0;     // value offset 0x18
+    uint8_t NameSpace = 0;     // value offset 0x41
 };
 
 // The first unnamed file-name attribute whose namespace byte equals nameSpace. 1 when found (out
 // filled; its Name buffer is reused between calls), else 0.
 int FindFileName(RecordBytes record, uint8_t nameSpace, FileNameInfo& out);
+
+// How a name's namespace ranks when a file's name is chosen, lower first: Win32 or Win32+DOS 0,
+// POSIX 1 (every name ntfs-3g and the Linux driver write), DOS 2; any other byte -1 (no name).
+int NameSpaceRank(uint8_t nameSpace);
+
+// The file's name: among its unnamed file-name attributes the first of the best rank. 1 when
+// found, else 0.
+int FindBestFileName(RecordBytes record, FileNameInfo& out);
+
+// Whether the record extends another one (its base file reference at 0x20 is set): its names
+// belong to its base record's file.
+inline bool IsExtensionRecord(RecordBytes record)
+{
+    return record.size() >= 0x24 && Le32(record.data() + 0x20) != 0;
+}
+
+// Drops the POSIX names of links. An extension record met on its own is named as before POSIX
+// names were read, so that the hard links it holds for its base file do not become empty files.
+void DropPosixLinks(std::vector<FileNameInfo>& links);
+
+// The file's links: for each parent record its names point at, the first name of the best rank
+// there (a Win32 name and its DOS twin share a parent and give one link), parents in the order
+// of their first name. links is refilled; returns its size.
+size_t FindLinkNames(RecordBytes record, std::vector<FileNameInfo>& links);
 
 // The size of the first unnamed $DATA attribute: the 64-bit real size when non-resident, the
 // 32-bit value length when resident. 1 when found, else 0.

@@ -4,6 +4,8 @@
 // checks read sysfs and mountinfo only; a missing or odd entry there means "not on the source".
 #include "recovery/safe_paths.h"
 
+#include "model/name_text.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -30,10 +32,12 @@ std::string SafeHostName(const std::string& diskName)
         return "_" + diskName;
     std::string out;
     out.reserve(diskName.size() + 8);
+    // Names are UTF-8 inside; one that is not (8-bit bytes from an older path) is Latin-1.
+    const bool utf8 = IsValidUtf8(diskName);
     for (unsigned char c : diskName) {
         if (c == '/' || c == 0) {
             out.push_back('_');
-        } else if (c < 0x80) {
+        } else if (c < 0x80 || utf8) {
             out.push_back(static_cast<char>(c));
         } else {
             out.push_back(static_cast<char>(0xC0 | (c >> 6)));

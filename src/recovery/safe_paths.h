@@ -8,8 +8,8 @@
 namespace vesker {
 
 // A disk name made harmless as one host path component: "/" and NUL become "_", an empty name
-// becomes "_", "." and ".." become "_." and "_..", and bytes 0x80 and above are taken as
-// Latin-1 and written as UTF-8. Every other byte is kept.
+// becomes "_", "." and ".." become "_." and "_..". A name that is valid UTF-8 keeps its other
+// bytes; in one that is not, bytes 0x80 and above are taken as Latin-1 and written as UTF-8.
 std::string SafeHostName(const std::string& diskName);
 
 // folder + exactly one "/" + name.

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "disk/sector_reader.h"
+#include "model/name_text.h"
 #include "ntfs/ntfs_record.h"
 #include "scan/identify.h"
 #include "scan/identify_internal.h"
@@ -307,13 +308,13 @@ void AssignMftNumbers(SweepSession& session, ProgressSink& sink)
         while (pos + 0x50 < size) {
             const uint8_t* e = block.data() + pos;
             const size_t chars = e[0x50];
-            // Only the low byte of each character is read; the block ends where one would not fit.
-            if (chars == 0 || pos + 0x52 + 2 * (chars - 1) >= size)
+            // The name is read as the records' names are (UTF-16 to UTF-8, its whole length), so
+            // that the two meet; the block ends where a name would not fit.
+            if (chars == 0 || pos + 0x52 + 2 * chars > size)
                 break;
             if (Le32(e + 0x48) & kDirectoryFlag) {
                 name.clear();
-                for (size_t i = 0; i < chars && e[0x52 + 2 * i] != 0; ++i)
-                    name.push_back(static_cast<char>(e[0x52 + 2 * i]));
+                AppendUtf16LeAsUtf8(e + 0x52, chars, name);
                 const uint32_t found = names.Find(Le64(e + 0x18), Le32(e + 0x10), name);
                 if (found != kNone)
                     r.SweepFolders[found].RecordNumber = Le32(e);

@@ -1,7 +1,8 @@
 // The NTFS sweep's handlers: MFT records and index blocks met in the range.
 //
 // A record is taken as 1,024 bytes with its fixups applied; only its own attributes are looked
-// at (attribute lists are not followed). An index block's size comes from its header (allocated
+// at (attribute lists are not followed). Names are chosen Win32 or Win32+DOS, then POSIX, then
+// DOS; a file is taken once per parent its names (hard links) point at. An index block's size comes from its header (allocated
 // size of the entries + 24) and is refused above 64 KiB; the first entry's position is read from
 // the block and must lie inside it, so a damaged header is passed over rather than followed
 // outside the buffer.
@@ -40,7 +41,7 @@ void OnMftRecordFound(SweepSession& session, uint32_t sector, const uint8_t* rec
 {
     // Reused from record to record: the sweep may meet millions of them.
     thread_local std::array<uint8_t, kMftRecordSize> record;
-    thread_local FileNameInfo name;
+    thread_local std::vector<FileNameInfo> links;
     if (recordBytes) {
         std::memcpy(record.data(), recordBytes, kMftRecordSize);
     } else {
@@ -50,13 +51,21 @@ void OnMftRecordFound(SweepSession& session, uint32_t sector, const uint8_t* rec
     // A torn record is taken as it is: the sweep looks for what is left, not for clean copies.
     ApplyFixups(record.data(), record.size());
     const RecordBytes bytes(record.data(), record.size());
-    if (!FindFileName(bytes, kNamespaceWin32, name) && !FindFileName(bytes, kNamespaceWin32AndDos, name) &&
-        !FindFileName(bytes, kNamespaceDos, name))
+    FindLinkNames(bytes, links);
+    if (IsExtensionRecord(bytes))
+        DropPosixLinks(links);
+    if (links.empty())
         return;
 
     SweepResults& r = session.Sweep;
     const uint8_t flags = record[0x16];
     if (flags == 3 || flags == 2) {
+        // A folder has one name: the best of its links.
+        const FileNameInfo* best = &links[0];
+        for (const FileNameInfo& l : links)
+            if (NameSpaceRank(l.NameSpace) < NameSpaceRank(best->NameSpace))
+                best = &l;
+        const FileNameInfo& name = *best;
         SweepFolderEntry f;
         f.Name = name.Name;
         f.RecordSector = sector;
@@ -75,19 +84,22 @@ void OnMftRecordFound(SweepSession& session, uint32_t sector, const uint8_t* rec
         r.SweepFolders.push_back(std::move(f));
         ++r.FolderFoundCount;
     } else if (flags == 1 || flags == 0) {
-        SweepFileEntry f;
-        f.Name = name.Name;
-        f.RecordSector = sector;
-        f.ParentNumber = name.ParentNumber;
-        f.RecordNumber = 0;
-        f.Created = name.Created;
-        f.Modified = name.Modified;
         uint64_t size = 0;
-        f.Size = FindDataSize(bytes, size) ? size : 0;
-        f.FsNumber = 0;
-        f.Deleted = flags == 0 ? 1 : 0;
-        r.SweepFiles.push_back(std::move(f));
-        ++r.FileFoundCount;
+        const uint64_t dataSize = FindDataSize(bytes, size) ? size : 0;
+        for (const FileNameInfo& name : links) {
+            SweepFileEntry f;
+            f.Name = name.Name;
+            f.RecordSector = sector;
+            f.ParentNumber = name.ParentNumber;
+            f.RecordNumber = 0;
+            f.Created = name.Created;
+            f.Modified = name.Modified;
+            f.Size = dataSize;
+            f.FsNumber = 0;
+            f.Deleted = flags == 0 ? 1 : 0;
+            r.SweepFiles.push_back(std::move(f));
+            ++r.FileFoundCount;
+        }
     }
 }
 

@@ -54,21 +54,19 @@ TEST_P(CliScanNtfs, JsonListsTheManifest)
     for (const auto& m : manifest.entries) {
         SCOPED_TRACE(m.path);
         const std::string path = ListedPath(m.path);
-        if (m.kind == "posix") {
-            EXPECT_FALSE(entries.count(path));
-            continue;
-        }
+        // A file whose only name is POSIX is listed as a file (it used to be left out).
+        const std::string kind = m.kind == "posix" ? "file" : m.kind;
         auto it = entries.find(path);
         ASSERT_NE(it, entries.end());
         const auto& e = it->second;
-        EXPECT_EQ(e["kind"], m.kind);
+        EXPECT_EQ(e["kind"], kind);
         EXPECT_EQ(e["name"], path.substr(path.rfind('/') + 1));
         if (path == "Dir0") {
             EXPECT_FALSE(e["deleted"].get<bool>());
             continue;
         }
         EXPECT_EQ(e["deleted"], m.deleted);
-        if (m.kind == "file") {
+        if (kind == "file") {
             EXPECT_EQ(e["size"], m.size);
         }
         EXPECT_TRUE(std::regex_match(e["modified"].get<std::string>(), time)) << e["modified"];

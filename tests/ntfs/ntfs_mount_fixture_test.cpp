@@ -68,10 +68,8 @@ TEST_P(NtfsFixtureMount, ListsEveryNamedRecordWithItsParentSizeAndState)
     const uint32_t reused = m.manifest.Find("Old")->record;
     for (const auto& e : m.manifest.entries) {
         SCOPED_TRACE(e.path);
-        if (e.kind == "posix") {
-            EXPECT_TRUE(m.FilesWithRecord(e.record).empty()); // a POSIX-only name gives no entry
-            continue;
-        }
+        // A file whose only name is POSIX ("posix") is listed like any other (it used to be left
+        // out).
         if (e.kind == "folder") {
             auto folders = m.FoldersWithRecord(e.record);
             if (e.record == reused) {

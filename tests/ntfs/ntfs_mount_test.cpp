@@ -202,10 +202,41 @@ TEST(NtfsMount, NamesByNamespaceAndTheRootRecord)
     std::vector<std::string> files;
     for (const auto& f : m->session.Ntfs.NtfsFileList)
         files.push_back(f.Name + "@" + std::to_string(f.RecordNumber));
-    EXPECT_EQ(files, (std::vector<std::string> {"$MFT@0", "Long name.txt@21", "DOSONLY.TXT@22"}));
+    // The POSIX-only name is listed (it used to be left out).
+    EXPECT_EQ(files, (std::vector<std::string> {"$MFT@0", "posix only@20", "Long name.txt@21", "DOSONLY.TXT@22"}));
     ASSERT_EQ(m->session.Ntfs.NtfsFolderList.size(), 1u);
     EXPECT_EQ(m->session.Ntfs.NtfsFolderList[0].Name, "TOP");
     EXPECT_EQ(m->TopLevel(), (std::vector<std::string> {"TOP"}));
+}
+
+// A hard link is a name with another parent: the file is listed in each folder, with the same
+// data. An extension record's POSIX names are its base file's links, not a file of its own.
+TEST(NtfsMount, HardLinksAreListedUnderEachParent)
+{
+    HandMadeVolume v = SmallVolume();
+    RecordBuilder folder(3);
+    folder.FileName(5, 0, u"\u0424\u043e\u0442\u043e");
+    v.PutRecord(30, folder);
+    RecordBuilder linked;
+    linked.FileName(5, 0, u"caf\u00e9.txt").FileName(30, 0, u"\u65e5\u672c.txt").FileName(5, 2, "CAFE~1.TXT")
+        .ResidentData(12);
+    v.PutRecord(31, linked);
+    RecordBuilder extension;
+    extension.FileName(5, 0, "link in an extension").FileName(30, 1, "win32 in an extension");
+    extension.Put32(0x20, 31);
+    v.PutRecord(32, extension);
+    auto m = v.Mount();
+
+    std::vector<std::string> files;
+    for (const auto& f : m->session.Ntfs.NtfsFileList)
+        files.push_back(f.Name + "@" + std::to_string(f.RecordNumber) + "/" + std::to_string(f.ParentNumber) + ":" +
+                        std::to_string(f.Size) + "," + std::to_string(f.DataRecordSector == v.SectorOf(31)));
+    EXPECT_EQ(files, (std::vector<std::string> {"$MFT@0/5:65536,0", "caf\xc3\xa9.txt@31/5:12,1",
+                                                "\xe6\x97\xa5\xe6\x9c\xac.txt@31/30:12,1",
+                                                "win32 in an extension@32/30:0,0"}));
+    EXPECT_EQ(m->session.Ntfs.NtfsFileCount, 4u);
+    ASSERT_EQ(m->session.Ntfs.NtfsFolderList.size(), 1u);
+    EXPECT_EQ(m->session.Ntfs.NtfsFolderList[0].Name, "\xd0\xa4\xd0\xbe\xd1\x82\xd0\xbe");
 }
 
 // ---- lost folders ----

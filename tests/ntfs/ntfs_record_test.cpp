@@ -6,6 +6,7 @@
 #include <random>
 
 #include <gtest/gtest.h>
+#include <tuple>
 
 #include "ntfs/record_builder.h"
 
@@ -121,13 +122,12 @@ TEST(FindFileName, ReturnsNameParentAndTimes)
 struct NamespaceCase {
     const char* name;
     std::vector<std::pair<uint8_t, std::string>> names; // in record order
-    // Result of asking 1, then 3, then 2, as the mounts do; "" when none is found.
-    std::string expected;
+    std::string expected; // FindBestFileName's choice; "" when none is found
 };
 
 class FileNameNamespaces : public ::testing::TestWithParam<NamespaceCase> {};
 
-TEST_P(FileNameNamespaces, Win32ThenBothThenDos)
+TEST_P(FileNameNamespaces, Win32OrBothThenPosixThenDos)
 {
     RecordBuilder b;
     for (auto& [ns, n] : GetParam().names)
@@ -135,24 +135,97 @@ TEST_P(FileNameNamespaces, Win32ThenBothThenDos)
     b.End();
     FileNameInfo info;
     std::string got;
-    for (uint8_t ns : {1, 3, 2})
-        if (FindFileName(b.Bytes(), ns, info)) {
-            got = info.Name;
-            break;
-        }
+    if (FindBestFileName(b.Bytes(), info))
+        got = info.Name;
     EXPECT_EQ(got, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, FileNameNamespaces,
-                         ::testing::Values(NamespaceCase {"win32_and_dos_pair_gives_win32",
-                                                          {{2, "LONGFI~1.TXT"}, {1, "Long file name.txt"}},
-                                                          "Long file name.txt"},
-                                           NamespaceCase {"short_name_in_both", {{3, "A.TXT"}}, "A.TXT"},
-                                           NamespaceCase {
-                                               "dos_only_found_by_asking_2", {{2, "DOSONLY.TXT"}}, "DOSONLY.TXT"},
-                                           NamespaceCase {"posix_only_is_never_taken", {{0, "posix:name"}}, ""},
-                                           NamespaceCase {"both_before_dos", {{2, "X~1"}, {3, "XY"}}, "XY"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// A POSIX-only name used to be passed over (the file was not listed); it is a name like another.
+INSTANTIATE_TEST_SUITE_P(
+    Records, FileNameNamespaces,
+    ::testing::Values(
+        NamespaceCase {"win32_and_dos_pair_gives_win32", {{2, "LONGFI~1.TXT"}, {1, "Long file name.txt"}},
+                       "Long file name.txt"},
+        NamespaceCase {"short_name_in_both", {{3, "A.TXT"}}, "A.TXT"},
+        NamespaceCase {"dos_only", {{2, "DOSONLY.TXT"}}, "DOSONLY.TXT"},
+        NamespaceCase {"posix_only_is_taken", {{0, "posix:name"}}, "posix:name"},
+        NamespaceCase {"posix_before_dos", {{2, "POSIX~1"}, {0, "posix name"}}, "posix name"},
+        NamespaceCase {"win32_before_posix", {{0, "posix link"}, {1, "Win32 name"}}, "Win32 name"},
+        NamespaceCase {"both_before_posix", {{0, "posix link"}, {3, "BOTH"}}, "BOTH"},
+        NamespaceCase {"first_of_the_best_rank", {{0, "first"}, {0, "second"}}, "first"},
+        NamespaceCase {"unknown_namespace_is_no_name", {{4, "four"}, {0xFF, "ff"}}, ""},
+        NamespaceCase {"both_before_dos", {{2, "X~1"}, {3, "XY"}}, "XY"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct Utf16Case {
+    const char* name;
+    std::u16string units;
+    std::string utf8;
+};
+
+class FileNameUtf16 : public ::testing::TestWithParam<Utf16Case> {};
+
+TEST_P(FileNameUtf16, DecodedToUtf8AtItsWholeLength)
+{
+    RecordBuilder b;
+    b.FileName(5, 0, GetParam().units).End();
+    FileNameInfo info;
+    ASSERT_EQ(FindFileName(b.Bytes(), 0, info), 1);
+    EXPECT_EQ(info.Name, GetParam().utf8);
+    EXPECT_EQ(info.NameSpace, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, FileNameUtf16,
+    ::testing::Values(
+        Utf16Case {"latin", u"caf\u00e9 Stra\u00dfe.txt", "caf\xc3\xa9 Stra\xc3\x9f" "e.txt"},
+        Utf16Case {"cyrillic", u"\u0424\u043e\u0442\u043e", "\xd0\xa4\xd0\xbe\xd1\x82\xd0\xbe"},
+        Utf16Case {"cjk", u"\u65e5\u672c\u8a9e.txt", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.txt"},
+        // Characters whose low byte is zero used to cut the name there.
+        Utf16Case {"zero_low_bytes", u"a\u0100\u4e00b", "a\xc4\x80\xe4\xb8\x80" "b"},
+        Utf16Case {"surrogate_pair", u"\xd83c\xdf89.txt", "\xf0\x9f\x8e\x89.txt"},
+        Utf16Case {"lone_high_at_the_end", u"x\xd83c", "x\xef\xbf\xbd"},
+        Utf16Case {"high_before_a_letter", u"\xd83cx", "\xef\xbf\xbdx"},
+        Utf16Case {"lone_low", u"\xdf89x", "\xef\xbf\xbdx"},
+        Utf16Case {"pair_reversed", u"\xdf89\xd83c", "\xef\xbf\xbd\xef\xbf\xbd"},
+        Utf16Case {"zero_unit_is_kept", std::u16string(u"a\0b", 3), std::string("a\0b", 3)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct LinkCase {
+    const char* name;
+    std::vector<std::tuple<uint32_t, uint8_t, std::string>> names; // parent, namespace, name
+    std::vector<std::string> expected;                              // "name@parent", in order
+};
+
+class FileNameLinks : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(FileNameLinks, OneLinkPerParentWithItsBestName)
+{
+    RecordBuilder b;
+    for (auto& [parent, ns, n] : GetParam().names)
+        b.FileName(parent, ns, n);
+    b.End();
+    std::vector<FileNameInfo> links(3); // refilled, not appended to
+    EXPECT_EQ(FindLinkNames(b.Bytes(), links), GetParam().expected.size());
+    std::vector<std::string> got;
+    for (const auto& l : links)
+        got.push_back(l.Name + "@" + std::to_string(l.ParentNumber));
+    EXPECT_EQ(got, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, FileNameLinks,
+    ::testing::Values(LinkCase {"no_name", {}, {}},
+                      LinkCase {"win32_with_its_dos_twin", {{5, 2, "LONG~1"}, {5, 1, "Long"}}, {"Long@5"}},
+                      LinkCase {"posix_links_in_two_folders", {{5, 0, "a"}, {40, 0, "b"}}, {"a@5", "b@40"}},
+                      LinkCase {"windows_link_and_posix_link",
+                                {{40, 1, "Win"}, {40, 2, "WIN~1"}, {5, 0, "posix"}},
+                                {"Win@40", "posix@5"}},
+                      LinkCase {"better_name_later_in_the_same_folder",
+                                {{5, 0, "posix"}, {9, 2, "D~1"}, {5, 3, "BOTH"}, {9, 0, "p9"}},
+                                {"BOTH@5", "p9@9"}},
+                      LinkCase {"unknown_namespace_ignored", {{5, 7, "seven"}, {6, 0, "six"}}, {"six@6"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FindFileName, NamedFileNameAttributeIsPassedOver)
 {
@@ -164,13 +237,15 @@ TEST(FindFileName, NamedFileNameAttributeIsPassedOver)
     EXPECT_EQ(info.ParentNumber, 9u);
 }
 
-TEST(FindFileName, NameStopsAtAZeroLowByte)
+// A zero low byte used to end the name; the name is now read to its length (the case table
+// above gives the decoded characters).
+TEST(FindFileName, NameIsNotCutAtAZeroLowByte)
 {
     RecordBuilder b;
     b.FileName(5, 1, std::string("ab\0cd", 5)).End();
     FileNameInfo info;
     ASSERT_EQ(FindFileName(b.Bytes(), 1, info), 1);
-    EXPECT_EQ(info.Name, "ab");
+    EXPECT_EQ(info.Name, std::string("ab\0cd", 5));
 }
 
 TEST(FindFileName, NameRunningPastTheRecordIsNotTaken)

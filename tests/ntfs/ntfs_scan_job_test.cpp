@@ -82,7 +82,7 @@ TEST(NtfsScanJob, MountsAndListsTheRoot)
     const auto names = FirstColumn(s);
     for (const char* n : {"Docs", "Empty", "links", "Trash", "Dir0", "big.bin", "reuse.txt", "gone.txt", "$MFT"})
         EXPECT_TRUE(Has(names, n)) << n;
-    EXPECT_FALSE(Has(names, "posix_only.txt"));
+    EXPECT_TRUE(Has(names, "posix_only.txt")); // a POSIX-only name is listed (it used to be left out)
     EXPECT_FALSE(Has(names, "readme.txt")); // inside Docs
     EXPECT_EQ(p.session.StopRequested.load(), 0);
     EXPECT_FALSE(s.Control(kIdStop).visible);

@@ -37,6 +37,22 @@ public:
         return Resident(0x30, v, attrName);
     }
 
+    // A file name given as UTF-16 units, written as they are (surrogates and zero units too).
+    RecordBuilder& FileName(uint32_t parent, uint8_t nameSpace, const std::u16string& name, uint64_t created = 0,
+                            uint64_t modified = 0)
+    {
+        std::vector<uint8_t> v(0x42 + 2 * name.size(), 0);
+        PutIn(v, 0x00, parent, 4);
+        PutIn(v, 0x06, 1, 2);
+        PutIn(v, 0x08, created, 8);
+        PutIn(v, 0x18, modified, 8);
+        v[0x40] = static_cast<uint8_t>(name.size());
+        v[0x41] = nameSpace;
+        for (size_t i = 0; i < name.size(); ++i)
+            PutIn(v, 0x42 + 2 * i, name[i], 2);
+        return Resident(0x30, v, "");
+    }
+
     RecordBuilder& ResidentData(uint32_t size, const std::string& attrName = "")
     {
         return Resident(0x80, std::vector<uint8_t>(size, 0x61), attrName);
