@@ -1,5 +1,6 @@
 // MBR/EBR reader. Reads the MBR's four entries, then the chain of EBRs of the last extended
-// entry (two slots each: a data entry relative to the EBR, a link relative to the extended base).
+// entry (data entries in slots 0-1 relative to the EBR; the link, relative to the extended base,
+// in whichever slot holds the first extended-type entry).
 // Every candidate's first sector is classified by the file-system strings of its boot sector,
 // which win over the type byte. Damaged input: the signature test accepts either byte; a
 // failed read leaves a cleared buffer; EBR sectors already visited, and the table's own sector,
@@ -29,7 +30,7 @@ using Sector = std::array<uint8_t, 512>;
 
 bool IsExtendedType(uint8_t type)
 {
-    return type == 0x05 || type == 0x0F;
+    return type == 0x05 || type == 0x0F || type == 0x85;
 }
 
 struct TableReader {
@@ -145,23 +146,28 @@ int ReadTable(VolumeSession& session, uint32_t tableSector, int* beyond)
             break; // the chain links back to an EBR already read
         Sector ebr {};
         ReadSectors(session, ebrLba, 1, ebr.data());
-        for (int k = 0; k < 2; ++k) {
+        // Data entries stand in slots 0-1; the link to the next EBR is the first extended-type
+        // entry of any of the four slots, as some tools write it after empty ones.
+        for (int k = 0; k < 4; ++k) {
             const uint8_t* e = ebr.data() + 446 + 16 * k;
             const uint8_t type = e[4];
             if (type == 0)
                 continue;
             const uint32_t rel = Le32(e + 8);
-            boot.fill(0);
-            if (!IsExtendedType(type))
-                ReadSectors(session, ebrLba + rel, 1, boot.data());
-            const FsTypeCode fs = ClassifyPartition(type, boot.data(), true);
-            if (fs != 0) {
-                if (!r.AddRow(ebrLba + rel, Le32(e + 12), fs))
-                    return session.PartitionCount;
-            } else if (IsExtendedType(type)) {
-                next = true;
-                offset = rel;
+            if (IsExtendedType(type)) {
+                if (!next) {
+                    next = true;
+                    offset = rel;
+                }
+                continue;
             }
+            if (k >= 2)
+                continue;
+            boot.fill(0);
+            ReadSectors(session, ebrLba + rel, 1, boot.data());
+            const FsTypeCode fs = ClassifyPartition(type, boot.data(), true);
+            if (fs != 0 && !r.AddRow(ebrLba + rel, Le32(e + 12), fs))
+                return session.PartitionCount;
         }
     }
     return session.PartitionCount;

@@ -198,6 +198,39 @@ TEST(PartitionTable, LinkInSlotZeroIsFollowedAndSlotsTwoAndThreeIgnored)
                                {"Partition 4 - FAT16", 92160, 8192, kFsFat16}});
 }
 
+// The link to the next EBR is taken from whichever slot holds the first extended-type entry
+// (0x05, 0x0F or 0x85); an extended-type entry in a later slot is not followed.
+TEST(PartitionTable, LinkInAnySlotOfAnyExtendedTypeIsFollowed)
+{
+    struct Case {
+        int slot;
+        uint8_t type;
+    };
+    for (const Case c : {Case {2, 0x05}, Case {3, 0x0F}, Case {2, 0x85}, Case {1, 0x85}}) {
+        std::string bytes = test::ReadWholeFile(test::FixturePath("pt_basic.img"));
+        const uint32_t base = 79872;
+        char* ebr = bytes.data() + base * 512 + 446;
+        char link[16];
+        std::copy(ebr + 16, ebr + 32, link);
+        std::fill(ebr + 16, ebr + 64, '\0');
+        std::copy(link, link + 16, ebr + 16 * c.slot);
+        ebr[16 * c.slot + 4] = static_cast<char>(c.type);
+        if (c.slot == 2) {
+            // A second link after the first names a sector holding no EBR: it is not taken.
+            std::copy(link, link + 16, ebr + 48);
+            const uint32_t nowhere = 1;
+            std::memcpy(ebr + 48 + 8, &nowhere, 4);
+        }
+        TableFixture f(bytes);
+        ReadPartitionTables(f.session, f.surface, f.root);
+        test::ExpectPartitionRows(f.Rows(),
+                                  {{"Partition 1 - FAT16", 2048, 8192, kFsFat16},
+                                   {"Partition 2 - FAT32", 10240, 69632, kFsFat32},
+                                   {"Partition 3 - NTFS", 81920, 8192, kFsNtfs},
+                                   {"Partition 4 - FAT16", 92160, 8192, kFsFat16}});
+    }
+}
+
 TEST(PartitionTable, FailedReadOfAFirstSectorLeavesTheTypeByte)
 {
     std::string bytes = test::ReadWholeFile(test::FixturePath("pt_strings.img"));
