@@ -39,7 +39,7 @@ EngineError ScanSelectedVolume(MountSession& session, ProgressSink& progress, St
             return {ErrorKind::BadInput, stop.Requested() ? kAborted : kNotPossible};
     }
     const FsTypeCode fs = session.Volume.FsType;
-    if (fs == kFsFat16 || fs == kFsFat32) {
+    if (IsFatFamily(fs)) {
         ReadFatVolume(session, progress, stop);
     } else if (fs == kFsNtfs) {
         EmptyNtfsLists(session);
