@@ -15,6 +15,7 @@ namespace vesker::cli {
 struct GlobalOptions {
     bool json = false;
     bool progress = false;
+    FatZone fatZone; // --fat-timezone
 };
 
 // Names read from a disk are 8-bit strings; bytes 0x80 and above are shown as Latin-1.

@@ -231,6 +231,8 @@ int ReadNtfsVolume(MountSession& session, ProgressSink& sink, StopToken stop)
                 ++n;
                 continue;
             }
+            // The file's own times stand in the base record, beside the names' copies.
+            FindEntryTimes(inHand, name.Created, name.Modified);
 
             if (folder) {
                 AddNtfsFolder(session, name.Name, n, name.ParentNumber, name.Created, name.Modified, 0,

@@ -54,6 +54,8 @@ void OnMftRecordFound(SweepSession& session, uint32_t sector, const uint8_t* rec
         !FindFileName(bytes, kNamespaceDos, name))
         return;
 
+    FindEntryTimes(bytes, name.Created, name.Modified);
+
     SweepResults& r = session.Sweep;
     const uint8_t flags = record[0x16];
     if (flags == 3 || flags == 2) {
