@@ -12,6 +12,16 @@ int RunCli(int argc, char** argv)
     int rc = 0;
     app.add_flag("--json", opts.json, "Print one JSON document on stdout");
     app.add_flag("--progress", opts.progress, "Show progress on stderr even when it is not a terminal");
+    app.add_option_function<std::string>(
+           "--fat-timezone",
+           [&opts](const std::string& text) {
+               if (!ParseFatZone(text, opts.fatZone))
+                   throw CLI::ValidationError("--fat-timezone", "an offset from UTC is needed: +01:00, -05:30 or UTC");
+           },
+           "The zone FAT times were written in, as an offset from UTC (+01:00, -05:30, UTC); JSON then gives it "
+           "with each FAT time, and recovered files get their times in it (default: none in JSON, the "
+           "machine's zone for recovered files)")
+        ->type_name("OFFSET");
     app.require_subcommand(1);
     app.fallthrough(); // --json and --progress also after the subcommand
     RegisterDrivesCommand(app, opts, rc);

@@ -16,6 +16,7 @@ namespace vesker::cli {
 struct GlobalOptions {
     bool json = false;
     bool progress = false;
+    FatZone fatZone; // --fat-timezone
 };
 
 // Text for the terminal and JSON: kept when it is valid UTF-8 (names are UTF-8 inside); a

@@ -60,6 +60,7 @@ void RegisterScanCommand(CLI::App& app, GlobalOptions& opts, int& rc)
             return;
         }
         EngineSession session;
+        session.FatTimeZone = opts.fatZone;
         if (!OpenDriveOrReport(session, args->drive)) {
             rc = 1;
             return;

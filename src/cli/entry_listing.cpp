@@ -8,6 +8,7 @@
 #include "tools/file_filters.h"
 #include "cli/cli_common.h"
 #include "model/entry_lists.h"
+#include "model/entry_times.h"
 #include "views/explorer_list.h"
 #include "volume/boot_sector.h"
 
@@ -26,6 +27,26 @@ void Row(VolumeEntry& e, const std::string& rawName, bool folder, const std::str
         e.path += e.name;
     }
     e.folder = folder;
+}
+
+// The table shows the window's texts; JSON the ISO forms.
+template <typename FatEntry>
+void FatTimes(VolumeEntry& e, const FatEntry& f, const FatZone& zone)
+{
+    const std::optional<CivilTime> created = FatCreated(f);
+    const std::optional<CivilTime> modified = FatModified(f);
+    e.created = FatTimeText(created);
+    e.modified = FatTimeText(modified);
+    e.createdIso = FatTimeIso(created, zone);
+    e.modifiedIso = FatTimeIso(modified, zone);
+}
+
+void NtfsTimes(VolumeEntry& e, uint64_t created, uint64_t modified)
+{
+    e.created = FileTimeText(created);
+    e.modified = FileTimeText(modified);
+    e.createdIso = FileTimeIso(created);
+    e.modifiedIso = FileTimeIso(modified);
 }
 
 // Walks folders depth first from the root key with an explicit stack; each folder entry is
@@ -87,8 +108,7 @@ void ListFat(const EngineSession& s, Sink&& sink)
             Row(e, f.Name, true, parentPath);
             e.size = 0;
             e.deleted = f.Deleted != 0;
-            e.created = FormatFatDate(f.WriteDate);
-            e.modified = FormatFatDate(f.AccessDate);
+            FatTimes(e, f, s.FatTimeZone);
             // The folder's first cluster: the same whichever road mounted the volume.
             e.id = f.FirstCluster;
             sink(e);
@@ -106,8 +126,7 @@ void ListFat(const EngineSession& s, Sink&& sink)
                 Row(e, f.Name, false, path);
                 e.size = f.Size;
                 e.deleted = f.Deleted != 0;
-                e.created = FormatFatDate(f.WriteDate);
-                e.modified = FormatFatDate(f.AccessDate);
+                FatTimes(e, f, s.FatTimeZone);
                 e.id = f.FileNumber;
                 sink(e);
             }
@@ -135,8 +154,7 @@ void NtfsFiles(const EngineSession& s, const std::vector<File>& list, VolumeEntr
         Row(e, f.Name, false, path);
         e.size = f.Size;
         e.deleted = f.Deleted != 0;
-        e.created = FormatFileTime(f.Created);
-        e.modified = FormatFileTime(f.Modified);
+        NtfsTimes(e, f.Created, f.Modified);
         // The MFT record number, as other NTFS tools name a file.
         e.id = f.RecordNumber;
         sink(e);
@@ -173,8 +191,7 @@ void ListNtfs(const EngineSession& s, Sink&& sink)
             Row(e, f.Name, true, parentPath);
             e.size = 0;
             e.deleted = f.Deleted != 0;
-            e.created = FormatFileTime(f.Created);
-            e.modified = FormatFileTime(f.Modified);
+            NtfsTimes(e, f.Created, f.Modified);
             e.id = f.RecordNumber;
             sink(e);
             return e.path;
@@ -223,6 +240,19 @@ void AppendJsonString(std::string& out, const std::string& s)
         }
     }
     out += '"';
+}
+
+void AppendJsonTime(std::string& out, const std::string& iso)
+{
+    if (iso.empty())
+        out += "null";
+    else
+        AppendJsonString(out, iso);
+}
+
+nlohmann::json JsonTime(const std::string& iso)
+{
+    return iso.empty() ? nlohmann::json(nullptr) : nlohmann::json(iso);
 }
 
 void AppendNumber(std::string& out, uint64_t v)
@@ -276,13 +306,13 @@ void WriteVolumeJson(std::FILE* out, const EngineSession& session)
     ForEachVolumeEntry(session, [&](const VolumeEntry& e) {
         chunk += first ? "\n    {\n      \"created\": " : ",\n    {\n      \"created\": ";
         first = false;
-        AppendJsonString(chunk, e.created);
+        AppendJsonTime(chunk, e.createdIso);
         chunk +=
             e.deleted ? ",\n      \"deleted\": true,\n      \"id\": " : ",\n      \"deleted\": false,\n      \"id\": ";
         AppendNumber(chunk, e.id);
         chunk += e.folder ? ",\n      \"kind\": \"folder\",\n      \"modified\": "
                           : ",\n      \"kind\": \"file\",\n      \"modified\": ";
-        AppendJsonString(chunk, e.modified);
+        AppendJsonTime(chunk, e.modifiedIso);
         chunk += ",\n      \"name\": ";
         AppendJsonString(chunk, e.name);
         chunk += ",\n      \"path\": ";
@@ -328,8 +358,8 @@ nlohmann::json VolumeJson(const EngineSession& session, const std::vector<Volume
                         {"kind", e.folder ? "folder" : "file"},
                         {"size", e.size},
                         {"deleted", e.deleted},
-                        {"created", e.created},
-                        {"modified", e.modified},
+                        {"created", JsonTime(e.createdIso)},
+                        {"modified", JsonTime(e.modifiedIso)},
                         {"id", e.id}});
     return {{"volume", volume},
             {"folders", ntfs ? session.Ntfs.NtfsFolderCount : session.Fat.FatFolderCount},

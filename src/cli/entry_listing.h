@@ -22,6 +22,8 @@ struct VolumeEntry {
     bool deleted = false;
     std::string created;  // the explorer's Created column
     std::string modified; // the explorer's Modified column
+    std::string createdIso;  // ISO 8601; "" when absent (null in JSON)
+    std::string modifiedIso; // ISO 8601; "" when absent (null in JSON)
     uint64_t id = 0;      // the explorer's ID column
 };
 

@@ -251,6 +251,7 @@ void ParseDirectoryBlock(MountSession& session, const uint8_t* block, uint32_t p
                 continue;
             }
             AddFatFile(session, d.name, d.firstCluster, parentCluster, d.writeDate, d.accessDate, d.size, d.deleted);
+            StampFatTimes(f.FatFileList.back(), d);
             ++f.FatFileCount;
         }
     }

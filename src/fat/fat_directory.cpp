@@ -156,6 +156,10 @@ EntryDecode DecodeDirectoryEntry(const uint8_t* sector, int slot, bool fat32, ui
         return EntryDecode::Skip;
     out.writeDate = Le16(e, 24);
     out.accessDate = Le16(e, 18);
+    out.createTenths = e[13];
+    out.createTime = Le16(e, 14);
+    out.createDate = Le16(e, 16);
+    out.writeTime = Le16(e, 22);
     out.directory = (e[11] & 0x10) != 0;
     return EntryDecode::Entry;
 }
@@ -177,10 +181,12 @@ void ParseDirectorySector(MountSession& session, ProgressSink& progress, const u
             continue;
         FatLists& f = session.Fat;
         if (d.directory) {
-            AddFatFolder(session, d.name, d.firstCluster, parentCluster, d.writeDate, d.accessDate, 0, d.deleted);
+            if (AddFatFolder(session, d.name, d.firstCluster, parentCluster, d.writeDate, d.accessDate, 0, d.deleted))
+                StampFatTimes(f.FatFolderList.back(), d);
             progress.Field(ProgressField::Value1, std::to_string(f.FatFolderCount));
         } else {
             AddFatFile(session, d.name, d.firstCluster, parentCluster, d.writeDate, d.accessDate, d.size, d.deleted);
+            StampFatTimes(f.FatFileList.back(), d);
             ++f.FatFileCount;
             progress.Field(ProgressField::Value2, std::to_string(f.FatFileCount));
         }

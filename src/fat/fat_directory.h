@@ -35,10 +35,27 @@ struct DirectoryEntry {
     uint32_t size = 0;
     uint16_t writeDate = 0;  // offset 24
     uint16_t accessDate = 0; // offset 18
+    uint8_t createTenths = 0; // offset 13
+    uint16_t createTime = 0;  // offset 14
+    uint16_t createDate = 0;  // offset 16
+    uint16_t writeTime = 0;   // offset 22
     uint32_t deleted = 0;
     bool directory = false;
     std::string scratch;
 };
+
+// Gives a listed entry the creation and last-write times of its directory entry.
+template <typename FatEntry>
+void StampFatTimes(FatEntry& e, const DirectoryEntry& d)
+{
+    e.CreateTenths = d.createTenths;
+    e.CreateTime = d.createTime;
+    e.CreateDate = d.createDate;
+    e.WriteTime = d.writeTime;
+    e.WriteDate = d.writeDate;
+    e.AccessDate = d.accessDate;
+    e.TimesKnown = true;
+}
 
 enum class EntryDecode { End, Skip, Entry };
 

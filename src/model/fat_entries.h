@@ -20,6 +20,12 @@ struct FatFolderEntry {
     ::vesker::TreeItem TreeItem = 0;
     uint32_t Deleted = 0;
     uint16_t Spare = 0;
+    // Read from the directory entry; a snapshot does not keep them (TimesKnown stays false).
+    uint8_t CreateTenths = 0; // offset 13, 10 ms units
+    uint16_t CreateTime = 0;  // offset 14
+    uint16_t CreateDate = 0;  // offset 16
+    uint16_t WriteTime = 0;   // offset 22
+    bool TimesKnown = false;
 };
 
 struct FatFileEntry {
@@ -31,6 +37,12 @@ struct FatFileEntry {
     uint32_t Size = 0;
     uint32_t Deleted = 0;
     uint32_t FileNumber = 0;
+    // Read from the directory entry; a snapshot does not keep them (TimesKnown stays false).
+    uint8_t CreateTenths = 0; // offset 13, 10 ms units
+    uint16_t CreateTime = 0;  // offset 14
+    uint16_t CreateDate = 0;  // offset 16
+    uint16_t WriteTime = 0;   // offset 22
+    bool TimesKnown = false;
 };
 
 struct FatLists {

@@ -158,6 +158,34 @@ size_t FindLinkNames(RecordBytes record, std::vector<FileNameInfo>& links)
     return count;
 }
 
+int FindEntryTimes(RecordBytes record, uint64_t& created, uint64_t& modified)
+{
+    const size_t limit = RecordLimit(record);
+    const uint8_t* r = record.data();
+    // Only resident attributes hold these values; the first of each type is the one that counts.
+    auto valueOf = [&](uint32_t type, size_t base, size_t& value) {
+        bool found = false;
+        WalkAttributes(record, [&](size_t attr) {
+            if (Le32(r + attr) != type || !Fits(limit, attr, 0x16) || r[attr + 0x08] != 0)
+                return true;
+            const size_t v = attr + Le16(r + attr + 0x14);
+            if (!Fits(limit, v, base + 0x10))
+                return true;
+            value = v + base;
+            found = true;
+            return false;
+        });
+        return found;
+    };
+    size_t value = 0;
+    if (valueOf(kAttrStandardInformation, 0x00, value) || valueOf(kAttrFileName, 0x08, value)) {
+        created = Le64(r + value);
+        modified = Le64(r + value + 0x08);
+        return 1;
+    }
+    return 0;
+}
+
 int FindDataSize(RecordBytes record, uint64_t& size)
 {
     const size_t limit = RecordLimit(record);

@@ -122,6 +122,11 @@ void DropPosixLinks(std::vector<FileNameInfo>& links);
 // of their first name. links is refilled; returns its size.
 size_t FindLinkNames(RecordBytes record, std::vector<FileNameInfo>& links);
 
+// The file's creation and modification times: from $STANDARD_INFORMATION (value offsets 0x00
+// and 0x08), else from the first file-name attribute (value offsets 0x08 and 0x10). 1 when
+// either was found (created and modified set), else 0 (both left as they were).
+int FindEntryTimes(RecordBytes record, uint64_t& created, uint64_t& modified);
+
 // The size of the first unnamed $DATA attribute: the 64-bit real size when non-resident, the
 // 32-bit value length when resident. 1 when found, else 0.
 int FindDataSize(RecordBytes record, uint64_t& size);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "disk/sector_reader.h"
@@ -88,12 +89,23 @@ bool OutputFile::Write(const void* data, size_t len)
     return true;
 }
 
+void OutputFile::SetTimes(std::optional<timespec> modified, std::optional<timespec> accessed)
+{
+    modified_ = modified;
+    accessed_ = accessed ? accessed : modified;
+}
+
 bool OutputFile::Close()
 {
     if (fd_ < 0)
         return !failed_;
     if (!buffer_.empty())
         Flush();
+    if (modified_) {
+        // A host that cannot take the times keeps the file as written: its bytes are what count.
+        const timespec times[2] = {*accessed_, *modified_};
+        ::futimens(fd_, times);
+    }
     if (::close(fd_) != 0)
         failed_ = true;
     fd_ = -1;
@@ -123,6 +135,7 @@ bool CreateRequestOutput(EngineSession& session, RecoveryQuestions& questions, c
                                               : CreateOutputFile(-1, path, false);
     if (fd >= 0) {
         out.Attach(fd);
+        out.SetTimes(request.Modified, request.Accessed);
         return true;
     }
     if (!questions.Continue("Error creating file : " + path + ".  Continue Recovery ? "))

@@ -23,6 +23,8 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     // False once any write failed (the file is then incomplete).
     bool Write(const void* data, size_t len);
+    // Times given to the file when it is closed, after its last byte (absent: left alone).
+    void SetTimes(std::optional<timespec> modified, std::optional<timespec> accessed);
     bool Close();
     bool Failed() const { return failed_; }
 
@@ -31,6 +33,8 @@ private:
     int fd_ = -1;
     bool failed_ = false;
     std::vector<char> buffer_;
+    std::optional<timespec> modified_;
+    std::optional<timespec> accessed_;
 };
 
 // The host name and path of a request's output: the disk's name made safe, then, in Recover

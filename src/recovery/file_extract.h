@@ -2,6 +2,8 @@
 // and the Saving dialog's texts and bar that they update in Recover mode.
 #pragma once
 #include <cstdint>
+#include <ctime>
+#include <optional>
 #include <string>
 
 namespace vesker {
@@ -23,6 +25,9 @@ struct FileExtractRequest {
     // When not negative: DestinationFolder opened without following links; the output file is
     // made inside it by name, so nothing from the disk can redirect the write.
     int DestinationFd = -1;
+    // The volume's times for the output file, set when it is closed; absent: left as written.
+    std::optional<timespec> Modified;
+    std::optional<timespec> Accessed; // absent: the modification time
 };
 
 enum class ExtractOutcome {

@@ -433,6 +433,8 @@ RecoverySummary RunRecovery(EngineSession& session, RecoveryQuestions& questions
                 req.FirstCluster = e.FirstCluster;
                 req.FatSize = e.Size;
                 req.FileNumber = e.FileNumber;
+                req.Modified = FatInstant(FatModified(e), session.FatTimeZone);
+                req.Accessed = FatInstant(FatAccessed(e), session.FatTimeZone);
                 rec.Size = e.Size;
             } else if (item.Source == RecoverySource::NtfsFile) {
                 const NtfsFileEntry& e = session.Ntfs.NtfsFileList[item.Index];
@@ -440,6 +442,7 @@ RecoverySummary RunRecovery(EngineSession& session, RecoveryQuestions& questions
                 req.Deleted = e.Deleted;
                 req.RecordSector = e.DataRecordSector;
                 req.NtfsSize = e.Size;
+                req.Modified = FileTimeInstant(e.Modified);
                 rec.Size = e.Size;
             } else {
                 const SweepFileEntry& e = session.Sweep.SweepFiles[item.Index];
@@ -447,6 +450,7 @@ RecoverySummary RunRecovery(EngineSession& session, RecoveryQuestions& questions
                 req.Deleted = e.Deleted;
                 req.RecordSector = e.RecordSector;
                 req.NtfsSize = e.Size;
+                req.Modified = FileTimeInstant(e.Modified);
                 rec.Size = e.Size;
             }
             rec.VolumePath = node.VolumePath.empty() ? req.FileName : node.VolumePath + "/" + req.FileName;

@@ -57,6 +57,14 @@ void OnMftRecordFound(SweepSession& session, uint32_t sector, const uint8_t* rec
     if (links.empty())
         return;
 
+    // The file's own times stand in $STANDARD_INFORMATION, beside the names' copies.
+    uint64_t created = 0, modified = 0;
+    if (FindEntryTimes(bytes, created, modified))
+        for (FileNameInfo& link : links) {
+            link.Created = created;
+            link.Modified = modified;
+        }
+
     SweepResults& r = session.Sweep;
     const uint8_t flags = record[0x16];
     if (flags == 3 || flags == 2) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "model/entry_times.h"
 #include "scan/sweep_session.h"
 #include "tools/recovery_settings.h"
 
@@ -17,6 +18,9 @@ struct EngineSession : SweepSession {
 
     // 2 while an advanced scan's found file system is mounted (the sweep's lists hold its files).
     int16_t ScanType = -1; // 1 Standard, 2 Advance
+
+    // The zone FAT times are read in (machine output, recovered files' times); unset: none given.
+    FatZone FatTimeZone;
 
     std::string AppDirectory;
     // The private folder that Open and Open With copy files into, made on first use ("" before).

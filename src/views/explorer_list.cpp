@@ -7,6 +7,7 @@
 
 #include "app/scan_session.h"
 #include "model/entry_lists.h"
+#include "model/entry_times.h"
 
 namespace vesker {
 namespace {
@@ -60,36 +61,6 @@ bool IsNtfs(const ScanSession& session)
 
 } // namespace
 
-std::string FormatFatDate(uint16_t date)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%02u-%02u-%04u ", static_cast<unsigned>(date & 0x1F),
-                  static_cast<unsigned>((date >> 5) & 0x0F), static_cast<unsigned>((date >> 9) + 1980));
-    return buf;
-}
-
-std::string FormatFileTime(uint64_t time)
-{
-    // 100-ns intervals since 1601-01-01 UTC; the calendar is the proleptic Gregorian one.
-    const uint64_t seconds = time / 10000000ull;
-    const int64_t days = static_cast<int64_t>(seconds / 86400);
-    const unsigned secOfDay = static_cast<unsigned>(seconds % 86400);
-    int64_t z = days - 134774 + 719468; // days from 1601-01-01 to 1970-01-01, then to 0000-03-01
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const int64_t day = doy - (153 * mp + 2) / 5 + 1;
-    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
-    const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%lld-%lld-%lld %u:%u:%u", static_cast<long long>(day),
-                  static_cast<long long>(month), static_cast<long long>(year), secOfDay / 3600, (secOfDay / 60) % 60,
-                  secOfDay % 60);
-    return buf;
-}
-
 void FillFatList(ScanSession& session, DialogSurface& surface, uint32_t key)
 {
     session.ListStale = 0;
@@ -99,8 +70,8 @@ void FillFatList(ScanSession& session, DialogSurface& surface, uint32_t key)
         f.FolderParents.Children(f.FatFolderList, key, [](const FatFolderEntry& e) { return e.ParentCluster; });
     for (uint32_t i : folders) {
         const FatFolderEntry& e = f.FatFolderList[i];
-        surface.AppendListRow(Row(RowIcon::Folder, e.Name, FolderType(e.Deleted), "0", FormatFatDate(e.WriteDate),
-                                  FormatFatDate(e.AccessDate), std::to_string(e.TreeItem)));
+        surface.AppendListRow(Row(RowIcon::Folder, e.Name, FolderType(e.Deleted), "0", FatTimeText(FatCreated(e)),
+                                  FatTimeText(FatModified(e)), std::to_string(e.TreeItem)));
     }
     const auto& files =
         f.FileParents.Children(f.FatFileList, key, [](const FatFileEntry& e) { return e.ParentCluster; });
@@ -109,7 +80,7 @@ void FillFatList(ScanSession& session, DialogSurface& surface, uint32_t key)
         if (!PassesFileFilters(session, e.Name))
             continue;
         surface.AppendListRow(Row(RowIcon::File, e.Name, FileType(surface, e.Name, e.Deleted), std::to_string(e.Size),
-                                  FormatFatDate(e.WriteDate), FormatFatDate(e.AccessDate),
+                                  FatTimeText(FatCreated(e)), FatTimeText(FatModified(e)),
                                   std::to_string(e.FileNumber)));
     }
 }
@@ -123,8 +94,8 @@ void FillNtfsList(ScanSession& session, DialogSurface& surface, uint32_t key)
         n.FolderParents.Children(n.NtfsFolderList, key, [](const NtfsFolderEntry& e) { return e.ParentNumber; });
     for (uint32_t i : folders) {
         const NtfsFolderEntry& e = n.NtfsFolderList[i];
-        surface.AppendListRow(Row(RowIcon::Folder, e.Name, FolderType(e.Deleted), "0", FormatFileTime(e.Created),
-                                  FormatFileTime(e.Modified), std::to_string(e.TreeItem)));
+        surface.AppendListRow(Row(RowIcon::Folder, e.Name, FolderType(e.Deleted), "0", FileTimeText(e.Created),
+                                  FileTimeText(e.Modified), std::to_string(e.TreeItem)));
     }
     if (session.ScanType == 2) {
         SweepResults& sw = session.Sweep;
@@ -139,7 +110,7 @@ void FillNtfsList(ScanSession& session, DialogSurface& surface, uint32_t key)
             if (!PassesFileFilters(session, e.Name))
                 continue;
             surface.AppendListRow(Row(RowIcon::File, e.Name, FileType(surface, e.Name, e.Deleted),
-                                      std::to_string(e.Size), FormatFileTime(e.Created), FormatFileTime(e.Modified),
+                                      std::to_string(e.Size), FileTimeText(e.Created), FileTimeText(e.Modified),
                                       std::to_string(e.RecordSector)));
         }
         return;
@@ -151,7 +122,7 @@ void FillNtfsList(ScanSession& session, DialogSurface& surface, uint32_t key)
         if (!PassesFileFilters(session, e.Name))
             continue;
         surface.AppendListRow(Row(RowIcon::File, e.Name, FileType(surface, e.Name, e.Deleted), std::to_string(e.Size),
-                                  FormatFileTime(e.Created), FormatFileTime(e.Modified),
+                                  FileTimeText(e.Created), FileTimeText(e.Modified),
                                   std::to_string(e.DataRecordSector)));
     }
 }

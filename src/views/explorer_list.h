@@ -10,11 +10,6 @@ namespace vesker {
 
 struct ScanSession;
 
-// DD-MM-YYYY followed by a space, from a raw FAT date.
-std::string FormatFatDate(uint16_t date);
-// D-M-YYYY H:M:S without leading zeros, from a file time taken as UTC.
-std::string FormatFileTime(uint64_t time);
-
 // Empty FileList and fill it with the folders, then the files, of the folder whose key is key
 // (FAT: 0 for the root; NTFS: 5), each in list order. ListStale becomes 0.
 void FillFatList(ScanSession& session, DialogSurface& surface, uint32_t key);

@@ -214,7 +214,7 @@ TEST_P(ExplorerProperties, OfTheSelectedRow)
     const int row = e.Row(c.row);
     EXPECT_EQ(e.host.properties.Created, e.h.surface.ListRowText(row, 3));
     EXPECT_EQ(e.host.properties.Modified, e.h.surface.ListRowText(row, 4));
-    EXPECT_EQ(e.host.properties.Created, "01-01-2004 ");
+    EXPECT_EQ(e.host.properties.Created, "01-01-2004 00:00:00");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ExplorerProperties,

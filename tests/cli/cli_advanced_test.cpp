@@ -16,6 +16,7 @@
 #include "support/advanced_fixture.h"
 #include "support/cli_run.h"
 #include "support/fixtures.h"
+#include "support/snapshot_dates.h"
 
 namespace vesker {
 namespace {
@@ -170,7 +171,7 @@ TEST(CliAdvanced, MountedSweepSavedAsASnapshotLoadsTheSameEntries)
     ASSERT_EQ(loaded.status, 0) << loaded.out;
     auto a = nlohmann::json::parse(swept.out), b = nlohmann::json::parse(loaded.out);
     // Ids are the volume's own (first clusters, record numbers): the same after the snapshot.
-    EXPECT_EQ(a["entries"], b["entries"]);
+    EXPECT_EQ(test::AsSnapshotKeepsThem(a["entries"]), b["entries"]);
     EXPECT_EQ(a["entries"].size(), 14u);
 }
 

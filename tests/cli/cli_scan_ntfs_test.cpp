@@ -50,7 +50,7 @@ TEST_P(CliScanNtfs, JsonListsTheManifest)
     EXPECT_EQ(doc["volume"]["sectors_per_cluster"], manifest.sectorsPerCluster);
     const auto entries = ByPath(doc);
     EXPECT_EQ(entries.size(), doc["entries"].size());
-    const std::regex time(R"(\d{1,2}-\d{1,2}-\d{4} \d{1,2}:\d{1,2}:\d{1,2})");
+    const std::regex time(R"([0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z)");
     for (const auto& m : manifest.entries) {
         SCOPED_TRACE(m.path);
         const std::string path = ListedPath(m.path);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sys/wait.h>
 
 #include "fat/fat_fixture.h"
@@ -64,7 +65,9 @@ TEST_P(CliScanImages, JsonListsTheManifest)
         EXPECT_EQ(e["kind"], m.kind) << m.path;
         EXPECT_EQ(e["size"], m.size) << m.path;
         EXPECT_EQ(e["deleted"], m.deleted == 1) << m.path;
-        EXPECT_EQ(e["created"], "01-01-2004 ") << m.path;
+        // Creation as ISO 8601 without zone: mtools wrote the day the fixtures are dated.
+        EXPECT_TRUE(std::regex_match(e["created"].get<std::string>(), std::regex(R"(2004-01-01T\d{2}:\d{2}:\d{2})")))
+            << m.path << " " << e["created"];
         EXPECT_EQ(e["name"], m.path.substr(m.path.rfind('/') + 1)) << m.path;
         (m.kind == "folder" ? folders : files)++;
     }

@@ -10,6 +10,7 @@
 #include "snapshot/snapshot_test_data.h"
 #include "support/cli_run.h"
 #include "support/fixtures.h"
+#include "support/snapshot_dates.h"
 
 namespace vesker {
 namespace {
@@ -49,6 +50,7 @@ TEST_P(CliSnapshot, SavedScanLoadsWithTheSameEntries)
     EXPECT_EQ(b["folders"], a["folders"]);
     EXPECT_EQ(b["files"], a["files"]);
     EXPECT_GT(a["entries"].size(), 0u);
+    a["entries"] = test::AsSnapshotKeepsThem(a["entries"]);
     EXPECT_EQ(Entries(b), Entries(a));
 }
 

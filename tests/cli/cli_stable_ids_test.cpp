@@ -10,6 +10,7 @@
 #include "snapshot/snapshot_test_data.h"
 #include "support/cli_run.h"
 #include "support/fixtures.h"
+#include "support/snapshot_dates.h"
 
 namespace vesker {
 namespace {
@@ -73,7 +74,10 @@ TEST_P(StableIds, SameThroughTheTableTheLostPartitionSearchAndASnapshot)
     const auto a = EntriesByPath(fromTable.out);
     ASSERT_GT(a.size(), 5u);
     EXPECT_EQ(EntriesByPath(fromSearch.out), a);
-    EXPECT_EQ(EntriesByPath(fromSnapshot.out), a);
+    auto kept = a;
+    for (auto& [path, e] : kept)
+        e = test::AsSnapshotKeepsIt(e);
+    EXPECT_EQ(EntriesByPath(fromSnapshot.out), kept);
     // Folder ids are first clusters (FAT) or record numbers (NTFS), not tree handles: never 0
     // and unique among the folders.
     std::map<uint64_t, std::string> folderIds;

@@ -92,7 +92,7 @@ TEST(ExplorerScan, DemoDiskFat32ToTheExplorer)
     EXPECT_NE(types[1], QStringLiteral("Folder"));
     EXPECT_EQ(types[2], QStringLiteral("Deleted ") + types[1]);
     EXPECT_EQ(Column(w, 2)[1], QStringLiteral("371"));
-    EXPECT_EQ(Column(w, 3)[1], QStringLiteral("10-06-2022 "));
+    EXPECT_EQ(Column(w, 3)[1], QStringLiteral("10-06-2022 21:05:24"));
     const QIcon folderIcon = model->item(0, 0)->icon();
     const QIcon fileIcon = model->item(1, 0)->icon();
     EXPECT_FALSE(folderIcon.isNull());

@@ -342,7 +342,7 @@ TEST(ToolDialogs, PropertiesOfAFolderFromTheContextMenu)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !texts.isEmpty(); }, 30000));
     EXPECT_EQ(texts,
               (QStringList {"File/Folder Properties", "Three", "Less than 1 MB", "3 File(s) and 1 Folder(s)",
-                            "01-01-2004 ", "01-01-2004 "}));
+                            "01-01-2004 00:00:00", "01-01-2004 00:00:00"}));
 }
 
 TEST(ToolDialogs, OpenWithChooserStartsThePickedApplication)

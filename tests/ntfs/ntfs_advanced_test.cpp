@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "model/entry_times.h"
+
 #include <string>
 #include <tuple>
 #include <vector>
@@ -147,7 +149,7 @@ TEST(NtfsAdvancedMount, FilesComeFromTheSweepByParentAndSectorRange)
     const std::vector<ListRow> rows = a.ui.Rows();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[2].texts[0], "top.txt");
-    EXPECT_EQ(rows[2].texts[3], "5-3-2004 7:4:9");
+    EXPECT_EQ(rows[2].texts[3], FileTimeText(a.s.Sweep.SweepFiles[0].Created));
     EXPECT_EQ(rows[2].texts[5], "1200") << "the ID of a sweep file is its record sector";
 }
 

@@ -8,39 +8,52 @@
 #include "fat/fat_directory.h"
 #include "fat/fat_fixture.h"
 #include "model/entry_lists.h"
+#include "model/entry_times.h"
 
 namespace vesker {
 namespace {
 
 using test::FatVolume;
 
-TEST(FormatFatDate, Table)
+// The columns' FAT texts: zero-padded, as stored; a date that cannot be one is left empty
+// (it used to be printed as it came, "00-00-1980 " or "31-15-2107 ").
+TEST(FatTimeText, Table)
 {
-    EXPECT_EQ(FormatFatDate(0x3021), "01-01-2004 ");
-    EXPECT_EQ(FormatFatDate(0), "00-00-1980 ");
-    EXPECT_EQ(FormatFatDate(0x58AF), "15-05-2024 ");
-    EXPECT_EQ(FormatFatDate(0xFFFF), "31-15-2107 ");
+    EXPECT_EQ(FatTimeText(FatCivil(0x3021, 0x7000, true)), "01-01-2004 14:00:00");
+    EXPECT_EQ(FatTimeText(FatCivil(0x58AF, 0, true)), "15-05-2024 00:00:00");
+    EXPECT_EQ(FatTimeText(FatCivil(0x58AF, 0, false)), "15-05-2024");
+    EXPECT_EQ(FatTimeText(FatCivil(0, 0, true)), "");
+    EXPECT_EQ(FatTimeText(FatCivil(0xFFFF, 0, true)), "");
 }
 
-// File times are taken as UTC whatever the machine's time zone.
-TEST(FormatFileTime, TakenAsUtc)
+// File times are UTC on the disk and shown in the machine's time zone (they used to be shown as
+// UTC whatever the zone, without zero padding).
+TEST(FileTimeText, ShownInLocalTime)
 {
     const char* old = std::getenv("TZ");
     const std::string saved = old ? old : "";
-    for (const char* tz : {"UTC", "Pacific/Kiritimati", "America/St_Johns"}) {
+    // 2004-03-05 07:04:09 UTC: 1,078,470,249 s after 1970, 11,644,473,600 s from 1601 to 1970.
+    const uint64_t t = (1078470249ull + 11644473600ull) * 10000000ull + 1234567;
+    const std::pair<const char*, const char*> zones[] = {
+        {"UTC", "05-03-2004 07:04:09"},
+        {"Pacific/Kiritimati", "05-03-2004 21:04:09"}, // +14:00
+        {"America/St_Johns", "05-03-2004 03:34:09"},   // -03:30 in March 2004
+    };
+    for (const auto& [tz, text] : zones) {
         ::setenv("TZ", tz, 1);
         ::tzset();
-        // 2004-03-05 07:04:09 UTC: 1,078,470,249 s after 1970, 11,644,473,600 s from 1601 to 1970.
-        EXPECT_EQ(FormatFileTime((1078470249ull + 11644473600ull) * 10000000ull + 1234567), "5-3-2004 7:4:9") << tz;
+        EXPECT_EQ(FileTimeText(t), text) << tz;
     }
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    EXPECT_EQ(FileTimeText(0), "") << "nothing written";
+    EXPECT_EQ(FileTimeText((951868799ull + 11644473600ull) * 10000000ull), "29-02-2000 23:59:59");
+    EXPECT_EQ(FileTimeText((4102444800ull + 11644473600ull) * 10000000ull), "01-01-2100 00:00:00");
     if (old)
         ::setenv("TZ", saved.c_str(), 1);
     else
         ::unsetenv("TZ");
     ::tzset();
-    EXPECT_EQ(FormatFileTime(0), "1-1-1601 0:0:0");
-    EXPECT_EQ(FormatFileTime((951868799ull + 11644473600ull) * 10000000ull), "29-2-2000 23:59:59");
-    EXPECT_EQ(FormatFileTime((4102444800ull + 11644473600ull) * 10000000ull), "1-1-2100 0:0:0");
 }
 
 struct Explorer : FatVolume {
@@ -94,7 +107,7 @@ TEST(FillFatList, RootRows)
     const auto& docs = rows[e.RowOf("Docs")];
     EXPECT_EQ(docs.icon, RowIcon::Folder);
     EXPECT_EQ(docs.texts,
-              (std::vector<std::string> {"Docs", "Folder", "0", "01-01-2004 ", "01-01-2004 ",
+              (std::vector<std::string> {"Docs", "Folder", "0", "01-01-2004 00:00:00", "01-01-2004 00:00:00",
                                          std::to_string(e.ItemOf("Docs"))}));
     EXPECT_EQ(rows[e.RowOf("Trash")].texts[1], "Deleted Folder");
     const auto& three = rows[e.RowOf("THREE.BIN")];
@@ -102,7 +115,7 @@ TEST(FillFatList, RootRows)
     const auto& files = e.session.Fat.FatFileList;
     const auto it = std::find_if(files.begin(), files.end(), [](const auto& f) { return f.Name == "THREE.BIN"; });
     EXPECT_EQ(three.texts,
-              (std::vector<std::string> {"THREE.BIN", "BIN File", "6144", "01-01-2004 ", "01-01-2004 ",
+              (std::vector<std::string> {"THREE.BIN", "BIN File", "6144", "01-01-2004 00:00:00", "01-01-2004 00:00:00",
                                          std::to_string(it->FileNumber)}));
     EXPECT_EQ(rows[e.RowOf("xBC.TXT")].texts[1], "Deleted TXT File");
     EXPECT_EQ(rows[e.RowOf("abcdefghijklmnopqrstuvwxyz")].texts[1], "File");
@@ -248,10 +261,10 @@ TEST(FillNtfsList, StandardAndAdvanceSources)
     auto rows = surface.Rows();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].texts,
-              (std::vector<std::string> {"Sub", "Deleted Folder", "0", "5-3-2004 7:4:9", "5-3-2004 7:4:9", "77"}));
+              (std::vector<std::string> {"Sub", "Deleted Folder", "0", FileTimeText(t), FileTimeText(t), "77"}));
     EXPECT_EQ(
         rows[1].texts,
-        (std::vector<std::string> {"big.iso", "ISO File", "5000000000", "5-3-2004 7:4:9", "5-3-2004 7:4:9", "123456"}));
+        (std::vector<std::string> {"big.iso", "ISO File", "5000000000", FileTimeText(t), FileTimeText(t), "123456"}));
     EXPECT_EQ(rows[2].texts[1], "Deleted TXT File");
 
     s.ScanType = 2;
