@@ -38,6 +38,7 @@ struct RecoverArgs {
     std::vector<std::string> filters;
     std::string deleted = "include";
     std::string duplicates = "rename";
+    std::string fragments = "skip-allocated";
     int retries = 3;
     bool stopOnError = false;
 };
@@ -169,6 +170,7 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
     choice.Duplicate = {a.duplicates == "rename", a.duplicates == "overwrite", a.duplicates == "skip"};
     choice.Deleted = {a.deleted == "include", a.deleted == "only", a.deleted == "exclude"};
     ApplySettingsChoice(session.Settings, choice);
+    session.Settings.Fragments = a.fragments == "contiguous" ? DeletedFragments::Contiguous : DeletedFragments::Skip;
     for (const std::string& f : a.filters) {
         const FilterAddResult r = AddFilterPattern(session.FileFilterList, f);
         if (r != FilterAddResult::Added && r != FilterAddResult::Exists) {
@@ -242,12 +244,16 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
                              {"bytes_written", f.BytesWritten},
                              {"outcome", OutcomeName(f.Outcome)},
                              {"unreadable_sectors", f.UnreadableSectors},
-                             {"cut_short", f.CutShort}});
+                             {"cut_short", f.CutShort},
+                             {"reconstructed", f.Reconstructed},
+                             {"past_volume_end", f.PastVolume}});
         PrintJson({{"written", summary.Written},
                    {"refused", summary.Refused},
                    {"failed", summary.Failed},
                    {"empty", summary.Empty},
                    {"with_unreadable", summary.WithUnreadable},
+                   {"reconstructed", summary.Reconstructed},
+                   {"past_volume_end", summary.PastVolume},
                    {"stopped", summary.Stopped},
                    {"files", files}});
     } else {
@@ -283,6 +289,9 @@ void RegisterRecoverCommand(CLI::App& app, GlobalOptions& opts, int& rc)
         ->check(CLI::IsMember({"include", "only", "exclude"}));
     cmd->add_option("--duplicates", a->duplicates, "When the output exists: rename, overwrite or skip")
         ->check(CLI::IsMember({"rename", "overwrite", "skip"}));
+    cmd->add_option("--fragments", a->fragments,
+                    "Deleted FAT files: skip-allocated (pass over clusters in use) or contiguous")
+        ->check(CLI::IsMember({"skip-allocated", "contiguous"}));
     cmd->add_option("--retries", a->retries, "Tries per bad sector (1 to 10)")->check(CLI::Range(1, 10));
     cmd->add_flag("--stop-on-error", a->stopOnError, "Stop at the first file that cannot be written");
     cmd->callback([&opts, &rc, a, cmd]() {

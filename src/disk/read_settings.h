@@ -8,11 +8,16 @@ namespace vesker {
 enum DuplicatePolicyCode : int16_t { kDuplicateRename = 1, kDuplicateOverwrite = 2, kDuplicateSkip = 3 };
 enum DeletedPolicyCode : uint16_t { kIncludeDeleted = 1, kOnlyDeleted = 2, kExcludeDeleted = 3 };
 
+// Where a deleted FAT file's data is taken from once its chain is gone: from its first cluster
+// on, passing over the clusters the FAT marks in use (a reconstruction), or every cluster in turn.
+enum class DeletedFragments : uint8_t { Skip, Contiguous };
+
 struct RecoverySettings {
     uint32_t SectorsPerRead = 60;
     uint16_t BadSectorRetries = 3;
     int16_t DuplicatePolicy = kDuplicateRename;
     uint16_t DeletedPolicy = kIncludeDeleted;
+    DeletedFragments Fragments = DeletedFragments::Skip;
 };
 
 // Shared by the Saving dialog (GUI thread) and the recovery worker.

@@ -144,4 +144,58 @@ void FollowChain(MountSession& session, uint32_t firstCluster, uint32_t n, int f
     }
 }
 
+uint32_t VolumeClusterLimit(const MountSession& session)
+{
+    const VolumeParams& v = session.Volume;
+    if (!IsFat(v.FsType) || v.SectorsPerCluster == 0)
+        return 0;
+    uint64_t limit = 0;
+    if (v.SectorsPerFat > 0)
+        limit = uint64_t {v.SectorsPerFat} * (v.FsType == kFsFat32 ? 128u : 256u);
+    const uint32_t end = v.VolumeEnd != 0 ? v.VolumeEnd : session.RangeEnd;
+    if (end > v.ClusterBase) {
+        // Cluster c lies in sectors ClusterBase + c * spc up to one before the next cluster.
+        const uint64_t fits = (uint64_t {end} - v.ClusterBase + 1) / v.SectorsPerCluster;
+        limit = limit == 0 ? fits : std::min(limit, fits);
+    }
+    return static_cast<uint32_t>(std::min<uint64_t>(limit, 0xFFFFFFFFu));
+}
+
+DeletedClusters FollowDeletedClusters(MountSession& session, uint32_t firstCluster, uint32_t n, bool passAllocated,
+                                      StopToken stop, StopToken skip)
+{
+    DeletedClusters result;
+    std::vector<uint32_t>& chain = session.Fat.ClusterChain;
+    chain.clear();
+    if (!IsFat(session.Volume.FsType) || n == 0)
+        return result;
+    const uint32_t limit = VolumeClusterLimit(session);
+    if (limit != 0 && firstCluster >= limit) {
+        result.PastVolume = true;
+        return result;
+    }
+    chain.reserve(n);
+    chain.push_back(firstCluster);
+    const uint32_t fatStart = session.Volume.FirstFatStart;
+    FatReader fat(session, fatStart);
+    uint32_t cur = firstCluster;
+    while (chain.size() < n && !stop.Requested() && !skip.Requested()) {
+        if (cur == 0xFFFFFFFFu || (limit != 0 && cur + 1 >= limit)) {
+            result.PastVolume = true;
+            break;
+        }
+        ++cur;
+        if (passAllocated && fatStart != 0) {
+            uint32_t entry = 0;
+            const uint32_t mask = session.Volume.FsType == kFsFat32 ? 0x0FFFFFFFu : 0xFFFFu;
+            if (fat.Next(cur, entry) && (entry & mask) != 0) {
+                result.PassedAllocated = true;
+                continue;
+            }
+        }
+        chain.push_back(cur);
+    }
+    return result;
+}
+
 } // namespace vesker

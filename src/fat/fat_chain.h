@@ -17,4 +17,23 @@ void FollowDirectoryChain(MountSession& session, uint32_t firstCluster);
 // skip (the recovery's requests) is set.
 void FollowChain(MountSession& session, uint32_t firstCluster, uint32_t n, int fatCopy, StopToken stop, StopToken skip);
 
+// How a deleted file's clusters were gathered by FollowDeletedClusters.
+struct DeletedClusters {
+    bool PassedAllocated = false; // clusters in use were passed over: the data is a reconstruction
+    bool PastVolume = false;      // the clusters needed run past the volume's last one: cut there
+};
+
+// One past the highest cluster number of the volume: the smaller of what FAT copy 1 can map and
+// what fits before the volume's end (VolumeEnd, else RangeEnd, as the last sector). 0 when the
+// volume gives no bound.
+uint32_t VolumeClusterLimit(const MountSession& session);
+
+// A deleted file's clusters (its chain is zeroed) rebuilt into session.Fat.ClusterChain:
+// firstCluster, then the next clusters in order whose FAT copy 1 entry is free, passing over
+// those in use, until n are held or the volume ends. With passAllocated false every cluster is
+// taken in turn (the contiguous rule); the volume's end cuts both. An entry that cannot be read
+// counts as free. Stops early when stop or skip is set.
+DeletedClusters FollowDeletedClusters(MountSession& session, uint32_t firstCluster, uint32_t n, bool passAllocated,
+                                      StopToken stop, StopToken skip);
+
 } // namespace vesker

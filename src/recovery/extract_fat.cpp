@@ -72,10 +72,19 @@ int ExtractFatFile(EngineSession& session, RecoveryQuestions& questions, SavingV
         if (chain.size() != n)
             FollowChain(session, request.FirstCluster, n, 2, StopToken(&control.stopRequested),
                         StopToken(&control.skipRequested));
-        if (chain.size() == n)
+        if (chain.size() == n) {
             CopyChain(copier, chain);
-        else
-            copier.CopyClusters(request.FirstCluster, n);
+        } else {
+            // The chain is gone (a deleted file's is zeroed): the clusters from the first on,
+            // for a deleted file passing over those now in use unless the setting says otherwise.
+            const bool pass = request.Deleted != 0 && session.Settings.Fragments == DeletedFragments::Skip;
+            const DeletedClusters got = FollowDeletedClusters(session, request.FirstCluster, n, pass,
+                                                              StopToken(&control.stopRequested),
+                                                              StopToken(&control.skipRequested));
+            rep.Reconstructed = got.PassedAllocated;
+            rep.PastVolume = got.PastVolume;
+            CopyChain(copier, chain);
+        }
         chain.clear();
     }
 

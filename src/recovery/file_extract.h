@@ -45,6 +45,8 @@ struct ExtractReport {
     uint64_t BytesWritten = 0;
     uint32_t UnreadableSectors = 0; // sectors written as zeros
     bool CutShort = false;          // ended by Skip File or Stop Saving
+    bool Reconstructed = false;     // a deleted FAT file's data gathered past clusters in use
+    bool PastVolume = false;        // its clusters ran past the volume's end: cut there
 };
 
 // The Saving dialog's texts that the writers update: the folder (NTFS: the file's path), the

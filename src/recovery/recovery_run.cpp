@@ -476,6 +476,8 @@ RecoverySummary RunRecovery(EngineSession& session, RecoveryQuestions& questions
             rec.BytesWritten = report.BytesWritten;
             rec.UnreadableSectors = report.UnreadableSectors;
             rec.CutShort = report.CutShort;
+            rec.Reconstructed = report.Reconstructed;
+            rec.PastVolume = report.PastVolume;
             if (report.Outcome == ExtractOutcome::Written || report.Outcome == ExtractOutcome::Failed)
                 rec.Output = report.OutputPath;
             switch (report.Outcome) {
@@ -493,6 +495,10 @@ RecoverySummary RunRecovery(EngineSession& session, RecoveryQuestions& questions
                 ++summary.CutShort;
             if (report.UnreadableSectors > 0)
                 ++summary.WithUnreadable;
+            if (report.Reconstructed)
+                ++summary.Reconstructed;
+            if (report.PastVolume)
+                ++summary.PastVolume;
             summary.Files.push_back(std::move(rec));
         }
     }
@@ -515,6 +521,10 @@ std::string RecoverySummaryText(const RecoverySummary& s)
         text += "\nCut short by Skip or Stop: " + std::to_string(s.CutShort);
     if (s.WithUnreadable > 0)
         text += "\nWritten with unreadable sectors (as zeros): " + std::to_string(s.WithUnreadable);
+    if (s.Reconstructed > 0)
+        text += "\nDeleted files rebuilt around clusters in use (a reconstruction): " + std::to_string(s.Reconstructed);
+    if (s.PastVolume > 0)
+        text += "\nCut at the end of the volume: " + std::to_string(s.PastVolume);
     if (s.Empty > 0)
         text += "\nEmpty files not written: " + std::to_string(s.Empty);
     if (s.NotReached > 0)

@@ -68,6 +68,8 @@ struct RecoveredFile {
     ExtractOutcome Outcome = ExtractOutcome::NotStarted;
     uint32_t UnreadableSectors = 0;
     bool CutShort = false;
+    bool Reconstructed = false; // deleted FAT data gathered past clusters in use
+    bool PastVolume = false;    // cut at the volume's end
 };
 
 struct RecoverySummary {
@@ -78,6 +80,8 @@ struct RecoverySummary {
     uint32_t CutShort = 0;       // ended early by Skip File or Stop Saving
     uint32_t WithUnreadable = 0; // written with unreadable sectors as zeros
     uint32_t NotReached = 0;     // left after Stop
+    uint32_t Reconstructed = 0;  // deleted FAT files gathered past clusters in use
+    uint32_t PastVolume = 0;     // files cut at the volume's end
     bool Stopped = false;
     std::string Error; // set when the run could not start (destination refused)
     std::vector<RecoveredFile> Files;

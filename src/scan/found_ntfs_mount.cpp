@@ -1,7 +1,10 @@
 // NTFS advanced mount: a copy of the sweep's folders of one file system into the NTFS folder
-// list. Record numbers need not be unique here (the identification may number two records
+// list, with a made-up folder ("DirN", as the standard scan names them) for each parent record
+// that is gone. Record numbers need not be unique here (the identification may number two records
 // alike); the tree building places each folder once, so such lists still give a finite tree.
 #include "scan/found_ntfs_mount.h"
+
+#include <string>
 
 #include "scan/sweep_session.h"
 
@@ -19,7 +22,23 @@ void ReadFoundNtfsVolume(SweepSession& session, ProgressSink& progress, StopToke
             continue;
         AddNtfsFolder(session, e.Name, e.RecordNumber, e.ParentNumber, e.Created, e.Modified, 0, e.Deleted);
     }
-    AddLostFolders(session, progress, stop, 0, scope);
+    uint32_t counter = AddLostFolders(session, progress, stop, 0, scope);
+
+    // The sweep's files are not in the NTFS file list that the lost-folder pass reads: a file of
+    // this volume whose parent record is gone gets the same made-up folder under the root (one
+    // per missing parent, numbered on), rather than belonging to no folder at all.
+    const VolumeParams& v = session.Volume;
+    NtfsLists& lists = session.Ntfs;
+    for (const SweepFileEntry& f : session.Sweep.SweepFiles) {
+        if (stop.Requested())
+            break;
+        if (!(v.ClusterBase < f.RecordSector && f.RecordSector <= v.VolumeEnd))
+            continue;
+        if (f.ParentNumber == kNtfsRootRecord || lists.FolderByRecord.count(f.ParentNumber))
+            continue;
+        AddNtfsFolder(session, "Dir" + std::to_string(counter), f.ParentNumber, kNtfsRootRecord, 0, 0, 0, 0);
+        ++counter;
+    }
 }
 
 } // namespace vesker

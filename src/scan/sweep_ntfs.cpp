@@ -24,6 +24,17 @@ namespace {
 
 constexpr size_t kMaxIndexBlock = 65536;
 
+// The record's own number (header offset 44), which a FILE record holds when its update
+// sequence array starts at 48 or later (the header written since NTFS 3.1); 0 when it has none.
+uint32_t OwnRecordNumber(const uint8_t* record)
+{
+    constexpr size_t kUsaOffset = 0x04;
+    constexpr size_t kNumberOffset = 0x2C;
+    if (Le16(record + kUsaOffset) < kNumberOffset + 4)
+        return 0;
+    return Le32(record + kNumberOffset);
+}
+
 bool EqualsIgnoringCase(const std::string& a, const char* b)
 {
     const size_t n = std::strlen(b);
@@ -83,6 +94,10 @@ void OnMftRecordFound(SweepSession& session, uint32_t sector, const uint8_t* rec
         else if (EqualsIgnoringCase(name.Name, "$Extend"))
             f.RecordNumber = 11;
         else
+            f.RecordNumber = OwnRecordNumber(record.data());
+        // Records written before the header kept their number: the index root's first entry
+        // names its folder, but only while the folder still has children.
+        if (f.RecordNumber == 0)
             f.RecordNumber = DirectoryNumberFromIndexRoot(bytes);
         f.FsNumber = 0;
         f.Created = name.Created;
