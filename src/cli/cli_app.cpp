@@ -12,8 +12,10 @@ int RunCli(int argc, char** argv)
     int rc = 0;
     app.add_flag("--json", opts.json, "Print one JSON document on stdout");
     app.add_flag("--progress", opts.progress, "Show progress on stderr even when it is not a terminal");
+    app.add_option("--codepage", opts.codePage, "OEM code page of FAT short names (default 437)")
+        ->check(CLI::Range(1, 65535));
     app.require_subcommand(1);
-    app.fallthrough(); // --json and --progress also after the subcommand
+    app.fallthrough(); // the global options also after the subcommand
     RegisterDrivesCommand(app, opts, rc);
     RegisterPartitionsCommand(app, opts, rc);
     RegisterScanCommand(app, opts, rc);

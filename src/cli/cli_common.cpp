@@ -7,6 +7,7 @@
 #include "app/partition_list.h"
 #include "disk/drive_enum.h"
 #include "disk/sector_reader.h"
+#include "model/utf8_text.h"
 #include "views/wizard_tree.h"
 
 namespace vesker::cli {
@@ -15,14 +16,7 @@ std::string Latin1ToUtf8(const std::string& s)
 {
     std::string out;
     out.reserve(s.size());
-    for (unsigned char c : s) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
+    AppendUtf8OrLatin1(s, out);
     return out;
 }
 

@@ -1,6 +1,7 @@
 // What the subcommands share: opening a drive or image into a session, a surface that prints
 // progress to stderr and answers questions from flags, and JSON/text helpers.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -9,15 +10,18 @@
 #include "app/dialog_surface.h"
 #include "app/memory_surface.h"
 #include "app/scan_session.h"
+#include "disk/read_settings.h"
 
 namespace vesker::cli {
 
 struct GlobalOptions {
     bool json = false;
     bool progress = false;
+    uint16_t codePage = kDefaultOemCodePage; // of FAT short names
 };
 
-// Names read from a disk are 8-bit strings; bytes 0x80 and above are shown as Latin-1.
+// Names read from a disk are UTF-8; a byte that is not part of valid UTF-8 (a name from an
+// older snapshot or a table label) is shown as Latin-1.
 std::string Latin1ToUtf8(const std::string& s);
 
 void PrintJson(const nlohmann::json& doc);

@@ -158,6 +158,7 @@ const char* OutcomeName(ExtractOutcome o)
 int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
 {
     ScanSession session;
+    session.Settings.OemCodePage = opts.codePage;
     CliSurface surface(opts, a.stopOnError ? 2 : 1);
     // The settings as the Recovery Settings dialog takes them: a row of each list, a radio of
     // each group, over the values every run starts with.

@@ -59,6 +59,7 @@ void RegisterScanCommand(CLI::App& app, GlobalOptions& opts, int& rc)
             return;
         }
         ScanSession session;
+        session.Settings.OemCodePage = opts.codePage;
         CliSurface surface(opts);
         if (!OpenDriveOrReport(session, args->drive)) {
             rc = 1;

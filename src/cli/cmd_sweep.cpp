@@ -47,6 +47,7 @@ void RegisterSweepCommand(CLI::App& app, GlobalOptions& opts, int& rc)
         ->needs(mount);
     cmd->callback([&opts, &rc, args, mount]() {
         ScanSession session;
+        session.Settings.OemCodePage = opts.codePage;
         CliSurface surface(opts);
         if (!OpenDriveOrReport(session, args->drive)) {
             rc = 1;

@@ -8,11 +8,15 @@ namespace vesker {
 enum DuplicatePolicyCode : int16_t { kDuplicateRename = 1, kDuplicateOverwrite = 2, kDuplicateSkip = 3 };
 enum DeletedPolicyCode : uint16_t { kIncludeDeleted = 1, kOnlyDeleted = 2, kExcludeDeleted = 3 };
 
+// The OEM code page of FAT short names when none is chosen (the one of US and Western systems).
+constexpr uint16_t kDefaultOemCodePage = 437;
+
 struct RecoverySettings {
     uint32_t SectorsPerRead = 60;
     uint16_t BadSectorRetries = 3;
     int16_t DuplicatePolicy = kDuplicateRename;
     uint16_t DeletedPolicy = kIncludeDeleted;
+    uint16_t OemCodePage = kDefaultOemCodePage; // FAT short names: "CP<n>" of iconv
 };
 
 // Shared by the Saving dialog (GUI thread) and the recovery worker.

@@ -16,6 +16,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "model/utf8_text.h"
+
 namespace vesker {
 
 const char* const kDestinationOnSourceText =
@@ -28,18 +30,14 @@ std::string SafeHostName(const std::string& diskName)
         return "_";
     if (diskName == "." || diskName == "..")
         return "_" + diskName;
+    std::string name = diskName;
+    for (char& c : name)
+        if (c == '/' || c == 0)
+            c = '_';
+    // Names are UTF-8; a byte that is not (an older snapshot's 8-bit name) is taken as Latin-1.
     std::string out;
-    out.reserve(diskName.size() + 8);
-    for (unsigned char c : diskName) {
-        if (c == '/' || c == 0) {
-            out.push_back('_');
-        } else if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
+    out.reserve(name.size() + 8);
+    AppendUtf8OrLatin1(name, out);
     return out;
 }
 

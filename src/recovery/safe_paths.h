@@ -8,8 +8,8 @@
 namespace vesker {
 
 // A disk name made harmless as one host path component: "/" and NUL become "_", an empty name
-// becomes "_", "." and ".." become "_." and "_..", and bytes 0x80 and above are taken as
-// Latin-1 and written as UTF-8. Every other byte is kept.
+// becomes "_", "." and ".." become "_." and "_..", valid UTF-8 is kept, and a byte from 0x80
+// that is not part of it is taken as Latin-1 and written as UTF-8. Every other byte is kept.
 std::string SafeHostName(const std::string& diskName);
 
 // folder + exactly one "/" + name.

@@ -28,7 +28,10 @@ TEST(SafeHostName, NoNameFromTheDiskAddressesAnotherFolder)
         {"../../etc/passwd", ".._.._etc_passwd"},
         {std::string("a\0b", 3), "a_b"},
         {"...", "..."},
-        {"caf\xe9.txt", "caf\xc3\xa9.txt"},
+        {"caf\xe9.txt", "caf\xc3\xa9.txt"},     // a byte that is no UTF-8: Latin-1
+        {"caf\xc3\xa9.txt", "caf\xc3\xa9.txt"}, // UTF-8 as it is
+        {"\xf0\x9f\x8e\x89 \xe6\x97\xa5", "\xf0\x9f\x8e\x89 \xe6\x97\xa5"},
+        {"\xed\xa0\x80", "\xc3\xad\xc2\xa0\xc2\x80"}, // an encoded surrogate is no UTF-8
         {"report.doc", "report.doc"},
     };
     for (const auto& c : cases)
