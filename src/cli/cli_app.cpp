@@ -22,8 +22,10 @@ int RunCli(int argc, char** argv)
            "with each FAT time, and recovered files get their times in it (default: none in JSON, the "
            "machine's zone for recovered files)")
         ->type_name("OFFSET");
+    app.add_option("--codepage", opts.codePage, "OEM code page of FAT short names (default 437)")
+        ->check(CLI::Range(1, 65535));
     app.require_subcommand(1);
-    app.fallthrough(); // --json and --progress also after the subcommand
+    app.fallthrough(); // the global options also after the subcommand
     RegisterDrivesCommand(app, opts, rc);
     RegisterPartitionsCommand(app, opts, rc);
     RegisterScanCommand(app, opts, rc);

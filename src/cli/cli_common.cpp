@@ -9,6 +9,7 @@
 #include "disk/drive_enum.h"
 #include "model/name_text.h"
 #include "disk/sector_reader.h"
+#include "model/utf8_text.h"
 #include "views/wizard_tree.h"
 
 namespace vesker::cli {

@@ -1,6 +1,7 @@
 // What the subcommands share: opening a drive or image into a session, a surface that prints
 // progress to stderr and answers questions from flags, and JSON/text helpers.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -10,6 +11,7 @@
 #include "app/memory_surface.h"
 #include "app/scan_session.h"
 #include "disk/progress.h"
+#include "disk/read_settings.h"
 
 namespace vesker::cli {
 
@@ -17,6 +19,7 @@ struct GlobalOptions {
     bool json = false;
     bool progress = false;
     FatZone fatZone; // --fat-timezone
+    uint16_t codePage = kDefaultOemCodePage; // of FAT short names
 };
 
 // Text for the terminal and JSON: kept when it is valid UTF-8 (names are UTF-8 inside); a

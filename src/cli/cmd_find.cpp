@@ -73,6 +73,7 @@ void RegisterFindCommand(CLI::App& app, GlobalOptions& opts, int& rc)
             return;
         }
         ScanSession session;
+        session.Settings.OemCodePage = opts.codePage;
         CliSurface surface(opts);
         const int status = OpenExplorer(session, surface, *args);
         if (status >= 0) {

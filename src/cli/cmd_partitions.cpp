@@ -19,6 +19,7 @@ void RegisterPartitionsCommand(CLI::App& app, GlobalOptions& opts, int& rc)
         const std::string& drive = args->drive;
         const bool search = args->search;
         ScanSession session;
+        session.Settings.OemCodePage = opts.codePage;
         CliSurface surface(opts);
         if (!OpenDriveOrReport(session, drive)) {
             rc = 1;

@@ -161,6 +161,7 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
 {
     ScanSession session;
     session.FatTimeZone = opts.fatZone;
+    session.Settings.OemCodePage = opts.codePage;
     CliSurface surface(opts, a.stopOnError ? 2 : 1);
     // The settings as the Recovery Settings dialog takes them: a row of each list, a radio of
     // each group, over the values every run starts with.

@@ -61,6 +61,7 @@ void RegisterScanCommand(CLI::App& app, GlobalOptions& opts, int& rc)
         }
         EngineSession session;
         session.FatTimeZone = opts.fatZone;
+        session.Settings.OemCodePage = opts.codePage;
         if (!OpenDriveOrReport(session, args->drive)) {
             rc = 1;
             return;

@@ -48,6 +48,7 @@ void RegisterSweepCommand(CLI::App& app, GlobalOptions& opts, int& rc)
     cmd->callback([&opts, &rc, args, mount]() {
         ScanSession session;
         session.FatTimeZone = opts.fatZone;
+        session.Settings.OemCodePage = opts.codePage;
         CliSurface surface(opts);
         if (!OpenDriveOrReport(session, args->drive)) {
             rc = 1;

@@ -12,12 +12,16 @@ enum DeletedPolicyCode : uint16_t { kIncludeDeleted = 1, kOnlyDeleted = 2, kExcl
 // on, passing over the clusters the FAT marks in use (a reconstruction), or every cluster in turn.
 enum class DeletedFragments : uint8_t { Skip, Contiguous };
 
+// The OEM code page of FAT short names when none is chosen (the one of US and Western systems).
+constexpr uint16_t kDefaultOemCodePage = 437;
+
 struct RecoverySettings {
     uint32_t SectorsPerRead = 60;
     uint16_t BadSectorRetries = 3;
     int16_t DuplicatePolicy = kDuplicateRename;
     uint16_t DeletedPolicy = kIncludeDeleted;
     DeletedFragments Fragments = DeletedFragments::Skip;
+    uint16_t OemCodePage = kDefaultOemCodePage; // FAT short names: "CP<n>" of iconv
 };
 
 // Shared by the Saving dialog (GUI thread) and the recovery worker.

@@ -129,17 +129,22 @@ struct Block {
 };
 
 // ParseDirectoryBlock over the sectors of the block that were read.
+// carry takes long-name slots on from block to block; an unreadable sector empties it.
 void ParseReadSectors(MountSession& session, const Block& block, uint32_t parentCluster, int& endFlag, uint32_t lba,
-                      uint32_t deleted, int startSlot)
+                      uint32_t deleted, int startSlot, LongNameCarry& carry)
 {
     if (block.AllReadable()) {
-        ParseDirectoryBlock(session, block.bytes.data(), parentCluster, endFlag, lba, block.count, deleted, startSlot);
+        ParseDirectoryBlock(session, block.bytes.data(), parentCluster, endFlag, lba, block.count, deleted, startSlot,
+                            carry);
         return;
     }
-    for (uint32_t i = 0; i < block.count && endFlag == 0; ++i)
+    for (uint32_t i = 0; i < block.count && endFlag == 0; ++i) {
         if (block.readable[i])
             ParseDirectoryBlock(session, block.bytes.data() + kSectorBytes * i, parentCluster, endFlag, lba + i, 1,
-                                deleted, i == 0 ? startSlot : 0);
+                                deleted, i == 0 ? startSlot : 0, carry);
+        else
+            carry.Clear();
+    }
 }
 
 uint32_t BlockSectors(const VolumeParams& v)
@@ -151,13 +156,14 @@ void ReadRootDirectory(MountSession& session, Block& block)
 {
     VolumeParams& v = session.Volume;
     int endFlag = 0;
+    LongNameCarry carry;
     if (v.FsType == kFsFat16) {
         if (v.RootDirStart == 0 || v.RootDirStart > UINT32_MAX - kRootDirSectorsTaken)
             return;
         for (uint32_t r = v.RootDirStart; endFlag == 0 && r < v.RootDirStart + kRootDirSectorsTaken;
              r += kBlockSectors) {
             block.Read(session, r, kBlockSectors);
-            ParseReadSectors(session, block, 0, endFlag, r, 0, 0);
+            ParseReadSectors(session, block, 0, endFlag, r, 0, 0, carry);
         }
     } else if (v.FsType == kFsFat32) {
         if (v.RootDirStart == 0)
@@ -169,7 +175,7 @@ void ReadRootDirectory(MountSession& session, Block& block)
             for (uint32_t s = 0; s < v.SectorsPerCluster && endFlag == 0; s += n) {
                 const uint32_t lba = v.ClusterBase + c * v.SectorsPerCluster + s;
                 block.Read(session, lba, n);
-                ParseReadSectors(session, block, 0, endFlag, lba, 0, 0);
+                ParseReadSectors(session, block, 0, endFlag, lba, 0, 0, carry);
             }
             if (endFlag != 0)
                 break;
@@ -194,6 +200,7 @@ void ReadFolders(MountSession& session, Block& block, FatRebuild& progress, Stop
         chain.assign(f.ClusterChain.begin(), f.ClusterChain.end());
         int endFlag = 0;
         bool first = true;
+        LongNameCarry carry;
         for (uint32_t c : chain) {
             for (uint32_t s = 0; s < v.SectorsPerCluster; s += n) {
                 if (endFlag != 0 || stop.Requested())
@@ -206,9 +213,9 @@ void ReadFolders(MountSession& session, Block& block, FatRebuild& progress, Stop
                         endFlag = 1;
                         break;
                     }
-                    ParseReadSectors(session, block, key, endFlag, lba, deleted, 2);
+                    ParseReadSectors(session, block, key, endFlag, lba, deleted, 2, carry);
                 } else {
-                    ParseReadSectors(session, block, key, endFlag, lba, deleted, 0);
+                    ParseReadSectors(session, block, key, endFlag, lba, deleted, 0, carry);
                 }
             }
             if (endFlag != 0 || stop.Requested())
@@ -221,7 +228,16 @@ void ReadFolders(MountSession& session, Block& block, FatRebuild& progress, Stop
 } // namespace
 
 void ParseDirectoryBlock(MountSession& session, const uint8_t* block, uint32_t parentCluster, int& endFlag,
-                         uint32_t /*sectorNumber*/, uint32_t count, uint32_t inheritedDeleted, int startSlot)
+                         uint32_t sectorNumber, uint32_t count, uint32_t inheritedDeleted, int startSlot)
+{
+    LongNameCarry carry;
+    ParseDirectoryBlock(session, block, parentCluster, endFlag, sectorNumber, count, inheritedDeleted, startSlot,
+                        carry);
+}
+
+void ParseDirectoryBlock(MountSession& session, const uint8_t* block, uint32_t parentCluster, int& endFlag,
+                         uint32_t /*sectorNumber*/, uint32_t count, uint32_t inheritedDeleted, int startSlot,
+                         LongNameCarry& carry)
 {
     FatLists& f = session.Fat;
     if (f.FolderByCluster.size() != f.FatFolderList.size())
@@ -231,7 +247,8 @@ void ParseDirectoryBlock(MountSession& session, const uint8_t* block, uint32_t p
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* sector = block + kSectorBytes * i;
         for (int slot = i == 0 && startSlot > 0 ? startSlot : 0; slot < kSlotsPerSector; ++slot) {
-            const EntryDecode r = DecodeDirectoryEntry(sector, slot, fat32, inheritedDeleted, d);
+            const EntryDecode r =
+                DecodeDirectoryEntry(sector, slot, fat32, inheritedDeleted, session.Settings.OemCodePage, carry, d);
             if (r == EntryDecode::End) {
                 endFlag = 1;
                 return;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "disk/progress.h"
+#include "fat/fat_names.h"
 
 namespace vesker {
 
@@ -56,6 +57,12 @@ void RebuildFatVolume(MountSession& session, const std::vector<FoundFatDirectory
 // of size 0 names the listed folder with that parent and first cluster (and sets its deleted
 // flag), and adds nothing. startSlot applies to the first sector only. endFlag is set to 1 at
 // the end-of-directory entry, which also ends the call.
+// carry holds the long-name slots left from the sectors before in the same directory (a name may
+// straddle blocks and clusters) and keeps the last ones of this block for the next.
+void ParseDirectoryBlock(MountSession& session, const uint8_t* block, uint32_t parentCluster, int& endFlag,
+                         uint32_t sectorNumber, uint32_t count, uint32_t inheritedDeleted, int startSlot,
+                         LongNameCarry& carry);
+// The same for a block read on its own (no slots from before it).
 void ParseDirectoryBlock(MountSession& session, const uint8_t* block, uint32_t parentCluster, int& endFlag,
                          uint32_t sectorNumber, uint32_t count, uint32_t inheritedDeleted, int startSlot);
 

@@ -1,13 +1,15 @@
 // FAT directory sectors: sixteen 32-byte entries. Byte 0 is 0x00 at the end of the directory and
 // 0xE5 for a deleted entry; attribute 0x0F marks a long-name slot, bit 0x10 a directory; the first
 // cluster is the 16-bit field at 26 (FAT32: with the high half at 20). Long names stand in the
-// slots right before their short entry, last part first, and keep only the low byte of each
-// UTF-16 character. Every offset used lies inside the 512-byte sector; a name of more than 255
-// characters is cut; the walk back over long-name slots never leaves the sector.
+// slots right before their short entry, last part first; a walk carries the slots from one
+// sector of a directory to the next, so a name may straddle sectors and clusters. Names come
+// out as UTF-8 (fat_names.h). Every offset used lies inside the 512-byte sector.
 #include "fat/fat_directory.h"
 
 #include <string>
 
+#include "disk/read_settings.h"
+#include "fat/fat_names.h"
 #include "model/mount_session.h"
 #include "volume/le_bytes.h"
 
@@ -15,22 +17,37 @@ namespace vesker {
 namespace {
 
 constexpr int kSlotsPerSector = 16;
-constexpr int kLongNameMax = 255;
-// Offsets of the 13 UTF-16 characters of a long-name slot.
-constexpr int kLongNameOffsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
 
-void ShortName(const uint8_t* e, std::string& name)
+// The short name through the OEM code page: spaces dropped, a dot before an extension that
+// does not begin with a space, the case bits of byte 12 (0x08 base, 0x10 extension) taken as
+// lower case, and a first byte 0x05 read as 0xE5 (a name whose first character is 0xE5 in the
+// code page); a deleted entry's lost first character shows as 'x'.
+void ShortName(const uint8_t* e, uint16_t codePage, std::string& name, std::string& part)
 {
-    name.clear();
-    for (int i = 0; i < 8; ++i)
-        if (e[i] != ' ')
-            name.push_back(static_cast<char>(e[i]));
-    if (e[8] != ' ') {
-        name.push_back('.');
-        for (int i = 8; i < 11; ++i)
-            if (e[i] != ' ')
-                name.push_back(static_cast<char>(e[i]));
-    }
+    uint8_t bytes[8];
+    auto take = [&](int from, int to, bool lower) {
+        size_t n = 0;
+        for (int i = from; i < to; ++i) {
+            uint8_t c = e[i];
+            if (c == ' ')
+                continue;
+            if (i == 0 && c == 0xE5)
+                c = 'x'; // deleted: the first character is gone
+            else if (i == 0 && c == 0x05)
+                c = 0xE5;
+            bytes[n++] = c;
+        }
+        OemToUtf8(bytes, n, codePage, part);
+        if (lower)
+            LowerUtf8(part);
+    };
+    take(0, 8, (e[12] & 0x08) != 0);
+    name = part;
+    if (e[8] == ' ')
+        return;
+    take(8, 11, (e[12] & 0x10) != 0);
+    name.push_back('.');
+    name += part;
 }
 
 // EntryProgress * 100 / (clusters in the range); 0 when the range holds no whole cluster or
@@ -87,33 +104,21 @@ void AddFatFile(MountSession& session, const std::string& name, uint32_t firstCl
 
 bool AssembleLongName(const uint8_t* sector, int slot, std::string& name)
 {
-    name.clear();
-    int k = 1;
-    for (int s = slot - 1; s >= 0; --s) {
-        const uint8_t* e = sector + 32 * s;
-        if (e[11] != 0x0F)
-            break;
-        for (int off : kLongNameOffsets) {
-            const uint8_t c = e[off];
-            if (c == 0)
-                return !name.empty();
-            name.push_back(static_cast<char>(c));
-        }
-        if (e[0] == 0x40 + k)
-            return true;
-        ++k;
-        if (name.size() > kLongNameMax) {
-            name.resize(kLongNameMax);
-            return true;
-        }
-    }
-    return !name.empty();
+    int first = slot;
+    while (first > 0 && sector[32 * (first - 1) + 11] == 0x0F && slot - first < kLongNameSlotMax)
+        --first;
+    LongNameCarry carry;
+    for (int s = first; s < slot; ++s)
+        carry.Push(sector + 32 * s);
+    return carry.Assemble(sector + 32 * slot, name);
 }
 
 bool IsAcceptableName(const std::string& name)
 {
+    if (name.empty())
+        return false;
     for (unsigned char c : name) {
-        if ((c >= 1 && c <= 31) || c >= 0x80)
+        if (c >= 1 && c <= 31)
             return false;
         switch (c) {
         case '"':
@@ -133,24 +138,40 @@ bool IsAcceptableName(const std::string& name)
 EntryDecode DecodeDirectoryEntry(const uint8_t* sector, int slot, bool fat32, uint32_t inheritedDeleted,
                                  DirectoryEntry& out)
 {
+    LongNameCarry carry;
+    int first = slot;
+    while (first > 0 && sector[32 * (first - 1) + 11] == 0x0F && slot - first < kLongNameSlotMax)
+        --first;
+    for (int s = first; s < slot; ++s)
+        carry.Push(sector + 32 * s);
+    return DecodeDirectoryEntry(sector, slot, fat32, inheritedDeleted, kDefaultOemCodePage, carry, out);
+}
+
+EntryDecode DecodeDirectoryEntry(const uint8_t* sector, int slot, bool fat32, uint32_t inheritedDeleted,
+                                 uint16_t codePage, LongNameCarry& carry, DirectoryEntry& out)
+{
     const uint8_t* e = sector + 32 * slot;
     out.deleted = inheritedDeleted == 1 ? 1 : 0;
-    if (e[0] == 0)
+    if (e[0] == 0) {
+        carry.Clear();
         return EntryDecode::End;
-    if (e[11] == 0x0F)
+    }
+    if (e[11] == 0x0F) {
+        carry.Push(e);
         return EntryDecode::Skip;
+    }
     out.firstCluster = Le16(e, 26);
     if (fat32)
         out.firstCluster |= static_cast<uint32_t>(Le16(e, 20)) << 16;
     out.size = Le32(e, 28);
+    const bool named = out.firstCluster != 0 && carry.Assemble(e, out.scratch);
+    carry.Clear();
     if (out.firstCluster == 0)
         return EntryDecode::Skip;
-    ShortName(e, out.name);
-    if (!out.name.empty() && static_cast<uint8_t>(out.name[0]) == 0xE5) {
+    ShortName(e, codePage, out.name, out.part);
+    if (e[0] == 0xE5)
         out.deleted = 1;
-        out.name[0] = 'x';
-    }
-    if (AssembleLongName(sector, slot, out.scratch))
+    if (named)
         out.name.swap(out.scratch);
     if (!IsAcceptableName(out.name))
         return EntryDecode::Skip;
@@ -167,12 +188,22 @@ EntryDecode DecodeDirectoryEntry(const uint8_t* sector, int slot, bool fat32, ui
 void ParseDirectorySector(MountSession& session, ProgressSink& progress, const uint8_t* sector, uint32_t parentCluster,
                           int& endFlag, uint32_t sectorNumber, uint32_t inheritedDeleted, int startSlot)
 {
+    LongNameCarry carry;
+    ParseDirectorySector(session, progress, sector, parentCluster, endFlag, sectorNumber, inheritedDeleted, startSlot,
+                         carry);
+}
+
+void ParseDirectorySector(MountSession& session, ProgressSink& progress, const uint8_t* sector, uint32_t parentCluster,
+                          int& endFlag, uint32_t sectorNumber, uint32_t inheritedDeleted, int startSlot,
+                          LongNameCarry& carry)
+{
     progress.Field(ProgressField::Value3, std::to_string(sectorNumber));
     const bool fat32 = session.Volume.FsType == kFsFat32;
     DirectoryEntry d;
     int shownPosition = -1;
     for (int slot = startSlot < 0 ? 0 : startSlot; slot < kSlotsPerSector; ++slot) {
-        const EntryDecode r = DecodeDirectoryEntry(sector, slot, fat32, inheritedDeleted, d);
+        const EntryDecode r =
+            DecodeDirectoryEntry(sector, slot, fat32, inheritedDeleted, session.Settings.OemCodePage, carry, d);
         if (r == EntryDecode::End) {
             endFlag = 1;
             return;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "disk/progress.h"
+#include "fat/fat_names.h"
 #include "model/tree_item.h"
 
 namespace vesker {
@@ -20,11 +21,12 @@ int AddFatFolder(MountSession& session, const std::string& name, uint32_t firstC
 void AddFatFile(MountSession& session, const std::string& name, uint32_t firstCluster, uint32_t parentCluster,
                 uint16_t writeDate, uint16_t accessDate, uint32_t size, uint32_t deleted);
 
-// The long name whose slots stand right before slot (0..15) in the same 512-byte sector.
-// False when there is none.
+// The long name whose slots stand right before slot (0..15) in the same 512-byte sector, as
+// LongNameCarry::Assemble takes it. False when there is none.
 bool AssembleLongName(const uint8_t* sector, int slot, std::string& name);
 
-// Rejects control bytes 1..31, the characters " \ / ? * < > | and every byte from 0x80.
+// Rejects the empty name, control characters 1..31 and the characters " \ / ? * < > |; every
+// other character (UTF-8 from 0x80 included) is fine.
 bool IsAcceptableName(const std::string& name);
 
 // One 32-byte directory entry as both mounts take it. The strings are kept between calls so
@@ -42,6 +44,7 @@ struct DirectoryEntry {
     uint32_t deleted = 0;
     bool directory = false;
     std::string scratch;
+    std::string part;
 };
 
 // Gives a listed entry the creation and last-write times of its directory entry.
@@ -60,9 +63,14 @@ void StampFatTimes(FatEntry& e, const DirectoryEntry& d)
 enum class EntryDecode { End, Skip, Entry };
 
 // Decodes the entry at slot (0..15) of a 512-byte directory sector: End at a first byte 0;
-// Skip for a long-name slot, a first cluster of 0 or a rejected name; otherwise Entry with the
-// short name (0xE5 shown as 'x' and taken as deleted) or the long name standing before it.
-// fat32 adds the high half of the first cluster; the deleted flag starts from inheritedDeleted.
+// Skip for a long-name slot (kept in carry), a first cluster of 0 or a rejected name; otherwise
+// Entry with the long name that carry holds for it or else the short name (through code page
+// codePage; 0xE5 shown as 'x' and taken as deleted). Every entry but a long-name slot empties
+// carry. fat32 adds the high half of the first cluster; the deleted flag starts from
+// inheritedDeleted.
+EntryDecode DecodeDirectoryEntry(const uint8_t* sector, int slot, bool fat32, uint32_t inheritedDeleted,
+                                 uint16_t codePage, LongNameCarry& carry, DirectoryEntry& out);
+// The same with code page 437 and the long-name slots of the same sector only.
 EntryDecode DecodeDirectoryEntry(const uint8_t* sector, int slot, bool fat32, uint32_t inheritedDeleted,
                                  DirectoryEntry& out);
 
@@ -70,6 +78,13 @@ EntryDecode DecodeDirectoryEntry(const uint8_t* sector, int slot, bool fat32, ui
 // parentCluster as their folder. endFlag is set to 1 at the end-of-directory entry. Reports the
 // sector number (Value3) and, per entry added, the folder or file count (Value1, Value2), the
 // percent when it changed and the name (Value4).
+// Short names go through the session's OEM code page; carry holds the long-name slots left
+// from the sector before in the same directory (empty at its start, emptied after a sector
+// that could not be read) and keeps this sector's last ones for the next.
+void ParseDirectorySector(MountSession& session, ProgressSink& progress, const uint8_t* sector, uint32_t parentCluster,
+                          int& endFlag, uint32_t sectorNumber, uint32_t inheritedDeleted, int startSlot,
+                          LongNameCarry& carry);
+// The same for a sector read on its own (no slots from a sector before).
 void ParseDirectorySector(MountSession& session, ProgressSink& progress, const uint8_t* sector, uint32_t parentCluster,
                           int& endFlag, uint32_t sectorNumber, uint32_t inheritedDeleted, int startSlot);
 

@@ -28,6 +28,7 @@ void ReadRootDirectory(MountSession& session, ProgressSink& progress)
     const VolumeParams& v = session.Volume;
     uint8_t sector[512];
     int endFlag = 0;
+    LongNameCarry carry; // long names may straddle sectors and clusters
     if (v.FsType == kFsFat32) {
         FollowDirectoryChain(session, v.RootDirStart);
         const std::vector<uint32_t> chain = session.Fat.ClusterChain;
@@ -35,7 +36,9 @@ void ReadRootDirectory(MountSession& session, ProgressSink& progress)
             for (uint32_t i = 0; i < v.SectorsPerCluster && endFlag == 0; ++i) {
                 const uint32_t lba = v.ClusterBase + c * v.SectorsPerCluster + i;
                 if (ReadSectors(session, lba, 1, sector) == 1)
-                    ParseDirectorySector(session, progress, sector, 0, endFlag, lba, 0, 0);
+                    ParseDirectorySector(session, progress, sector, 0, endFlag, lba, 0, 0, carry);
+                else
+                    carry.Clear();
             }
             if (endFlag != 0)
                 break;
@@ -45,7 +48,9 @@ void ReadRootDirectory(MountSession& session, ProgressSink& progress)
         for (uint32_t i = 0; i < v.RootDirSectors && endFlag == 0; ++i) {
             const uint32_t lba = first + i;
             if (ReadSectors(session, lba, 1, sector) == 1)
-                ParseDirectorySector(session, progress, sector, 0, endFlag, lba, 0, 0);
+                ParseDirectorySector(session, progress, sector, 0, endFlag, lba, 0, 0, carry);
+            else
+                carry.Clear();
         }
     }
 }
@@ -65,6 +70,7 @@ void ReadFolders(MountSession& session, ProgressSink& progress, StopToken stop)
         chain = session.Fat.ClusterChain;
         int endFlag = 0;
         bool first = true;
+        LongNameCarry carry;
         for (uint32_t c : chain) {
             for (uint32_t i = 0; i < v.SectorsPerCluster; ++i) {
                 if (endFlag != 0 || stop.Requested())
@@ -77,9 +83,11 @@ void ReadFolders(MountSession& session, ProgressSink& progress, StopToken stop)
                         endFlag = 1;
                         break;
                     }
-                    ParseDirectorySector(session, progress, sector, key, endFlag, lba, deleted, 2);
+                    ParseDirectorySector(session, progress, sector, key, endFlag, lba, deleted, 2, carry);
                 } else if (read) {
-                    ParseDirectorySector(session, progress, sector, key, endFlag, lba, deleted, 0);
+                    ParseDirectorySector(session, progress, sector, key, endFlag, lba, deleted, 0, carry);
+                } else {
+                    carry.Clear();
                 }
             }
             if (endFlag != 0 || stop.Requested())

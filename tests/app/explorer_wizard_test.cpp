@@ -39,8 +39,16 @@ void ScanPartitionOne(WizardHarness& h)
     h.dlg->Runner().Wait();
 }
 
-const std::vector<std::string> kRoot {
-    "Reuse", "Docs", "DELDIR", "Trash", "abcdefghijklmnopqrstuvwxyz", "THREE.BIN", "xBC.TXT", "Long deleted name.txt"};
+const std::vector<std::string> kRoot {"Reuse",
+                                      "Docs",
+                                      "DELDIR",
+                                      "Trash",
+                                      "abcdefghijklmnopqrstuvwxyz",
+                                      "THREE.BIN",
+                                      "caf\u00e9.txt",
+                                      "R\u00e9sum\u00e9 long name.txt",
+                                      "xBC.TXT",
+                                      "Long deleted name.txt"};
 
 TEST(ExplorerWizard, ScanBrowseBackAndScanAgain)
 {

@@ -92,8 +92,8 @@ TEST(CliAdvanced, RecoverFromASweepWritesTheFilesOfTheVolumeWhoseBootSectorIsGon
         if (f["outcome"] != "written")
             continue; // the deleted files, refused by --deleted exclude
         auto it = demo.find(f["path"].get<std::string>());
-        if (it == demo.end())
-            continue; // a long name cut at a sector boundary is listed by the part in its sector
+        // Every name is whole, those whose slots straddle a sector boundary included.
+        ASSERT_NE(it, demo.end()) << f["path"];
         EXPECT_EQ(test::Sha256Hex(test::ReadWholeFile(f["output"].get<std::string>())), it->second["sha256"])
             << it->first;
         ++checked;

@@ -31,10 +31,11 @@ TEST(CliRecover, AllFilesOfAFatPartitionWithTheJsonSummary)
     ASSERT_EQ(doc["files"].size(), 3u);
     for (const auto& f : doc["files"]) {
         const std::string path = f["path"];
-        // Short names without a long name are listed in upper case.
+        // Short names keep the case that their case bits give (mtools sets them for lower-case
+        // 8.3 names), so every path is listed as it was written.
         const test::RecFatFile* found = nullptr;
         for (const auto& f2 : manifest.files)
-            if (f2.part == 2 && UpperCaseName(f2.path) == path)
+            if (f2.part == 2 && f2.path == path)
                 found = &f2;
         ASSERT_TRUE(found) << path;
         const test::RecFatFile& m = *found;
@@ -55,15 +56,15 @@ TEST(CliRecover, PathsFiltersAndPolicies)
     auto doc = nlohmann::json::parse(r.out);
     EXPECT_EQ(doc["written"], 1);
     EXPECT_EQ(doc["refused"], 2);
-    EXPECT_TRUE(std::filesystem::exists(dir / "Docs/REPORT.DOC"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "Docs/report.doc"));
     EXPECT_FALSE(std::filesystem::exists(dir / "ONE.TXT"));
 
     // Again: the name exists, so Rename writes a copy; Skip writes nothing.
-    r = RunCli("recover --json " + guard.path() + " --partition 1 --to " + dir.path() + " Docs/REPORT.DOC");
+    r = RunCli("recover --json " + guard.path() + " --partition 1 --to " + dir.path() + " Docs/report.doc");
     doc = nlohmann::json::parse(r.out);
-    EXPECT_EQ(doc["files"][0]["output"], dir / "Docs/Copy (1 ) of REPORT.DOC");
+    EXPECT_EQ(doc["files"][0]["output"], dir / "Docs/Copy (1 ) of report.doc");
     r = RunCli("recover --json " + guard.path() + " --partition 1 --to " + dir.path() +
-               " Docs/REPORT.DOC --duplicates skip");
+               " Docs/report.doc --duplicates skip");
     doc = nlohmann::json::parse(r.out);
     EXPECT_EQ(doc["refused"], 1);
 

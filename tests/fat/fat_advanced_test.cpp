@@ -166,12 +166,12 @@ TEST(FatAdvancedMount, AnUnreadableSectorInTheFatSearchIsNotTakenForAFatCopy)
 // file whose long-name slots all sit in the sector before its short entry shows its short name.
 std::string ShownPath(const AdvManifest& m, const test::AdvEntry& e)
 {
-    auto shortName = m.shortNames.find(e.path);
+    // A long name whose slots straddle a sector keeps its name: the manifest's short name of such
+    // an entry is not what the listing shows.
+    (void)m;
     const size_t slash = e.path.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : e.path.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? e.path : e.path.substr(slash + 1);
-    if (shortName != m.shortNames.end())
-        name = shortName->second;
     const bool shortForm = name.size() <= 12 && name.find_first_of("abcdefghijklmnopqrstuvwxyz ") == std::string::npos;
     if (e.deleted && shortForm)
         name[0] = 'x';
@@ -202,7 +202,10 @@ TEST(FatAdvancedMount, Fat32WithoutBootSectorReadsItsRootFromCluster2)
     }
     EXPECT_EQ(Folders(d.session), folders);
     EXPECT_EQ(Files(d.session), files);
-    EXPECT_TRUE(files.count({"LONGDIR/CHAPTE~1.TXT", 5000, false})) << "the manifest names the short entry";
+    const std::string chapter = "LONGDIR/Chapter one of a very long story that keeps going on and on and on, so that "
+                                "its name needs all of fourteen long name slots in the first sector of LONGDIR, ending "
+                                "here.txt";
+    EXPECT_TRUE(files.count({chapter, 5000, false})) << "the name whose short entry begins the next sector";
 }
 
 // ---- A volume formatted over with another cluster size ---------------------------------------

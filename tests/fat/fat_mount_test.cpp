@@ -294,15 +294,15 @@ TEST(FatMount, EntryProgressFollowsTheEntryCount)
     EXPECT_EQ(v.session.Fat.EntryProgress, v.session.Fat.FatFolderList.size() + v.session.Fat.FatFileList.size() + 1);
 }
 
-// A short entry in slot 0 of a sector shows its short name: its long-name slots end the sector
-// before, which is not looked at.
-TEST(FatMount, ShortEntryInSlotZeroKeepsItsShortName)
+// A short entry in slot 0 of a sector keeps its long name: its slots end the sector before,
+// which the walk carries over.
+TEST(FatMount, ShortEntryInSlotZeroKeepsItsLongName)
 {
     FatVolume v(test::kFat32S2);
     ASSERT_TRUE(v.Mount());
     const auto listing = test::Listing(v.session);
-    EXPECT_TRUE(listing.count("xONGDE~1.TXT"));
-    EXPECT_FALSE(listing.count("Long deleted name.txt"));
+    EXPECT_FALSE(listing.count("xONGDE~1.TXT"));
+    EXPECT_TRUE(listing.count("Long deleted name.txt"));
     FatVolume w(test::kFat32S1);
     ASSERT_TRUE(w.Mount());
     EXPECT_TRUE(test::Listing(w.session).count("Long deleted name.txt"));

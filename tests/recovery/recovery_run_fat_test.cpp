@@ -103,8 +103,8 @@ TEST(RecoveryRunFat, RecoverSelectedTakesRowsAndTheWholeOfSelectedFolders)
     const auto tree = TreeBelow(dir.path());
     EXPECT_EQ(tree.size(), 3u);
     EXPECT_TRUE(tree.count("ONE.TXT"));
-    EXPECT_EQ(test::Sha256Hex(tree.at("Docs/REPORT.DOC")), v.manifest.File("Docs/report.doc").sha256);
-    EXPECT_EQ(test::Sha256Hex(tree.at("Docs/Sub/DEEP.TXT")), v.manifest.File("Docs/Sub/deep.txt").sha256);
+    EXPECT_EQ(test::Sha256Hex(tree.at("Docs/report.doc")), v.manifest.File("Docs/report.doc").sha256);
+    EXPECT_EQ(test::Sha256Hex(tree.at("Docs/Sub/deep.txt")), v.manifest.File("Docs/Sub/deep.txt").sha256);
     const auto messages = v.surface.Messages();
     ASSERT_FALSE(messages.empty());
     EXPECT_NE(messages.back().text.find("Files written: 3"), std::string::npos) << messages.back().text;
@@ -199,15 +199,16 @@ TEST_P(RecoveryRunDuplicates, ExistingReportDoc)
     v.session.Settings.DuplicatePolicy = c.policy;
     test::TempFolder dir;
     fs::create_directories(dir / "Docs");
-    // The mount reads the short name REPORT.DOC (no long name was written for it).
+    // The mount reads the short name report.doc (no long name was written for it; its case bits
+    // say lower case).
     {
-        std::ofstream(dir / "Docs/REPORT.DOC") << "first";
+        std::ofstream(dir / "Docs/report.doc") << "first";
     }
     {
-        std::ofstream(dir / "Docs/Copy (1 ) of REPORT.DOC") << "second";
+        std::ofstream(dir / "Docs/Copy (1 ) of report.doc") << "second";
     }
     RecoverySelection sel;
-    sel.Files = {FileIndex(v.session, "REPORT.DOC")};
+    sel.Files = {FileIndex(v.session, "report.doc")};
     test::SavingRecorder view;
     SurfaceQuestions questions(v.session, v.surface);
     const RecoverySummary s =
@@ -215,19 +216,19 @@ TEST_P(RecoveryRunDuplicates, ExistingReportDoc)
     const std::string sha = v.manifest.File("Docs/report.doc").sha256;
     if (std::string(c.writtenAs).empty()) {
         EXPECT_EQ(s.Refused, 1u);
-        EXPECT_EQ(test::ReadWholeFile(dir / "Docs/REPORT.DOC"), "first");
+        EXPECT_EQ(test::ReadWholeFile(dir / "Docs/report.doc"), "first");
         EXPECT_EQ(TreeBelow(dir.path()).size(), 2u);
     } else {
         EXPECT_EQ(s.Written, 1u);
         EXPECT_EQ(test::Sha256Hex(test::ReadWholeFile(dir / (std::string("Docs/") + c.writtenAs))), sha);
         EXPECT_EQ(view.texts[SavingText::Name].back(), c.writtenAs);
-        EXPECT_EQ(test::ReadWholeFile(dir / "Docs/Copy (1 ) of REPORT.DOC"), "second");
+        EXPECT_EQ(test::ReadWholeFile(dir / "Docs/Copy (1 ) of report.doc"), "second");
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Policies, RecoveryRunDuplicates,
-                         ::testing::Values(DuplicateCase {"Rename", kDuplicateRename, "Copy (2 ) of REPORT.DOC"},
-                                           DuplicateCase {"Overwrite", kDuplicateOverwrite, "REPORT.DOC"},
+                         ::testing::Values(DuplicateCase {"Rename", kDuplicateRename, "Copy (2 ) of report.doc"},
+                                           DuplicateCase {"Overwrite", kDuplicateOverwrite, "report.doc"},
                                            DuplicateCase {"Skip", kDuplicateSkip, ""}),
                          [](const auto& info) { return std::string(info.param.label); });
 
@@ -274,7 +275,7 @@ TEST_P(RecoveryRunSelection, WritesExactlyWhatThePoliciesAdmit)
         EXPECT_FALSE(deletedWritten);
         EXPECT_TRUE(liveWritten);
     } else {
-        EXPECT_TRUE(fs::exists(dir / "Docs/REPORT.DOC"));
+        EXPECT_TRUE(fs::exists(dir / "Docs/report.doc"));
         EXPECT_FALSE(liveWritten);
     }
 }
@@ -349,7 +350,7 @@ TEST(RecoveryRunFat, ADestinationThatCannotBeOpenedEndsTheRunAtOnce)
     EXPECT_EQ(view.finished, 1) << "the Saving dialog still closes";
 }
 
-// The explorer list applies the same table: with *.TXT a folder is still listed, REPORT.DOC is
+// The explorer list applies the same table: with *.TXT a folder is still listed, report.doc is
 // hidden, and recovery does not write it either.
 TEST(RecoveryRunFat, FiltersHideFromTheListAndFromRecovery)
 {
@@ -370,8 +371,8 @@ TEST(RecoveryRunFat, FiltersHideFromTheListAndFromRecovery)
         RunRecovery(v.session, questions, nullptr, dir.path(), PlanRecoverSelection(v.session, sel));
     EXPECT_EQ(s.Written, 1u);
     EXPECT_EQ(s.Refused, 1u);
-    EXPECT_TRUE(fs::exists(dir / "Docs/Sub/DEEP.TXT"));
-    EXPECT_FALSE(fs::exists(dir / "Docs/REPORT.DOC"));
+    EXPECT_TRUE(fs::exists(dir / "Docs/Sub/deep.txt"));
+    EXPECT_FALSE(fs::exists(dir / "Docs/report.doc"));
 }
 
 } // namespace

@@ -31,6 +31,9 @@ TEST(SafeHostName, NoNameFromTheDiskAddressesAnotherFolder)
         {"caf\xe9.txt", "caf\xc3\xa9.txt"},                            // 8-bit bytes: Latin-1
         {"\xd0\xa4\xd0\xbe\xd1\x82\xd0\xbe/\xe6\x97\xa5.txt", "\xd0\xa4\xd0\xbe\xd1\x82\xd0\xbe_\xe6\x97\xa5.txt"}, // UTF-8 kept
         {"caf\xc3\xa9\xe9", "caf\xc3\x83\xc2\xa9\xc3\xa9"}, // not valid UTF-8 as a whole: Latin-1
+        {"caf\xc3\xa9.txt", "caf\xc3\xa9.txt"}, // UTF-8 as it is
+        {"\xf0\x9f\x8e\x89 \xe6\x97\xa5", "\xf0\x9f\x8e\x89 \xe6\x97\xa5"},
+        {"\xed\xa0\x80", "\xc3\xad\xc2\xa0\xc2\x80"}, // an encoded surrogate is no UTF-8
         {"report.doc", "report.doc"},
     };
     for (const auto& c : cases)

@@ -16,6 +16,7 @@
 
 #include "app/explorer_rows.h"
 #include "app/surface_questions.h"
+#include "fat/fat_names.h"
 #include "model/entry_lists.h"
 #include "ntfs/ntfs_record.h"
 #include "ntfs/ntfs_runs.h"
@@ -259,6 +260,9 @@ public:
             slot_ = 0;
         }
         static constexpr int kOffsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+        uint8_t name11[11];
+        std::memcpy(name11, "HOSTILE TXT", 11);
+        name11[7] = static_cast<uint8_t>('A' + count_);
         for (int p = 0; p < parts; ++p, ++slot_) {
             const int part = parts - 1 - p; // the last part first
             uint8_t* e = Slot();
@@ -266,6 +270,7 @@ public:
             e[0] = static_cast<uint8_t>((part + 1) | (p == 0 ? 0x40 : 0));
             e[11] = 0x0F;
             e[12] = 0;
+            e[13] = ShortNameChecksum(name11); // as a writer ties the slots to their entry
             e[26] = e[27] = 0;
             for (int i = 0; i < 13; ++i) {
                 const size_t at = static_cast<size_t>(13 * part + i);
@@ -277,8 +282,8 @@ public:
         }
         uint8_t* e = Slot();
         std::memset(e, 0, 32);
-        std::memcpy(e, "HOSTILE TXT", 11);
-        e[7] = static_cast<uint8_t>('A' + count_++);
+        std::memcpy(e, name11, 11);
+        ++count_;
         Put16(e + 26, static_cast<uint16_t>(cluster));
         Put32(e + 28, size);
         ++slot_;

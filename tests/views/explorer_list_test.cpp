@@ -102,7 +102,8 @@ TEST(FillFatList, RootRows)
     Explorer e;
     EXPECT_EQ(e.Names(),
               (std::vector<std::string> {"Reuse", "Docs", "DELDIR", "Trash", "abcdefghijklmnopqrstuvwxyz", "THREE.BIN",
-                                         "xBC.TXT", "Long deleted name.txt"}));
+                                         "caf\u00e9.txt", "R\u00e9sum\u00e9 long name.txt", "xBC.TXT",
+                                         "Long deleted name.txt"}));
     const auto rows = e.surface.Rows();
     const auto& docs = rows[e.RowOf("Docs")];
     EXPECT_EQ(docs.icon, RowIcon::Folder);
@@ -166,7 +167,7 @@ TEST(OpenSelectedEntry, TreeSelectionAndRootItem)
     EXPECT_EQ(e.Names(), std::vector<std::string> {"A1.TXT"});
     e.surface.SelectTreeItem(TreeRole::Folder, e.ItemOf("Root"));
     OpenSelectedEntry(e.session, e.surface);
-    EXPECT_EQ(e.Names().size(), 8u);
+    EXPECT_EQ(e.Names().size(), 10u);
     EXPECT_EQ(e.Names().front(), "Reuse");
     EXPECT_EQ(e.surface.Tree(TreeRole::Folder).selected, e.ItemOf("Root"));
     e.surface.SelectTreeItem(TreeRole::Folder, 0); // nothing selected: nothing happens
@@ -183,7 +184,7 @@ TEST(OpenSelectedEntry, StaleFolderRowAndFileRow)
     e.surface.AppendListRow({{"Gone", "Folder", "0", "", "", "999999"}, RowIcon::Folder});
     e.DoubleClick("Gone");
     EXPECT_EQ(e.Names().front(), "Reuse");
-    EXPECT_EQ(e.Names().size(), 8u);
+    EXPECT_EQ(e.Names().size(), 10u);
     const auto before = e.Names();
     e.DoubleClick("THREE.BIN");
     EXPECT_EQ(e.Names(), before);
