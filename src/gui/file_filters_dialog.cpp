@@ -19,7 +19,7 @@ namespace {
 
 QString Latin1(const std::string& s)
 {
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
 } // namespace
@@ -62,7 +62,7 @@ CFileFiltersDlg::CFileFiltersDlg(ScanSession& session, DialogSurface& surface, Q
 
 void CFileFiltersDlg::OnAdd()
 {
-    const std::string text = edit_->text().toLatin1().toStdString();
+    const std::string text = edit_->text().toUtf8().toStdString();
     const FilterAddResult result = AddFilterPattern(patterns_, text);
     switch (result) {
     case FilterAddResult::Added:
@@ -98,7 +98,7 @@ void CFileFiltersDlg::OnRemove()
     QListWidgetItem* item = list_->currentItem();
     if (!item || !item->isSelected())
         return;
-    RemoveFilterPattern(patterns_, item->text().toLatin1().toStdString());
+    RemoveFilterPattern(patterns_, item->text().toUtf8().toStdString());
     delete item;
     if (list_->count() > 0)
         list_->setCurrentRow(0);

@@ -49,7 +49,7 @@ namespace {
 
 QString Latin1(const std::string& s)
 {
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
 } // namespace
@@ -181,7 +181,7 @@ int FileListWidget::RowCount() const
 std::string FileListWidget::Text(int row, int column) const
 {
     const QStandardItem* item = model_->item(row, column);
-    return item ? item->text().toLatin1().toStdString() : std::string();
+    return item ? item->text().toUtf8().toStdString() : std::string();
 }
 
 int FileListWidget::SelectionMark() const

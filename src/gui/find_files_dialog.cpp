@@ -21,7 +21,7 @@ namespace {
 
 QString Latin1(const std::string& s)
 {
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
 } // namespace
@@ -107,7 +107,7 @@ void CFindFilesDlg::OnStartSearch()
     results_->clear();
     lastFile_->clear();
     filesFound_->clear();
-    const std::string pattern = pattern_->text().toLatin1().toStdString();
+    const std::string pattern = pattern_->text().toUtf8().toStdString();
     search_.Start(session_, ReadFolderPaths(session_, surface_), pattern);
     poll_.start();
 }

@@ -45,7 +45,7 @@ void InfoDialog::Build(const QString& heading, const std::vector<Row>& rows)
         caption->setStyleSheet(QStringLiteral("color: #44505e;"));
         auto* value =
             Named(row.valueId,
-                  new QLabel(QString::fromLatin1(row.value.data(), static_cast<qsizetype>(row.value.size())), this));
+                  new QLabel(QString::fromUtf8(row.value.data(), static_cast<qsizetype>(row.value.size())), this));
         value->setStyleSheet(QStringLiteral("color: #16324f; font-weight: bold;"));
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value->setWordWrap(true);
@@ -90,9 +90,9 @@ CPropertiesDlg::CPropertiesDlg(const PropertiesTexts& t, QWidget* parent)
     : InfoDialog(QStringLiteral("File/Folder Properties"), 237, 204, parent)
 {
     // A folder's properties say what it contains; a file's do not.
-    const QString name = QString::fromLatin1(t.Name.data(), static_cast<qsizetype>(t.Name.size()));
+    const QString name = QString::fromUtf8(t.Name.data(), static_cast<qsizetype>(t.Name.size()));
     setWindowIcon(t.Contains.empty() ? FileNameIcon(name) : FolderIcon());
-    Build(QString::fromLatin1(t.Name.data(), static_cast<qsizetype>(t.Name.size())),
+    Build(QString::fromUtf8(t.Name.data(), static_cast<qsizetype>(t.Name.size())),
           {{1073, "Name :", 1012, t.Name, true},
            {1058, "Size                            :", 1011, t.Size},
            {1059, "Contains                     :", 1013, t.Contains, true},

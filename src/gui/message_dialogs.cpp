@@ -32,7 +32,7 @@ MessageDialogBase::MessageDialogBase(const std::string& text, int kind, QWidget*
         icon_->setPixmap(picture.pixmap(32, 32));
     icon_->setAlignment(Qt::AlignCenter);
 
-    text_ = new QLabel(QString::fromLatin1(text.c_str(), static_cast<qsizetype>(text.size())), this);
+    text_ = new QLabel(QString::fromUtf8(text.c_str(), static_cast<qsizetype>(text.size())), this);
     text_->setObjectName(QStringLiteral("1068"));
     text_->setTextFormat(Qt::PlainText);
     text_->setWordWrap(true);

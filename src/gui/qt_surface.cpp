@@ -222,7 +222,7 @@ std::string QtDialogSurface::FileTypeName(const std::string& name)
 {
     std::lock_guard<std::mutex> l(typesMu_);
     static QHash<QString, QString> bySuffix;
-    const QString n = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+    const QString n = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
     const int dot = n.lastIndexOf(QLatin1Char('.'));
     const QString suffix = dot >= 0 ? n.mid(dot + 1) : QString();
     const QString key = suffix.toLower();
@@ -239,7 +239,7 @@ std::string QtDialogSurface::FileTypeName(const std::string& name)
             text = QStringLiteral("File");
         it = bySuffix.insert(key, text);
     }
-    return it->toLatin1().toStdString();
+    return it->toUtf8().toStdString();
 }
 
 int QtDialogSurface::ShowMessage(const std::string& text, int kind)

@@ -40,14 +40,15 @@ namespace {
 
 const char kTextProperty[] = "veskerText";
 
-QString Latin1(const std::string& s)
+// The engines hand over names and texts in UTF-8, and take them back the same way.
+QString FromUtf8(const std::string& s)
 {
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-std::string ToLatin1(const QString& s)
+std::string ToUtf8(const QString& s)
 {
-    return s.toLatin1().toStdString();
+    return s.toUtf8().toStdString();
 }
 
 // The quick-help texts are laid out for a fixed-width label with spaces; shown here with the
@@ -132,7 +133,7 @@ void QtWizardWindow::Build()
     });
     connect(list_, &FileListWidget::nameEdited, this, [this](int row, const QString& text, bool cancelled) {
         if (dlg_)
-            dlg_->Commands().OnEndLabelEdit(row, ToLatin1(text), cancelled);
+            dlg_->Commands().OnEndLabelEdit(row, ToUtf8(text), cancelled);
     });
 
     auto group = [this](int id, const QRect& r) {
@@ -422,7 +423,7 @@ void QtWizardWindow::SetControlText(int id, const std::string& text)
         unbound_[id].text = text;
         return;
     }
-    const QString t = Latin1(text);
+    const QString t = FromUtf8(text);
     w->setProperty(kTextProperty, t);
     if (id == kIdQuickHelp)
         static_cast<QLabel*>(w)->setText(QuickHelpDisplay(t));
@@ -444,16 +445,16 @@ std::string QtWizardWindow::ControlText(int id) const
         return u == unbound_.end() ? std::string() : u->second.text;
     }
     if (auto* edit = qobject_cast<QLineEdit*>(w))
-        return ToLatin1(edit->text());
+        return ToUtf8(edit->text());
     if (auto* combo = qobject_cast<QComboBox*>(w))
-        return ToLatin1(combo->currentText());
+        return ToUtf8(combo->currentText());
     const QVariant stored = w->property(kTextProperty);
     if (stored.isValid())
-        return ToLatin1(stored.toString());
+        return ToUtf8(stored.toString());
     if (auto* label = qobject_cast<QLabel*>(w))
-        return ToLatin1(label->text());
+        return ToUtf8(label->text());
     if (auto* button = qobject_cast<QAbstractButton*>(w))
-        return ToLatin1(button->text());
+        return ToUtf8(button->text());
     return {};
 }
 
@@ -483,7 +484,7 @@ void QtWizardWindow::SetControlHint(int id, const std::string& text)
     QWidget* w = Control(id);
     if (!w)
         return;
-    const QString t = Latin1(text);
+    const QString t = FromUtf8(text);
     w->setToolTip(t.startsWith(QLatin1Char('<')) ? ResolveIconSources(t) : t);
 }
 
@@ -554,7 +555,7 @@ void QtWizardWindow::InsertTreeItem(TreeRole role, TreeItem handle, TreeItem par
                                     int selectedImage)
 {
     if (WizardTreeWidget* t = Tree(role))
-        t->Insert(handle, parent, Latin1(text), image, selectedImage);
+        t->Insert(handle, parent, FromUtf8(text), image, selectedImage);
 }
 
 void QtWizardWindow::DeleteTreeItem(TreeRole role, TreeItem item)
@@ -601,7 +602,7 @@ std::string QtWizardWindow::TreeItemText(TreeRole role, TreeItem item) const
 {
     WizardTreeWidget* t = Tree(role);
     QTreeWidgetItem* i = t ? t->Item(item) : nullptr;
-    return i ? ToLatin1(i->text(0)) : std::string();
+    return i ? ToUtf8(i->text(0)) : std::string();
 }
 
 void QtWizardWindow::FocusTree(TreeRole role)
@@ -614,7 +615,7 @@ void QtWizardWindow::SetTreeItemText(TreeRole role, TreeItem item, const std::st
 {
     if (WizardTreeWidget* t = Tree(role))
         if (QTreeWidgetItem* i = t->Item(item))
-            i->setText(0, Latin1(text));
+            i->setText(0, FromUtf8(text));
 }
 
 std::vector<TreeItem> QtWizardWindow::TreeItemChildren(TreeRole role, TreeItem item) const
