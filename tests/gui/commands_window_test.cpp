@@ -213,10 +213,13 @@ TEST(CommandsWindow, RenameInPlace)
     EXPECT_TRUE(w.session.WizardStep == 3 && w.window.isVisible()); // Enter went to the editor only
 
     // Through the context menu, the name emptied: the old name stays.
+    // Chosen with the keyboard: a click can land before a menu on a loaded machine is laid out.
     test::OnNextPopup([](QMenu* menu) {
         for (QAction* a : menu->actions())
-            if (a->objectName() == Q("32839"))
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+            if (a->objectName() == Q("32839")) {
+                menu->setActiveAction(a);
+                QTest::keyClick(menu, Qt::Key_Return);
+            }
     });
     w.SelectRow(Q("b.txt"), Qt::RightButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.window.List()->NameEditor() != nullptr; }, 30000));
