@@ -9,6 +9,9 @@
 #include "model/mount_session.h"
 #include "fat/fat_directory.h"
 
+// A name holds at most 255 UTF-16 units, each at most three bytes of UTF-8.
+constexpr size_t kMaxNameBytes = 255 * 3;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0 || size > 16 * 512)
@@ -20,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t s = 0; s < sectors; ++s) {
         const uint8_t* sector = buffer + 512 * s;
         for (int slot = 0; slot <= 16; ++slot)
-            if (vesker::AssembleLongName(sector, slot, name) && (name.empty() || name.size() > 255))
+            if (vesker::AssembleLongName(sector, slot, name) && (name.empty() || name.size() > kMaxNameBytes))
                 __builtin_trap();
     }
     for (vesker::FsTypeCode fs : {vesker::kFsFat16, vesker::kFsFat32}) {
@@ -37,10 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     break;
             }
             for (const auto& f : session.Fat.FatFileList)
-                if (f.Name.size() > 255 || !vesker::IsAcceptableName(f.Name))
+                if (f.Name.size() > kMaxNameBytes || !vesker::IsAcceptableName(f.Name))
                     __builtin_trap();
             for (const auto& f : session.Fat.FatFolderList)
-                if (f.Name.size() > 255 || f.FirstCluster == 0)
+                if (f.Name.size() > kMaxNameBytes || f.FirstCluster == 0)
                     __builtin_trap();
         }
     }

@@ -6,6 +6,9 @@
 
 #include "fuzz_disk.h"
 
+// A name holds at most 255 UTF-16 units, each at most three bytes of UTF-8.
+constexpr size_t kMaxNameBytes = 255 * 3;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
@@ -19,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!vesker::fuzz::StandardScanRow(session, row))
             continue;
         for (const vesker::NtfsFolderEntry& f : session.Ntfs.NtfsFolderList)
-            if (f.Name.size() > 255)
+            if (f.Name.size() > kMaxNameBytes)
                 __builtin_trap();
     }
     return 0;

@@ -8,6 +8,9 @@
 #include "ntfs/ntfs_record.h"
 #include "recovery/data_runs.h"
 
+// A name holds at most 255 UTF-16 units, each at most three bytes of UTF-8.
+constexpr size_t kMaxNameBytes = 255 * 3;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > vesker::kMftRecordSize)
@@ -26,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     });
     vesker::FileNameInfo name;
     for (uint8_t ns = 0; ns < 4; ++ns)
-        if (vesker::FindFileName(bytes, ns, name) && name.Name.size() > 255)
+        if (vesker::FindFileName(bytes, ns, name) && name.Name.size() > kMaxNameBytes)
             __builtin_trap();
     uint64_t dataSize = 0;
     vesker::FindDataSize(bytes, dataSize);

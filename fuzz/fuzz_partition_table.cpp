@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int rows = vesker::fuzz::ListFuzzPartitions(session, true);
     for (int i = 0; i < rows; ++i) {
         const vesker::PartitionEntry& p = session.Partitions[static_cast<size_t>(i)];
-        if (p.fsType != vesker::kFsFat16 && p.fsType != vesker::kFsFat32 && p.fsType != vesker::kFsNtfs)
+        if (!vesker::IsFatFamily(p.fsType) && p.fsType != vesker::kFsNtfs)
             __builtin_trap();
     }
     return 0;
