@@ -96,34 +96,10 @@ int ComputeFat32(VolumeSession& session)
     return 1;
 }
 
-int ComputeFat16(VolumeSession& session)
-{
-    VolumeParams& v = session.Volume;
-    const uint32_t start = session.RangeStart;
-    Sector boot;
-    ReadOne(session, start, boot);
-    if (!HasBootSignature(boot))
-        return 0;
-    const uint32_t reserved = Le16(boot, 14);
-    const uint32_t fatSize = Le16(boot, 22);
-    const uint32_t spc = boot[13];
-    const uint32_t rootEntries = Le16(boot, 17);
-    Sector fat;
-    ReadOne(session, start + reserved + fatSize, fat);
-    if (!HasFatMark(fat))
-        return 0;
-    v.SectorsPerFat = fatSize;
-    v.SectorsPerCluster = spc;
-    v.RootDirSectors = rootEntries / 16;
-    v.ReservedSectors = reserved;
-    v.RootDirStart = start + reserved + 2 * fatSize;
-    FatTail(session);
-    return 1;
-}
-
-// FAT12 keeps its root where FAT16 does. Its media byte is not always 0xF8 (0xF0 on a 1.44 MB
-// floppy), so FAT copy 2 must begin with the boot sector's own media byte and 0xFF 0xFF.
-int ComputeFat12(VolumeSession& session)
+// FAT16 and FAT12 keep a fixed root after their two FAT copies. FAT12's media byte is not always
+// 0xF8 (0xF0 on a 1.44 MB floppy), so its FAT copy 2 must begin with the boot sector's own media
+// byte and 0xFF 0xFF; FAT16's carries the usual mark.
+int ComputeFixedRootFat(VolumeSession& session, bool fat12)
 {
     VolumeParams& v = session.Volume;
     const uint32_t start = session.RangeStart;
@@ -138,11 +114,14 @@ int ComputeFat12(VolumeSession& session)
     const uint8_t media = boot[21];
     Sector fat;
     ReadOne(session, start + reserved + fatSize, fat);
-    if (fatSize == 0 || fat[0] != media || (media != 0xF0 && media < 0xF8) || fat[1] != 0xFF || fat[2] != 0xFF)
+    const bool marked = fat12
+        ? fatSize != 0 && fat[0] == media && (media == 0xF0 || media >= 0xF8) && fat[1] == 0xFF && fat[2] == 0xFF
+        : HasFatMark(fat);
+    if (!marked)
         return 0;
     v.SectorsPerFat = fatSize;
     v.SectorsPerCluster = spc;
-    v.RootDirSectors = (rootEntries * 32 + kSectorBytes - 1) / kSectorBytes;
+    v.RootDirSectors = fat12 ? (rootEntries * 32 + kSectorBytes - 1) / kSectorBytes : rootEntries / 16;
     v.ReservedSectors = reserved;
     v.RootDirStart = start + reserved + 2 * fatSize;
     FatTail(session);
@@ -291,8 +270,8 @@ int ComputeVolumeParams(VolumeSession& session)
     session.Volume.FsType = session.SelectedFsType;
     switch (session.SelectedFsType) {
     case kFsFat32: return ComputeFat32(session);
-    case kFsFat16: return ComputeFat16(session);
-    case kFsFat12: return ComputeFat12(session);
+    case kFsFat16: return ComputeFixedRootFat(session, false);
+    case kFsFat12: return ComputeFixedRootFat(session, true);
     case kFsNtfs: return ComputeNtfs(session);
     default: return 1;
     }
