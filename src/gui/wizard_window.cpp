@@ -740,7 +740,10 @@ void QtWizardWindow::PopupContextMenu(bool openWithEnabled)
         QAction* a = icon ? into->addAction(ThemeIcon(icon, fallback), QString::fromLatin1(text))
                           : into->addAction(QString::fromLatin1(text));
         a->setObjectName(QString::number(id));
-        connect(a, &QAction::triggered, this, [this, id] { Command(id); });
+        // Queued: a command that opens an editor must run once the menu has closed and handed
+        // the focus back, or the focus coming back ends the edit it has just begun.
+        connect(
+            a, &QAction::triggered, this, [this, id] { Command(id); }, Qt::QueuedConnection);
         (void)menu;
         return a;
     };
