@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Lays out the benchmark file tree: folders, files and the lists of what to delete.
 
-  gen_tree.py plan FOLDERS FILES SEED            prints the plan (one line per folder or file)
-  gen_tree.py write ROOT FOLDERS FILES SEED [--dos-names] [--fragment N]
+  gen_tree.py plan FOLDERS FILES SEED [--max-size B]
+                                                  prints the plan (one line per folder or file)
+  gen_tree.py write ROOT FOLDERS FILES SEED [--dos-names] [--fragment N] [--max-size B]
                                                   creates it under ROOT, prints the deletions
 
 The tree is three levels deep: 10 top folders, 10 below each, and the rest of the folders spread
 over those 100. Every folder holds FILES/FOLDERS files. Sizes are log-uniform between 100 bytes
-and 32 KiB, so most files are small and a few fill several clusters; contents come from a seeded
+and 32 KiB (or --max-size, which the million-file disk uses to stay a few GiB), so most files are small and a few fill several clusters; contents come from a seeded
 generator, so the same arguments give the same bytes. A tenth of the files are deleted: the
 files of every 100th leaf folder with the folder itself, then single files at random until the
 tenth is reached.
@@ -18,7 +19,7 @@ import random
 import sys
 
 
-def plan(folders, files, seed):
+def plan(folders, files, seed, max_size=32768):
     rng = random.Random(seed)
     dirs = []  # (path, short name, parent index or -1)
     for t in range(10):
@@ -40,7 +41,7 @@ def plan(folders, files, seed):
     for i, (dpath, _, _) in enumerate(dirs):
         for j in range(per):
             e = ext[k % len(ext)]
-            size = int(math.exp(rng.uniform(math.log(100), math.log(32768))))
+            size = int(math.exp(rng.uniform(math.log(100), math.log(max_size))))
             out_files.append((f"{dpath}/Document {k:06d} copy.{e}", f"D{k:06d}.{e.upper()}", size, i))
             k += 1
     # Deletions: whole leaf folders first (every 100th leaf), then single files.
@@ -69,9 +70,10 @@ def main():
     if cmd == "write":
         root, folders, files, seed = sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
         rest = sys.argv[6:]
+        max_size = int(rest[rest.index("--max-size") + 1]) if "--max-size" in rest else 32768
         dos = "--dos-names" in rest
         fragment = int(rest[rest.index("--fragment") + 1]) if "--fragment" in rest else 0
-        dirs, out_files, del_dirs, del_files = plan(folders, files, seed)
+        dirs, out_files, del_dirs, del_files = plan(folders, files, seed, max_size)
         for dpath, short, _ in dirs:
             full = os.path.join(root, dpath)
             os.mkdir(full)
@@ -121,7 +123,9 @@ def main():
             print(f"delfile\t{out_files[n][0]}")
     elif cmd == "plan":
         folders, files, seed = int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
-        dirs, out_files, del_dirs, del_files = plan(folders, files, seed)
+        rest = sys.argv[5:]
+        max_size = int(rest[rest.index("--max-size") + 1]) if "--max-size" in rest else 32768
+        dirs, out_files, del_dirs, del_files = plan(folders, files, seed, max_size)
         for d in dirs:
             print(f"folder\t{d[0]}")
         for f in out_files:

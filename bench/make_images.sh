@@ -6,6 +6,9 @@
 #                  some written in interleaved pieces so that their runs are fragmented
 #   A tenth of the files of each volume is deleted (whole folders and single files).
 #   CACHE/bench-disk.stamp  the hash of the scripts that made it; a changed script rebuilds.
+# With --scale it builds CACHE/bench-disk-scale.img instead, the million-file disk (about 12 GiB,
+# sparse): a 6 GiB FAT32 and a 6 GiB NTFS volume, each with 1,000,000 files of up to 4 KiB in
+# 100,000 folders (an hour or so to build the first time, most of it in the NTFS fill).
 # The FAT volume is filled with mtools from a prepared tree (mcopy -s, then mdel and mdeltree);
 # the NTFS volume is made with mkntfs and filled through an ntfs-3g mount, with DOS names set so
 # that every name has its Win32 form.
@@ -13,18 +16,25 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cache=${1:-$here/cache}
 mkdir -p "$cache"
-disk="$cache/bench-disk.img"
-stamp="$cache/bench-disk.stamp"
+FAT_START=2048
+FAT_SECTORS=4194304
+FAT_FOLDERS=10000 FAT_FILES=100000 NTFS_FOLDERS=20000 NTFS_FILES=200000 MAX_SIZE=32768 FRAGMENT=500
+name=bench-disk
+if [ "${2:-}" = "--scale" ]; then
+  name=bench-disk-scale
+  FAT_SECTORS=12582912
+  FAT_FOLDERS=100000 FAT_FILES=1000000 NTFS_FOLDERS=100000 NTFS_FILES=1000000 MAX_SIZE=4096 FRAGMENT=0
+fi
+disk="$cache/$name.img"
+stamp="$cache/$name.stamp"
 want=$(cat "$here/make_images.sh" "$here/gen_tree.py" | sha256sum | cut -c1-16)
 if [ -f "$disk" ] && [ "$(cat "$stamp" 2>/dev/null)" = "$want" ]; then
   echo "bench disk cached: $disk" >&2
   exit 0
 fi
 
-FAT_START=2048
-FAT_SECTORS=4194304
 NTFS_START=$((FAT_START + FAT_SECTORS))
-NTFS_SECTORS=4194304
+NTFS_SECTORS=$FAT_SECTORS
 DISK_SECTORS=$((NTFS_START + NTFS_SECTORS + 2048))
 SEED=20240917
 
@@ -46,7 +56,7 @@ printf 'label: dos\nlabel-id: 0x56534b42\nunit: sectors\n\nstart=%s, size=%s, ty
 
 echo "FAT32: writing the tree" >&2
 mkfs.fat -F 32 -i 12345678 -s 8 -n BENCHFAT --offset "$FAT_START" "$disk.part" $((FAT_SECTORS / 2)) >/dev/null
-python3 "$here/gen_tree.py" write "$tree" 10000 100000 "$SEED" > "$work/fat.del"
+python3 "$here/gen_tree.py" write "$tree" "$FAT_FOLDERS" "$FAT_FILES" "$SEED" --max-size "$MAX_SIZE" > "$work/fat.del"
 echo "FAT32: mcopy" >&2
 fatimg="$disk.part@@$((FAT_START * 512))"
 (cd "$tree" && mcopy -s -Q -i "$fatimg" ./* ::/)
@@ -60,7 +70,8 @@ vol="$work/ntfs.vol"
 truncate -s $((NTFS_SECTORS * 512)) "$vol"
 mkntfs -F -Q -q -T -s 512 -c 4096 -p "$NTFS_START" -H 255 -S 63 -L BENCHNTFS "$vol" "$NTFS_SECTORS" >/dev/null 2>&1
 ntfs-3g -o big_writes "$vol" "$mnt"
-python3 "$here/gen_tree.py" write "$mnt" 20000 200000 "$SEED" --dos-names --fragment 500 > "$work/ntfs.del"
+python3 "$here/gen_tree.py" write "$mnt" "$NTFS_FOLDERS" "$NTFS_FILES" "$SEED" --dos-names --fragment "$FRAGMENT" \
+  --max-size "$MAX_SIZE" > "$work/ntfs.del"
 echo "NTFS: deleting a tenth" >&2
 grep -P '^deldir\t' "$work/ntfs.del" | cut -f2 | sed "s|^|$mnt/|" | tr '\n' '\0' | xargs -0 -r rm -rf
 grep -P '^delfile\t' "$work/ntfs.del" | cut -f2 | sed "s|^|$mnt/|" | tr '\n' '\0' | xargs -0 -r rm -f

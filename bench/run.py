@@ -16,12 +16,16 @@ import sys
 import tempfile
 import time
 
-FAT_START, FAT_SECTORS = 2048, 4194304
-NTFS_START, NTFS_SECTORS = FAT_START + FAT_SECTORS, 4194304
-VOLUMES = [  # (label, partition row, fs, start, sectors)
-    ("FAT32", 1, "FAT32", FAT_START, FAT_SECTORS),
-    ("NTFS", 2, "NTFS", NTFS_START, NTFS_SECTORS),
-]
+def volumes(sectors):
+    """The bench disks' layout (make_images.sh): FAT32 at 2048, NTFS right after it, same size."""
+    fat_start = 2048
+    return [  # (label, partition row, fs, start, sectors)
+        ("FAT32", 1, "FAT32", fat_start, sectors),
+        ("NTFS", 2, "NTFS", fat_start + sectors, sectors),
+    ]
+
+
+DISKS = {"base": 4194304, "scale": 12582912}  # sectors per volume
 
 
 RSS_FILE = os.path.join(tempfile.gettempdir(), f"vesker-bench-rss.{os.getpid()}")
@@ -92,11 +96,106 @@ def fmt_s(x):
     return "-" if x is None else f"{x:8.3f}"
 
 
+def bench_disk(cli, disk, vols, a, only, scratch, rows, tag=""):
+    """Runs the workloads on one disk; returns {(workload, label): (median s, entries, peak RSS)}."""
+    per_entry = {}
+
+    def row(workload, c, ref=None, goal=None, extra=""):
+        m = c.median()
+        ratio = None
+        if ref is not None and ref.median() and m is not None:
+            ratio = m / ref.median()
+        rows.append({"workload": workload + tag, "contender": c.name, "median_s": m, "runs": len(c.times),
+                     "ratio": ratio, "vs": ref.name if ref else "", "goal": goal or "", "rc": c.rc,
+                     "peak_rss": max(c.rss) if c.rss else None, "extra": extra})
+        return ratio
+
+    for label, part, fs, start, sectors in vols:
+        if label not in a.volumes.split(","):
+            continue
+        nbytes = sectors * 512
+        entries = 0
+        if "scan" in only or "sweep" in only:
+            ours = Contender("vesker-cli scan --json", [cli, "scan", disk, "--partition", str(part), "--json"])
+            # Entry counts, outside the timed runs.
+            listing = os.path.join(scratch, "scan.json")
+            run_once(ours.argv, listing)
+            try:
+                doc = json.load(open(listing))
+                entries = int(doc.get("folders", 0)) + int(doc.get("files", 0))
+                listed = len(doc.get("entries", []))
+            except (ValueError, OSError):
+                entries = listed = 0
+            os.remove(listing)
+        if "scan" in only:
+            fls = Contender("fls -r -p", ["fls", "-r", "-p", "-o", str(start), disk])
+            measure([ours, fls], a.runs)
+            fls_out = os.path.join(scratch, "fls.txt")
+            run_once(fls.argv, fls_out)
+            fls_lines = sum(1 for _ in open(fls_out, "rb"))
+            per = f"{max(ours.rss) / entries:.0f} B/entry" if entries and ours.rss else "-"
+            fper = f"{max(fls.rss) / fls_lines:.0f} B/entry" if fls_lines and fls.rss else "-"
+            row(f"scan {label}", ours, fls, "<= 0.50", f"{entries} entries ({listed} listed), {per} (goal <= 200)")
+            row(f"scan {label}", fls, extra=f"{fls_lines} lines, {fper}")
+            per_entry[("scan", label)] = (ours.median(), entries, max(ours.rss) if ours.rss else 0)
+            os.remove(fls_out)
+        if "sweep" in only:
+            end = start + sectors  # the end is exclusive: the range is end - start sectors
+            ours = Contender("vesker-cli sweep", [cli, "sweep", disk, "--fs", fs, "--start", str(start),
+                                                  "--end", str(end), "--json"])
+            dd = Contender("dd bs=128K (source speed)",
+                           ["dd", f"if={disk}", "of=/dev/null", "bs=128K", "iflag=skip_bytes,count_bytes",
+                            f"skip={start * 512}", f"count={nbytes}", "status=none"])
+            measure([ours, dd], a.runs)
+            mib = nbytes / 2**20
+            row(f"sweep {label}", ours, dd, "<= 1.11 (>= 0.9x speed)",
+                f"{mib / ours.median():.0f} MiB/s" if ours.median() else "")
+            row(f"sweep {label}", dd, extra=f"{mib / dd.median():.0f} MiB/s" if dd.median() else "")
+            per_entry[("sweep", label)] = (ours.median(), entries, max(ours.rss) if ours.rss else 0)
+        if "recover" in only:
+            out_ours = os.path.join(scratch, "ours")
+            out_tsk = os.path.join(scratch, "tsk")
+            out_cat = os.path.join(scratch, "cat")
+            out_cp = os.path.join(scratch, "cp")
+            tree = os.path.join(scratch, "tree")
+            ours = Contender("vesker-cli recover --all", [cli, "recover", disk, "--partition", str(part),
+                                                         "--to", out_ours, "--all", "--deleted", "exclude"],
+                            fresh_dir(out_ours))
+            tsk = Contender("tsk_recover -a", ["tsk_recover", "-a", "-o", str(start), disk, out_tsk],
+                            fresh_dir(out_tsk))
+            # The bytes and files our run writes, to size the copy that bounds it and to lay out the
+            # tree that cp -a copies: creating the same files is what the destination needs at least.
+            run_once(ours.argv, before=ours.before)
+            got, files = dir_bytes(out_ours)
+            shutil.rmtree(tree, ignore_errors=True)
+            shutil.copytree(out_ours, tree, symlinks=True)
+            cat = Contender(f"dd copy of the {got / 2**20:.0f} MiB recovered",
+                            ["dd", f"if={disk}", f"of={os.path.join(out_cat, 'blob')}", "bs=128K",
+                             "iflag=skip_bytes,count_bytes", f"skip={start * 512}", f"count={max(got, 1)}",
+                             "status=none"], fresh_dir(out_cat))
+            cp = Contender("cp -a of the same tree (tmpfs)", ["cp", "-a", tree, os.path.join(out_cp, "t")],
+                           fresh_dir(out_cp))
+            measure([ours, tsk, cp, cat], a.runs)
+            tgot, tfiles = dir_bytes(out_tsk)
+            row(f"recover {label}", ours, tsk, "<= 0.50", f"{files} files, {got / 2**20:.0f} MiB")
+            rows[-1]["ratio2"] = ours.median() / cp.median() if ours.median() and cp.median() else None
+            rows[-1]["ratio3"] = ours.median() / cat.median() if ours.median() and cat.median() else None
+            row(f"recover {label}", tsk, extra=f"{tfiles} files, {tgot / 2**20:.0f} MiB")
+            row(f"recover {label}", cp, extra="")
+            row(f"recover {label}", cat, extra="")
+            per_entry[("recover", label)] = (ours.median(), files, max(ours.rss) if ours.rss else 0)
+            for d in (out_ours, out_tsk, out_cat, out_cp, tree):
+                shutil.rmtree(d, ignore_errors=True)
+    return per_entry
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--cli", default=os.path.join(here, "..", "build-bench", "vesker-cli"))
     ap.add_argument("--disk", default=os.path.join(here, "cache", "bench-disk.img"))
+    ap.add_argument("--scale-disk", default=None,
+                    help="the million-file disk (make_images.sh --scale): also run there and compare per entry")
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--only", default="scan,sweep,recover", help="comma-separated: scan, sweep, recover")
     ap.add_argument("--volumes", default="FAT32,NTFS")
@@ -108,80 +207,19 @@ def main():
     scratch_parent = a.out or ("/dev/shm" if os.path.isdir("/dev/shm") else tempfile.gettempdir())
     scratch = tempfile.mkdtemp(prefix="vesker-bench-", dir=scratch_parent)
     rows = []  # dicts for the table
-
-    def row(workload, c, ref=None, goal=None, extra=""):
-        m = c.median()
-        ratio = None
-        if ref is not None and ref.median() and m is not None:
-            ratio = m / ref.median()
-        rows.append({"workload": workload, "contender": c.name, "median_s": m, "runs": len(c.times),
-                     "ratio": ratio, "vs": ref.name if ref else "", "goal": goal or "", "rc": c.rc,
-                     "peak_rss": max(c.rss) if c.rss else None, "extra": extra})
-        return ratio
-
+    scale_rows = []
     try:
-        for label, part, fs, start, sectors in VOLUMES:
-            if label not in a.volumes.split(","):
-                continue
-            nbytes = sectors * 512
-            if "scan" in only:
-                ours = Contender("vesker-cli scan --json", [cli, "scan", disk, "--partition", str(part), "--json"])
-                fls = Contender("fls -r -p", ["fls", "-r", "-p", "-o", str(start), disk])
-                measure([ours, fls], a.runs)
-                # Entry counts, outside the timed runs.
-                listing = os.path.join(scratch, "scan.json")
-                run_once(ours.argv, listing)
-                try:
-                    doc = json.load(open(listing))
-                    entries = int(doc.get("folders", 0)) + int(doc.get("files", 0))
-                    listed = len(doc.get("entries", []))
-                except (ValueError, OSError):
-                    entries = listed = 0
-                fls_out = os.path.join(scratch, "fls.txt")
-                run_once(fls.argv, fls_out)
-                fls_lines = sum(1 for _ in open(fls_out, "rb"))
-                per = f"{max(ours.rss) / entries:.0f} B/entry" if entries and ours.rss else "-"
-                fper = f"{max(fls.rss) / fls_lines:.0f} B/entry" if fls_lines and fls.rss else "-"
-                row(f"scan {label}", ours, fls, "<= 0.50", f"{entries} entries ({listed} listed), {per}")
-                row(f"scan {label}", fls, extra=f"{fls_lines} lines, {fper}")
-                os.remove(listing)
-                os.remove(fls_out)
-            if "sweep" in only:
-                end = start + sectors  # the end is exclusive: the range is end - start sectors
-                ours = Contender("vesker-cli sweep", [cli, "sweep", disk, "--fs", fs, "--start", str(start),
-                                                      "--end", str(end), "--json"])
-                dd = Contender("dd bs=128K (source speed)",
-                               ["dd", f"if={disk}", "of=/dev/null", "bs=128K", "iflag=skip_bytes,count_bytes",
-                                f"skip={start * 512}", f"count={nbytes}", "status=none"])
-                measure([ours, dd], a.runs)
-                mib = nbytes / 2**20
-                r = row(f"sweep {label}", ours, dd, "<= 1.25 (>= 0.8x speed)",
-                        f"{mib / ours.median():.0f} MiB/s" if ours.median() else "")
-                row(f"sweep {label}", dd, extra=f"{mib / dd.median():.0f} MiB/s" if dd.median() else "")
-            if "recover" in only:
-                out_ours = os.path.join(scratch, "ours")
-                out_tsk = os.path.join(scratch, "tsk")
-                out_cat = os.path.join(scratch, "cat")
-                ours = Contender("vesker-cli recover --all", [cli, "recover", disk, "--partition", str(part),
-                                                             "--to", out_ours, "--all", "--deleted", "exclude"],
-                                fresh_dir(out_ours))
-                tsk = Contender("tsk_recover -a", ["tsk_recover", "-a", "-o", str(start), disk, out_tsk],
-                                fresh_dir(out_tsk))
-                # The bytes our run writes, to size the copy that bounds it.
-                run_once(ours.argv, before=ours.before)
-                got, files = dir_bytes(out_ours)
-                cat = Contender(f"dd copy of the {got / 2**20:.0f} MiB recovered",
-                                ["dd", f"if={disk}", f"of={os.path.join(out_cat, 'blob')}", "bs=128K",
-                                 "iflag=skip_bytes,count_bytes", f"skip={start * 512}", f"count={max(got, 1)}",
-                                 "status=none"], fresh_dir(out_cat))
-                measure([ours, tsk, cat], a.runs)
-                tgot, tfiles = dir_bytes(out_tsk)
-                row(f"recover {label}", ours, tsk, "<= 0.50", f"{files} files, {got / 2**20:.0f} MiB")
-                rows[-1]["ratio2"] = ours.median() / cat.median() if ours.median() and cat.median() else None
-                row(f"recover {label}", tsk, extra=f"{tfiles} files, {tgot / 2**20:.0f} MiB")
-                row(f"recover {label}", cat, extra="")
-                for d in (out_ours, out_tsk, out_cat):
-                    shutil.rmtree(d, ignore_errors=True)
+        base = bench_disk(cli, disk, volumes(DISKS["base"]), a, only, scratch, rows)
+        if a.scale_disk:
+            scale = bench_disk(cli, os.path.abspath(a.scale_disk), volumes(DISKS["scale"]), a, only, scratch,
+                               rows, " (1M)")
+            for key, (t, n, rss) in scale.items():
+                bt, bn, _ = base.get(key, (None, 0, 0))
+                if not (t and n and bt and bn):
+                    continue
+                scale_rows.append({"workload": f"{key[0]} {key[1]}", "base_us": bt / bn * 1e6, "base_n": bn,
+                                   "scale_us": t / n * 1e6, "scale_n": n, "growth": (t / n) / (bt / bn),
+                                   "bytes_per_entry": rss / n})
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
         if os.path.exists(RSS_FILE):
@@ -189,7 +227,7 @@ def main():
 
     print()
     print(f"Bench disk: {disk}  runs: {a.runs} (+1 warm-up each), medians of wall time")
-    head = f"{'workload':<16} {'contender':<34} {'median s':>9} {'peak RSS':>10} {'ratio':>7}  {'goal':<24} notes"
+    head = f"{'workload':<21} {'contender':<34} {'median s':>9} {'peak RSS':>10} {'ratio':>7}  {'goal':<24} notes"
     print(head)
     print("-" * len(head))
     for r in rows:
@@ -197,16 +235,27 @@ def main():
         ratio = f"{r['ratio']:7.2f}" if r["ratio"] is not None else ""
         note = r["extra"]
         if r.get("ratio2") is not None:
-            note += f"; {r['ratio2']:.2f} x the copy (goal <= 2.00)"
+            note += f"; {r['ratio2']:.2f} x cp -a (goal <= 1.50)"
+        if r.get("ratio3") is not None:
+            note += f"; {r['ratio3']:.2f} x the dd copy"
         if r["rc"] not in (0, None):
             note += f" [exit {r['rc']}]"
-        print(f"{r['workload']:<16} {r['contender']:<34} {fmt_s(r['median_s']):>9} {rss:>10} {ratio:>7}  "
+        print(f"{r['workload']:<21} {r['contender']:<34} {fmt_s(r['median_s']):>9} {rss:>10} {ratio:>7}  "
               f"{r['goal']:<24} {note}")
     print("ratio = median of vesker-cli / median of the contender below it in the same workload")
+    if scale_rows:
+        print()
+        head = (f"{'per entry':<16} {'base us':>9} {'entries':>9} {'1M us':>9} {'entries':>9} {'growth':>7}  "
+                f"{'goal':<8} {'peak B/entry':>12}  goal")
+        print(head)
+        print("-" * len(head))
+        for r in scale_rows:
+            print(f"{r['workload']:<16} {r['base_us']:9.2f} {r['base_n']:9d} {r['scale_us']:9.2f} {r['scale_n']:9d} "
+                  f"{r['growth']:7.2f}  {'<= 1.20':<8} {r['bytes_per_entry']:12.0f}  <= 200")
     if a.json:
         os.makedirs(os.path.dirname(a.json), exist_ok=True)
         with open(a.json, "w") as f:
-            json.dump(rows, f, indent=1)
+            json.dump({"rows": rows, "scale": scale_rows}, f, indent=1)
 
 
 if __name__ == "__main__":

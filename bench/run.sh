@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The benchmark command: installs what it needs, builds vesker-cli optimised into build-bench/,
 # builds (or reuses) the bench disk under bench/cache/, and runs every workload.
-#   bash bench/run.sh [--runs N] [--only scan,sweep,recover] [--volumes FAT32,NTFS]
+#   bash bench/run.sh [--scale] [--runs N] [--only scan,sweep,recover] [--volumes FAT32,NTFS]
 # Building the disk the first time takes several minutes; it is kept until its scripts change.
+# --scale also builds (once) and runs the million-file disk, and compares the cost per entry.
 # Mounting the NTFS volume to fill it needs FUSE (root or a user allowed to mount).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,4 +15,13 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESKER_BUILD_
   -DVESKER_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$jobs" --target vesker-cli >/dev/null
 bash "$here/make_images.sh" "$here/cache"
-exec python3 "$here/run.py" --cli "$build/vesker-cli" --disk "$here/cache/bench-disk.img" "$@"
+args=()
+for x in "$@"; do
+  if [ "$x" = "--scale" ]; then
+    bash "$here/make_images.sh" "$here/cache" --scale
+    args+=(--scale-disk "$here/cache/bench-disk-scale.img")
+  else
+    args+=("$x")
+  fi
+done
+exec python3 "$here/run.py" --cli "$build/vesker-cli" --disk "$here/cache/bench-disk.img" "${args[@]}"
