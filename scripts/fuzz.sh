@@ -8,7 +8,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VESKER_FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${1:-60}
 shift || true
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+# -O1 with line tables: the usual level for fuzzing with the sanitizers, and a quick build.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
+  -DCMAKE_CXX_COMPILER=clang++ \
   -DVESKER_FUZZ=ON -DVESKER_BUILD_GUI=OFF -DVESKER_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j"${VESKER_JOBS:-$(nproc)}" >/dev/null
 targets=("$@")

@@ -19,9 +19,14 @@ bash "$root/tests/fixtures/build_all.sh" "$build/fixtures"
 (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 600)
 echo "test: suite passed after $((SECONDS - started)) s"
 
+# The instrumented builds compile at -O1 with line tables only: half the compile time of -O2 -g
+# under the sanitizers (what keeps the whole run short on a two-core machine), and still full
+# stack traces.
+san_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
+
 # The sanitizer build reads the fixtures made above. Any report ends the test that made it; leak
 # checking covers the window's tests too (no suppressions are needed).
-cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESKER_SANITIZE=ON -DVESKER_WERROR=ON \
+cmake -S "$root" -B "$asan" -G Ninja "${san_flags[@]}" -DVESKER_SANITIZE=ON -DVESKER_WERROR=ON \
   -DVESKER_FIXTURE_DIR="$build/fixtures" >/dev/null
 cmake --build "$asan" -j"$jobs"
 (cd "$asan" &&
@@ -38,9 +43,9 @@ echo "test: sanitizer suite passed after $((SECONDS - started)) s"
 tsan_tests='^([A-Za-z]+/)?((StandardScan|OnStop|AdvancedSweepJob|LostPartitionJob|NtfsScanJob|AdvancedRoad|'\
 'AdvancedExplorerRoad|FatSweep|NtfsSweep|RecoveryRun[A-Za-z]*|FindFiles|Concurrent[A-Za-z]*)\.|'\
 'ExplorerCommands\.RenameThenOpenAndRecover)'
-cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESKER_TSAN=ON -DVESKER_BUILD_GUI=OFF \
+cmake -S "$root" -B "$tsan" -G Ninja "${san_flags[@]}" -DVESKER_TSAN=ON -DVESKER_BUILD_GUI=OFF \
   -DVESKER_WERROR=ON -DVESKER_FIXTURE_DIR="$build/fixtures" >/dev/null
-cmake --build "$tsan" -j"$jobs"
+cmake --build "$tsan" -j"$jobs" --target vesker_tests
 (cd "$tsan" &&
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --output-on-failure -j"$jobs" --timeout 900 --no-tests=error -R "$tsan_tests")

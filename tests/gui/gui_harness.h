@@ -122,6 +122,12 @@ struct GuiWizard {
         const int row = Row(name);
         ASSERT_GE(row, 0) << name.toStdString();
         QTreeView* view = window.List()->Details();
+        // A popup that has just closed can leave the window inactive for a while on a loaded
+        // machine, and an inactive window gives no widget the focus.
+        if (!window.isActiveWindow()) {
+            window.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        }
         view->setFocus();
         const QRect r = view->visualRect(view->model()->index(row, 0));
         QTest::mouseClick(view->viewport(), button, {}, r.center());
