@@ -127,7 +127,7 @@ TEST_F(LoopDevice, BadSectorCostsOneSectorNotItsPage)
     const std::string device = Attach(ServeWithBadSectors({10, 13, 14, 40}));
     ASSERT_FALSE(device.empty());
     // Through the page cache the whole page of a bad sector is lost, as the kernel reads it.
-    const std::string buffered = Output("dd if=" + device + " bs=512 skip=9 count=1 status=none | wc -c");
+    const std::string buffered = Output("dd if=" + device + " bs=512 skip=9 count=1 status=none 2>/dev/null | wc -c");
     EXPECT_EQ(buffered, "0");
 
     ScanSession session;

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -50,10 +52,16 @@ std::string Raw()
 
 ImageFormat DetectFile(const std::string& path)
 {
-    const std::string bytes = test::ReadWholeFile(path);
-    const size_t n = std::min(bytes.size(), kImageProbeBytes);
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    return DetectImageFormat(data, n, data + bytes.size() - n, n);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const auto size = static_cast<size_t>(in.tellg());
+    const size_t n = std::min(size, kImageProbeBytes);
+    std::string head(n, '\0'), tail(n, '\0');
+    in.seekg(0);
+    in.read(head.data(), static_cast<std::streamsize>(n));
+    in.seekg(static_cast<std::streamoff>(size - n));
+    in.read(tail.data(), static_cast<std::streamsize>(n));
+    return DetectImageFormat(reinterpret_cast<const uint8_t*>(head.data()), n,
+                             reinterpret_cast<const uint8_t*>(tail.data()), n);
 }
 
 std::vector<test::PartitionRow> RowsOf(const std::string& path)
