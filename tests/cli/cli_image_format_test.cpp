@@ -163,6 +163,10 @@ TEST_F(CliRefusedDrive, Fifo)
 {
     ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
     ExpectRefused(Path("pipe"), "it is a FIFO (named pipe), not a disk or a disk image");
+    // Nor does listing it as an image wait for a writer.
+    const auto r = RunCliAll("--json drives " + Quoted(Path("pipe")));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("pipe"), std::string::npos) << r.out;
 }
 
 TEST_F(CliRefusedDrive, Socket)
