@@ -63,22 +63,24 @@ private:
     std::mutex mutex_;
 };
 
-// The library's own account of a failure: its messages, one a line, innermost last; the last
-// line says what was wrong with the file.
-template <class Error, class Sprint, class Free>
-std::string LibraryError(Error* error, Sprint sprint, Free freeError)
+// The library's own account of a failure: its backtrace starts with the innermost message,
+// the one that says what was wrong with the file; the function name before it is dropped.
+template <class Error, class Backtrace, class Free>
+std::string LibraryError(Error* error, Backtrace backtrace, Free freeError)
 {
+    const std::string none = "the library gave no reason";
     if (!error)
-        return "the library gave no reason";
-    char text[2048] = {};
-    sprint(error, text, sizeof text);
+        return none;
+    char text[4096] = {};
+    backtrace(error, text, sizeof text);
     freeError(&error);
-    std::string all(text);
-    while (!all.empty() && (all.back() == '\n' || all.back() == '\r' || all.back() == ' '))
-        all.pop_back();
-    const auto nl = all.find_last_of('\n');
-    std::string last = nl == std::string::npos ? all : all.substr(nl + 1);
-    return last.empty() ? "the library gave no reason" : last;
+    std::string first(text);
+    first = first.substr(0, first.find('\n'));
+    if (const auto colon = first.find(": "); first.rfind("lib", 0) == 0 && colon != std::string::npos)
+        first = first.substr(colon + 2);
+    while (!first.empty() && (first.back() == '.' || first.back() == ' ' || first.back() == '\r'))
+        first.pop_back();
+    return first.empty() ? none : first;
 }
 
 std::string Folder(const std::string& path)
@@ -111,7 +113,7 @@ std::unique_ptr<SectorSource> OpenEwf(const std::string& name, const std::string
         *reason = "the " + name + " could not be opened: " + what;
         return nullptr;
     };
-    auto libError = [&] { return LibraryError(error, libewf_error_sprint, libewf_error_free); };
+    auto libError = [&] { return LibraryError(error, libewf_error_backtrace_sprint, libewf_error_free); };
     // The other segments (.E02, ...) are found from the first by their names.
     char** names = nullptr;
     int count = 0;
@@ -122,8 +124,11 @@ std::unique_ptr<SectorSource> OpenEwf(const std::string& name, const std::string
     }
     const char* single[] = {path.c_str()};
     libewf_handle_t* handle = nullptr;
-    if (libewf_handle_initialize(&handle, &error) != 1)
+    if (libewf_handle_initialize(&handle, &error) != 1) {
+        if (globbed)
+            libewf_glob_free(names, count, nullptr);
         return why(libError());
+    }
     const int opened = globbed
         ? libewf_handle_open(handle, names, count, LIBEWF_OPEN_READ, &error)
         : libewf_handle_open(handle, const_cast<char* const*>(single), 1, LIBEWF_OPEN_READ, &error);
@@ -134,6 +139,14 @@ std::unique_ptr<SectorSource> OpenEwf(const std::string& name, const std::string
         std::string text = libError();
         libewf_handle_free(&handle, nullptr);
         return why(text);
+    }
+    // A segment missing from the set would read as holes past the ones found.
+    if (libewf_handle_segment_files_corrupted(handle, nullptr) != 0) {
+        libewf_handle_close(handle, nullptr);
+        libewf_handle_free(&handle, nullptr);
+        const int found = globbed ? count : 1;
+        return why("its set of segment files is incomplete or damaged (" + std::to_string(found) +
+                   (found == 1 ? " file" : " files") + " found)");
     }
     return std::make_unique<LibraryImageSource>(
         size,
@@ -153,7 +166,7 @@ std::unique_ptr<SectorSource> OpenVmdk(const std::string& name, const std::strin
 {
     libvmdk_error_t* error = nullptr;
     libvmdk_handle_t* handle = nullptr;
-    auto libError = [&] { return LibraryError(error, libvmdk_error_sprint, libvmdk_error_free); };
+    auto libError = [&] { return LibraryError(error, libvmdk_error_backtrace_sprint, libvmdk_error_free); };
     auto refuse = [&](const std::string& what) {
         if (handle) {
             libvmdk_handle_close(handle, nullptr);
@@ -223,7 +236,7 @@ std::unique_ptr<SectorSource> OpenVhdi(const std::string& name, const std::strin
     libvhdi_error_t* error = nullptr;
     libvhdi_file_t* file = nullptr;
     bool opened = false;
-    auto libError = [&] { return LibraryError(error, libvhdi_error_sprint, libvhdi_error_free); };
+    auto libError = [&] { return LibraryError(error, libvhdi_error_backtrace_sprint, libvhdi_error_free); };
     auto refuse = [&](const std::string& what) {
         if (opened)
             libvhdi_file_close(file, nullptr);
@@ -265,7 +278,7 @@ std::unique_ptr<SectorSource> OpenQcow(const std::string& name, const std::strin
     libqcow_error_t* error = nullptr;
     libqcow_file_t* file = nullptr;
     bool opened = false;
-    auto libError = [&] { return LibraryError(error, libqcow_error_sprint, libqcow_error_free); };
+    auto libError = [&] { return LibraryError(error, libqcow_error_backtrace_sprint, libqcow_error_free); };
     auto refuse = [&](const std::string& what) {
         if (opened)
             libqcow_file_close(file, nullptr);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -204,6 +205,61 @@ TEST_P(RefusedImages, NamesTheFormatAndTheReason)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, RefusedImages, ::testing::ValuesIn(kRefused),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A set of files missing a part, or an image cut short: refused, never read with holes.
+struct DamagedCase {
+    const char* label;
+    std::vector<const char*> linked; // fixture files linked into the folder; the first is opened
+    const char* truncated;           // or a fixture copied up to cut bytes
+    size_t cut;
+    const char* reason;
+};
+
+const DamagedCase kDamaged[] = {
+    {"e01_second_missing",
+     {"fmt_demo.E01", "fmt_demo.E03"},
+     nullptr,
+     0,
+     "the E01 image could not be opened: its set of segment files is incomplete or damaged (1 file found)"},
+    {"e01_last_missing",
+     {"fmt_demo.E01", "fmt_demo.E02"},
+     nullptr,
+     0,
+     "the E01 image could not be opened: its set of segment files is incomplete or damaged (2 files found)"},
+    {"e01_cut", {}, "fmt_demo.E01", 2000, "the E01 image could not be opened: "},
+    {"qcow2_cut", {}, "fmt_demo.qcow2", 100000, "the qcow2 image could not be opened: unable to read"},
+    {"vhdx_cut", {}, "fmt_demo.vhdx", 300, "the VHDX image could not be opened: "},
+};
+
+class DamagedImages : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P(DamagedImages, RefusedWithTheFormat)
+{
+    const DamagedCase& c = GetParam();
+    const std::string dir = ::testing::TempDir() + "vesker-damaged-" + std::to_string(::getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::string open;
+    for (const char* f : c.linked) {
+        const std::string at = dir + "/" + f;
+        std::filesystem::create_symlink(test::FixturePath(f), at);
+        if (open.empty())
+            open = at;
+    }
+    if (c.truncated) {
+        open = dir + "/" + c.truncated;
+        std::ofstream(open, std::ios::binary) << test::ReadWholeFile(test::FixturePath(c.truncated)).substr(0, c.cut);
+    }
+    int err = 0;
+    std::string reason;
+    EXPECT_EQ(OpenDriveSource(open, &err, &reason), nullptr);
+    EXPECT_EQ(err, ENOTSUP);
+    EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
+    std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DamagedImages, ::testing::ValuesIn(kDamaged),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // A VMDK descriptor names its extents; the names are the image's, not the user's.
