@@ -54,8 +54,7 @@ bool ParseSectorNumber(const std::string& text, uint32_t* value)
     return true;
 }
 
-Wizard::Wizard(ScanSession& session, DialogSurface& surface,
-                                       std::vector<std::string> imagePaths)
+Wizard::Wizard(ScanSession& session, DialogSurface& surface, std::vector<std::string> imagePaths)
     : session_(session), surface_(surface), imagePaths_(std::move(imagePaths)), commands_(session, surface)
 {}
 
@@ -153,6 +152,8 @@ void Wizard::NextFromDriveStep()
         ShowMessage(s, surface_, kMessageError,
                     "Cannot read " + DrivePath(s, s.DriveIndex) +
                         ": permission denied. Run the program as a user who may read this device.");
+    else if ((openError == EINVAL || openError == ENOTSUP) && !s.OpenError.empty()) // not a disk, or its format
+        ShowMessage(s, surface_, kMessageError, "Cannot open " + DrivePath(s, s.DriveIndex) + ": " + s.OpenError);
     const TreeItem root = CWizardTreeCtrl(s, surface_, TreeRole::Partition).Create();
     s.WizardStep = 1;
 

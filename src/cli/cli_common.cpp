@@ -125,7 +125,8 @@ bool OpenDrive(DriveSession& session, const std::string& path, std::string* erro
                 *error = "cannot open " + path +
                     ": permission denied (run as a user who may read the device, e.g. root or the 'disk' group)";
             else
-                *error = "cannot open " + path + ": " + std::strerror(err);
+                *error = "cannot open " + path + ": " +
+                    (session.OpenError.empty() ? std::string(std::strerror(err)) : session.OpenError);
         }
         return false;
     }

@@ -152,7 +152,7 @@ void ListDrivesFrom(DriveSession& session, const std::vector<std::string>& image
         d.path = image;
         uint64_t sectors = 0;
         uint8_t sector0[512] = {};
-        if (auto src = OpenFileSource(image)) {
+        if (auto src = OpenDriveSource(image, nullptr, nullptr)) {
             sectors = src->SizeBytes() / 512;
             if (!src->ReadAt(0, sector0, sizeof sector0))
                 std::fill(std::begin(sector0), std::end(sector0), 0);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "disk/drive_info.h"
 #include "disk/read_settings.h"
@@ -23,6 +24,8 @@ struct DriveSession {
     uint16_t DriveIndex = 0;
     // The open drive; empty when closed or when opening failed.
     std::unique_ptr<SectorSource> DriveHandle;
+    // Why the last open of the drive failed, to follow "cannot open PATH: "; empty after success.
+    std::string OpenError;
 
     RecoverySettings Settings;
 

@@ -3,6 +3,7 @@
 #include "disk/sector_reader.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "disk/drive_session.h"
 
@@ -36,7 +37,8 @@ int ReadSectors(DriveSession& session, const std::string& /*drivePath*/, uint32_
     for (uint32_t i = 0; i < count; ++i) {
         last = false;
         for (uint16_t t = 0; t < retries && !last; ++t)
-            last = src->ReadAt((lba + i) * kSectorSize, out + static_cast<size_t>(i) * kSectorSize, kSectorSize);
+            last =
+                src->ReadAtUncached((lba + i) * kSectorSize, out + static_cast<size_t>(i) * kSectorSize, kSectorSize);
     }
     return last ? 1 : 0;
 }
@@ -49,11 +51,14 @@ int ReadSectors(DriveSession& session, uint32_t lba, uint32_t count, void* buffe
 int OpenCurrentDrive(DriveSession& session)
 {
     session.DriveHandle.reset();
+    session.OpenError.clear();
     const std::string path = DrivePath(session, session.DriveIndex);
-    if (path.empty())
+    if (path.empty()) {
+        session.OpenError = std::strerror(ENODEV);
         return ENODEV;
+    }
     int err = 0;
-    session.DriveHandle = OpenFileSource(path, &err);
+    session.DriveHandle = OpenDriveSource(path, &err, &session.OpenError);
     return session.DriveHandle ? 0 : err;
 }
 

@@ -43,7 +43,7 @@ uint32_t ReadSectorsZeroFill(DriveSession& session, uint32_t lba, uint32_t count
         char* sector = out + static_cast<size_t>(i) * kSectorBytes;
         bool ok = false;
         for (uint16_t t = 0; t < retries && !ok; ++t)
-            ok = src->ReadAt((first + i) * kSectorBytes, sector, kSectorBytes);
+            ok = src->ReadAtUncached((first + i) * kSectorBytes, sector, kSectorBytes);
         if (!ok) {
             std::memset(sector, 0, kSectorBytes);
             if (i < counted)

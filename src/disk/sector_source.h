@@ -14,10 +14,22 @@ public:
     virtual bool ReadAt(uint64_t offset, void* buffer, size_t len) = 0;
     // Size in bytes, 0 when unknown.
     virtual uint64_t SizeBytes() const = 0;
+    // ReadAt for the per-sector retry pass: a block device reads here past the page cache, so a
+    // bad sector fails only the sectors it covers rather than the whole page around it.
+    virtual bool ReadAtUncached(uint64_t offset, void* buffer, size_t len) { return ReadAt(offset, buffer, len); }
 };
 
-// Opens a path O_RDONLY. Returns nullptr and sets errorOut (errno) on failure.
+// Opens a path O_RDONLY as raw bytes. Returns nullptr and sets errorOut (errno) on failure; a
+// path that is no disk or image (see OpenDriveSource) is refused without blocking.
 std::unique_ptr<SectorSource> OpenFileSource(const std::string& path, int* errorOut = nullptr);
+
+// Opens a drive for the engines: a block device or raw image as OpenFileSource does, a disk image
+// format recognised by its content through the library made for it. Refused without blocking
+// and with a reason: FIFOs, sockets, directories, character devices that are not disks, drives
+// of less than one sector, and image formats this build cannot read. On failure returns nullptr
+// with errorOut set to the errno (EINVAL or ENOTSUP for a refusal) and reasonOut to the reason,
+// a text to follow "cannot open PATH: ".
+std::unique_ptr<SectorSource> OpenDriveSource(const std::string& path, int* errorOut, std::string* reasonOut);
 
 // Keeps a whole image in memory; used by tests and fuzzers.
 class MemorySectorSource : public SectorSource {
