@@ -164,10 +164,17 @@ EntryDecode DecodeDirectoryEntry(const uint8_t* sector, int slot, bool fat32, ui
     if (fat32)
         out.firstCluster |= static_cast<uint32_t>(Le16(e, 20)) << 16;
     out.size = Le32(e, 28);
-    const bool named = out.firstCluster != 0 && carry.Assemble(e, out.scratch);
-    carry.Clear();
-    if (out.firstCluster == 0)
+    out.directory = (e[11] & 0x10) != 0;
+    // The volume label is no file. A file without a cluster is an empty file; a folder needs
+    // one, and so does a file whose size says it holds data.
+    const bool label = (e[11] & 0x08) != 0;
+    const bool placed = out.firstCluster != 0 || (!out.directory && out.size == 0);
+    if (label || !placed) {
+        carry.Clear();
         return EntryDecode::Skip;
+    }
+    const bool named = carry.Assemble(e, out.scratch);
+    carry.Clear();
     ShortName(e, codePage, out.name, out.part);
     if (e[0] == 0xE5)
         out.deleted = 1;
@@ -181,7 +188,6 @@ EntryDecode DecodeDirectoryEntry(const uint8_t* sector, int slot, bool fat32, ui
     out.createTime = Le16(e, 14);
     out.createDate = Le16(e, 16);
     out.writeTime = Le16(e, 22);
-    out.directory = (e[11] & 0x10) != 0;
     return EntryDecode::Entry;
 }
 

@@ -63,7 +63,8 @@ void StampFatTimes(FatEntry& e, const DirectoryEntry& d)
 enum class EntryDecode { End, Skip, Entry };
 
 // Decodes the entry at slot (0..15) of a 512-byte directory sector: End at a first byte 0;
-// Skip for a long-name slot (kept in carry), a first cluster of 0 or a rejected name; otherwise
+// Skip for a long-name slot (kept in carry), the volume label, a folder or a file holding data
+// with a first cluster of 0, or a rejected name (an empty file needs no cluster); otherwise
 // Entry with the long name that carry holds for it or else the short name (through code page
 // codePage; 0xE5 shown as 'x' and taken as deleted). Every entry but a long-name slot empties
 // carry. fat32 adds the high half of the first cluster; the deleted flag starts from

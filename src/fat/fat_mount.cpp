@@ -1,7 +1,7 @@
 // FAT standard mount. The root directory is read from its fixed place (FAT12 and FAT16: after two
 // FAT copies, RootDirSectors long) or from its cluster chain (FAT32); every folder found is appended
 // to the folder list and read in its turn. A folder is read only when its first sector begins with
-// its "." and ".." entries; a directory is read through at most 100 clusters of FAT copy 1. A
+// its "." and ".." entries; a directory is read to the end of its chain in FAT copy 1. A
 // sector that cannot be read is passed over, so nothing is parsed twice. First clusters are
 // unique in the folder list, so each directory is read at most once and the pass ends.
 #include "fat/fat_mount.h"

@@ -11,6 +11,9 @@
 
 namespace vesker {
 
+// Bits of FatFolderEntry::Spare (snapshots carry the field, so the flags keep).
+constexpr uint16_t kFatFolderMadeUp = 0x0002; // a parent the rebuild made up (no directory start found)
+
 struct FatFolderEntry {
     std::string Name;
     uint32_t FirstCluster = 0;

@@ -45,6 +45,7 @@ const std::vector<std::string> kRoot {"Reuse",
                                       "Trash",
                                       "abcdefghijklmnopqrstuvwxyz",
                                       "THREE.BIN",
+                                      "EMPTY.TXT",
                                       "caf\u00e9.txt",
                                       "R\u00e9sum\u00e9 long name.txt",
                                       "xBC.TXT",
@@ -68,7 +69,7 @@ TEST(ExplorerWizard, ScanBrowseBackAndScanAgain)
 
     // Double-click a folder row, then one inside it.
     DoubleClickRow(h, "Docs");
-    EXPECT_EQ(Names(h.surface), (std::vector<std::string> {"Zeta", "Alpha", "Report 2004.doc", "README.TXT"}));
+    EXPECT_EQ(Names(h.surface), (std::vector<std::string> {"Zeta", "Alpha", "Report 2004.doc", "README.TXT", "Empty note.txt"}));
     DoubleClickRow(h, "Zeta");
     EXPECT_EQ(Names(h.surface), std::vector<std::string> {"Deep notes.txt"});
     EXPECT_EQ(h.session.TreeHasFocus, 1);
