@@ -269,7 +269,7 @@ void ParseDirectoryBlock(MountSession& session, const uint8_t* block, uint32_t p
                          LongNameCarry& carry)
 {
     FatLists& f = session.Fat;
-    if (f.FolderByCluster.size() != f.FatFolderList.size())
+    if (f.FolderIndexed != f.FatFolderList.size())
         IndexFatFolders(session);
     const bool fat32 = session.Volume.FsType == kFsFat32;
     DirectoryEntry d;

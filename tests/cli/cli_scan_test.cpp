@@ -85,7 +85,7 @@ TEST(CliScan, TableForPeople)
     const auto r = RunCli("scan " + guard.path() + " --partition 1");
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("FAT16 volume: cluster base ", 0), 0u) << r.out;
-    EXPECT_NE(r.out.find("7 folder(s), 17 file(s)"), std::string::npos);
+    EXPECT_NE(r.out.find("8 folder(s), 17 file(s)"), std::string::npos);
     EXPECT_NE(r.out.find("  Docs/Zeta/Deep notes.txt\n"), std::string::npos);
     EXPECT_NE(r.out.find("file   yes"), std::string::npos);
 }

@@ -193,7 +193,7 @@ TEST(ParseDirectorySector, DecodesNamesFlagsAndClusters)
 {
     ParseFixture f;
     DirSector d;
-    d.Short(0, "VESKER16   ", 0, 0x08); // volume label: no cluster
+    d.Short(0, "VESKER16   ", 0, 0x08);    // volume label: no cluster
     d.Short(1, "EMPTY   TXT", 0, 0x20, 0); // empty file: no cluster, listed
     d.Short(2,
             "\xe5"
@@ -202,13 +202,13 @@ TEST(ParseDirectorySector, DecodesNamesFlagsAndClusters)
     d.Short(3, "NEXT    TXT", 8); // the flag does not carry over
     d.LongName(6, "Report 2004.doc");
     d.Short(6, "REPORT~1DOC", 9);
-    d.Short(7, "DOCS       ", 10, 0x10); // a folder
-    d.Short(8, "CAF\x90    TXT", 11);    // accented: CP437 0x90 is E acute
-    d.Short(9, "NOEXT      ", 12);       // no extension, no dot
-    d.Short(10, "A B     T X", 13);      // spaces dropped wherever they are
+    d.Short(7, "DOCS       ", 10, 0x10);     // a folder
+    d.Short(8, "CAF\x90    TXT", 11);        // accented: CP437 0x90 is E acute
+    d.Short(9, "NOEXT      ", 12);           // no extension, no dot
+    d.Short(10, "A B     T X", 13);          // spaces dropped wherever they are
     d.Short(11, "DATA    BIN", 0, 0x20, 50); // data without a cluster: not listed
     d.Short(12, "NOCLUS     ", 0, 0x10);     // a folder without a cluster: not listed
-    EXPECT_EQ(f.Parse(d), 1);            // slot 13 is empty: the directory ends
+    EXPECT_EQ(f.Parse(d), 1);                // slot 13 is empty: the directory ends
     const auto& files = f.session.Fat.FatFileList;
     ASSERT_EQ(files.size(), 7u);
     EXPECT_EQ(files[0].Name, "EMPTY.TXT");
@@ -316,11 +316,13 @@ TEST(ParseDirectorySector, ProgressIsEntriesPerClusterOfTheRange)
     }
 }
 
+// Two deleted folders on one first cluster: the second is dropped (a live and a deleted one
+// are both kept, see the mount's tests).
 TEST(AddFatFolder, SameFirstClusterIsDropped)
 {
     ScanSession s;
     EXPECT_EQ(AddFatFolder(s, "OLD", 7, 0, 1, 2, 0, 1), 1);
-    EXPECT_EQ(AddFatFolder(s, "NEW", 7, 0, 3, 4, 0, 0), 0);
+    EXPECT_EQ(AddFatFolder(s, "NEW", 7, 0, 3, 4, 0, 1), 0);
     EXPECT_EQ(AddFatFolder(s, "OTHER", 8, 7, 3, 4, 0, 0), 1);
     ASSERT_EQ(s.Fat.FatFolderList.size(), 2u);
     EXPECT_EQ(s.Fat.FatFolderCount, 2u);

@@ -10,6 +10,7 @@
 #include "app/job_frame.h"
 #include "app/jobs_fat.h"
 #include "fat/fat_chain.h"
+#include "fat/fat_directory.h"
 #include "fat/fat_fixture.h"
 #include "model/entry_lists.h"
 
@@ -22,8 +23,8 @@ using test::FatVolume;
 class FatMountImages : public ::testing::TestWithParam<FatImage> {};
 
 // The mount lists exactly what the manifest says the explorer shows: live and deleted entries
-// with their kinds, sizes and flags, empty files and accented names included; the volume label
-// and the folder that reuses a deleted folder's cluster are not listed.
+// with their kinds, sizes and flags, empty files and accented names included, and both folders
+// of a cluster that a live folder took from a deleted one; the volume label is not listed.
 TEST_P(FatMountImages, ListsWhatTheManifestSays)
 {
     FatVolume v(GetParam());
@@ -126,7 +127,7 @@ TEST(FatMount, DirectoryIsReadToTheEndOfItsChain)
         ASSERT_TRUE(v.Mount());
         const auto listing = test::Listing(v.session);
         EXPECT_TRUE(listing.count("BIG/FIRST.TXT"));
-        EXPECT_TRUE(listing.count("BIG/MID.TXT")); // in cluster 99 of the directory
+        EXPECT_TRUE(listing.count("BIG/MID.TXT"));  // in cluster 99 of the directory
         ASSERT_TRUE(listing.count("BIG/LAST.TXT")); // in cluster 104
         EXPECT_EQ(listing.at("BIG/LAST.TXT").size, 100u);
         EXPECT_EQ(listing.at("BIG/E1650").size, 0u);
@@ -143,6 +144,53 @@ TEST(FatMount, DirectoryIsReadToTheEndOfItsChain)
         EXPECT_EQ(inside, 700u);
         FollowDirectoryChain(v.session, listing.at("Seven hundred").firstCluster);
         EXPECT_GT(v.session.Fat.ClusterChain.size(), 100u);
+    }
+}
+
+// A deleted folder whose cluster a live folder took (mmd, rmdir, mmd): the live folder holds the
+// entries found there, the deleted one is listed too, flagged as overwritten and empty.
+TEST(FatMount, LiveFolderHoldsTheClusterItTookFromADeletedOne)
+{
+    FatVolume v(test::kFat16S4);
+    ASSERT_TRUE(v.Mount());
+    const auto listing = test::Listing(v.session);
+    ASSERT_TRUE(listing.count("Reuse/xLD"));
+    ASSERT_TRUE(listing.count("Reuse/New Folder Long"));
+    EXPECT_EQ(listing.at("Reuse/xLD").firstCluster, listing.at("Reuse/New Folder Long").firstCluster);
+    EXPECT_EQ(listing.at("Reuse/xLD").deleted, 1u);
+    ASSERT_TRUE(listing.count("Reuse/New Folder Long/INNER.TXT"));
+    EXPECT_EQ(listing.at("Reuse/New Folder Long/INNER.TXT").deleted, 0u);
+    for (const auto& [path, e] : listing)
+        EXPECT_NE(path.rfind("Reuse/xLD/", 0), 0u) << path;
+    size_t overwritten = 0;
+    for (const auto& f : v.session.Fat.FatFolderList)
+        overwritten += IsOverwritten(f) ? 1 : 0;
+    EXPECT_EQ(overwritten, 1u);
+    const auto texts = v.surface.TreeTexts(TreeRole::Folder);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "xLD"), 1);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "New Folder Long"), 1);
+}
+
+// Two folders on one first cluster, in either order: a live and a deleted one are both kept
+// and the live one holds the cluster; two of the same kind keep the first only.
+TEST(AddFatFolder, SharedFirstClusterRules)
+{
+    struct Case {
+        uint32_t firstDeleted, secondDeleted;
+        size_t listed;
+        int holder; // index of the folder holding the cluster
+    };
+    const Case cases[] = {{1, 0, 2, 1}, {0, 1, 2, 0}, {1, 1, 1, 0}, {0, 0, 1, 0}};
+    for (const Case& c : cases) {
+        MountSession s;
+        ASSERT_EQ(AddFatFolder(s, "first", 7, 0, 0, 0, 0, c.firstDeleted), 1);
+        EXPECT_EQ(AddFatFolder(s, "second", 7, 0, 0, 0, 0, c.secondDeleted), c.listed == 2 ? 1 : 0);
+        ASSERT_EQ(s.Fat.FatFolderList.size(), c.listed);
+        EXPECT_EQ(s.Fat.FatFolderCount, c.listed);
+        EXPECT_EQ(s.Fat.FolderByCluster.at(7), static_cast<size_t>(c.holder));
+        for (size_t i = 0; i < c.listed; ++i)
+            EXPECT_EQ(IsOverwritten(s.Fat.FatFolderList[i]), static_cast<int>(i) != c.holder);
+        EXPECT_EQ(FatFolderKey(s.Fat.FatFolderList[static_cast<size_t>(c.holder)]), 7u);
     }
 }
 
@@ -323,8 +371,8 @@ TEST(FatMount, EntryProgressFollowsTheEntryCount)
     const auto positions = surface.MountPositions();
     EXPECT_NE(std::find(positions.begin(), positions.end(), 25), positions.end());
     EXPECT_NE(std::find_if(positions.begin(), positions.end(), [](int p) { return p > 100; }), positions.end());
-    // Every accepted entry counts, the folder dropped for its reused cluster included.
-    EXPECT_EQ(v.session.Fat.EntryProgress, v.session.Fat.FatFolderList.size() + v.session.Fat.FatFileList.size() + 1);
+    // Every accepted entry counts; both folders of the reused cluster are listed.
+    EXPECT_EQ(v.session.Fat.EntryProgress, v.session.Fat.FatFolderList.size() + v.session.Fat.FatFileList.size());
 }
 
 // A short entry in slot 0 of a sector keeps its long name: its slots end the sector before,

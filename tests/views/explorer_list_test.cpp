@@ -130,7 +130,8 @@ TEST(OpenSelectedEntry, FolderRowShowsTheFolder)
     e.session.Recovery.stopRequested = 1;
     e.session.Recovery.skipRequested = 1;
     e.DoubleClick("Docs");
-    EXPECT_EQ(e.Names(), (std::vector<std::string> {"Zeta", "Alpha", "Report 2004.doc", "README.TXT", "Empty note.txt"}));
+    EXPECT_EQ(e.Names(),
+              (std::vector<std::string> {"Zeta", "Alpha", "Report 2004.doc", "README.TXT", "Empty note.txt"}));
     e.DoubleClick("Zeta");
     EXPECT_EQ(e.Names(), std::vector<std::string> {"Deep notes.txt"});
     const auto tree = e.surface.Tree(TreeRole::Folder);
