@@ -254,6 +254,21 @@ bool AdoptsMadeUpFolder(MountSession& session, const FatFolderEntry& folder, uin
     return up == 0;
 }
 
+// The made-up parents that no directory placed hold folders whose own parent is lost: they go
+// under one lost-files folder at the top, so that the root shows only what it holds.
+void GatherLostFolders(MountSession& session)
+{
+    FatLists& f = session.Fat;
+    bool any = false;
+    for (FatFolderEntry& e : f.FatFolderList)
+        if ((e.Spare & kFatFolderMadeUp) != 0 && e.ParentCluster == 0) {
+            e.ParentCluster = kFatLostFilesKey;
+            any = true;
+        }
+    if (any && AddFatFolder(session, kFatLostFilesName, kFatLostFilesKey, 0, 0, 0, 0, 0))
+        f.FatFolderList.back().Spare |= kFatFolderMadeUp;
+}
+
 } // namespace
 
 void ParseDirectoryBlock(MountSession& session, const uint8_t* block, uint32_t parentCluster, int& endFlag,
@@ -342,6 +357,7 @@ void FatRebuild::ReadDirectories(StopToken stop)
     Block block;
     ReadRootDirectory(session_, block);
     ReadFolders(session_, block, *this, stop);
+    GatherLostFolders(session_);
 }
 
 void RebuildFatVolume(MountSession& session, const std::vector<FoundFatDirectory>& found, uint32_t foundCount,

@@ -140,8 +140,11 @@ TEST(FatAdvancedMount, StopDuringTheFolderPassKeepsWhatTheRootNamedAndStillBuild
     x.d.Sweep(kFsFat16);
     x.d.session.StopRequested = 1; // looked at only in the folder part of step 4
     ASSERT_TRUE(x.d.Mount(Label("FAT16", x.m.layout.clusterBase)));
+    // TOP's directory was not read, so the made-up parent of cluster 900 is not placed: it
+    // goes under the lost-files folder.
     EXPECT_EQ(x.d.ui.TreeTexts(TreeRole::Folder),
-              (std::vector<std::string> {"Root", "TOP", "SUB", "Dir1350", "Dir1362", "Dir900", "Dir901", "Dir902"}));
+              (std::vector<std::string> {"Root", "TOP", "SUB", "Dir1350", "Dir1362", "Lost files", "Dir900", "Dir901",
+                                         "Dir902"}));
     EXPECT_EQ(Files(x.d.session),
               (std::set<Shown> {{"FILLA.BIN", x.Size("FILLA.BIN"), false}, {"FILLB.BIN", x.Size("FILLB.BIN"), false}}));
     EXPECT_EQ(x.d.session.WizardStep, 3);
