@@ -97,7 +97,7 @@ bool SelectPaths(const ScanSession& session, const std::vector<std::string>& wan
     const size_t folderCount = fat ? session.Fat.FatFolderList.size() : session.Ntfs.NtfsFolderList.size();
     std::unordered_map<uint32_t, size_t> byKey;
     auto key = [&](size_t i) {
-        return fat ? session.Fat.FatFolderList[i].FirstCluster : session.Ntfs.NtfsFolderList[i].RecordNumber;
+        return fat ? FatFolderKey(session.Fat.FatFolderList[i]) : session.Ntfs.NtfsFolderList[i].RecordNumber;
     };
     auto parent = [&](size_t i) {
         return fat ? session.Fat.FatFolderList[i].ParentCluster : session.Ntfs.NtfsFolderList[i].ParentNumber;

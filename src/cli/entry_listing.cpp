@@ -93,7 +93,7 @@ void ListFat(const EngineSession& s, Sink&& sink)
     const FatLists& fat = s.Fat;
     std::vector<uint32_t> key, parent;
     for (const auto& f : fat.FatFolderList) {
-        key.push_back(f.FirstCluster);
+        key.push_back(FatFolderKey(f));
         parent.push_back(f.ParentCluster);
     }
     std::unordered_map<uint32_t, std::vector<size_t>> files;

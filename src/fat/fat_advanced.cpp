@@ -7,8 +7,8 @@
 // 8 sectors and their entries name the folders and list the files.
 //
 // Damaged input: first clusters are unique in the folder list, so the folder pass ends and the
-// tree below the root is a tree; directories are read through at most 100 clusters of FAT
-// copy 1 (only their first cluster without a FAT); a folder whose first sector lacks its dot
+// tree below the root is a tree; directories are read to the end of their chain in FAT copy 1
+// (only their first cluster without a FAT); a folder whose first sector lacks its dot
 // entries is listed without files; sectors that cannot be read are passed over rather than
 // parsed from what an earlier read left in the buffer.
 #include "fat/fat_advanced.h"
@@ -47,7 +47,16 @@ bool HasDotEntries(const uint8_t* s)
 void AddFoundDirectories(MountSession& session, FatRebuild& progress, const std::vector<FoundFatDirectory>& found,
                          uint32_t foundCount)
 {
+    // FAT32 keeps its root in a cluster chain (cluster 2 unless the boot sector says otherwise)
+    // and reads it as the root: a stale dot sector naming that cluster is no folder. On FAT12
+    // and FAT16 the root has a place of its own and cluster 2 is an ordinary folder.
+    const VolumeParams& v = session.Volume;
+    const uint32_t root = v.FsType != kFsFat32 ? 0 : v.RootDirStart != 0 ? v.RootDirStart : 2;
     for (const FoundFatDirectory& r : found) {
+        if (r.Cluster == root) {
+            progress.ShowPercent(CappedPercent(session.Fat.FatFolderCount, foundCount));
+            continue;
+        }
         AddFatFolder(session, MadeUpName(r.Cluster), r.Cluster, r.ParentCluster, r.DotWriteDate, r.DotAccessDate, 0, 0);
         progress.ShowPercent(CappedPercent(session.Fat.FatFolderCount, foundCount));
     }
@@ -62,7 +71,8 @@ void AddMissingParents(MountSession& session)
         const uint32_t parent = f.FatFolderList[i].ParentCluster;
         if (parent == 0 || f.FolderByCluster.count(parent) != 0)
             continue;
-        AddFatFolder(session, MadeUpName(parent), parent, 0, 0, 0, 0, 0);
+        if (AddFatFolder(session, MadeUpName(parent), parent, 0, 0, 0, 0, 0))
+            f.FatFolderList.back().Spare |= kFatFolderMadeUp;
     }
 }
 
@@ -225,6 +235,40 @@ void ReadFolders(MountSession& session, Block& block, FatRebuild& progress, Stop
     }
 }
 
+// A made-up parent (its own directory start was not found) whose entry turns up in the
+// directory of folder parent moves there, unless parent lies below it (that would make a loop).
+bool AdoptsMadeUpFolder(MountSession& session, const FatFolderEntry& folder, uint32_t parent)
+{
+    if ((folder.Spare & kFatFolderMadeUp) == 0 || folder.ParentCluster != 0)
+        return false;
+    FatLists& f = session.Fat;
+    uint32_t up = parent;
+    for (size_t steps = 0; up != 0 && steps <= f.FatFolderList.size(); ++steps) {
+        if (up == folder.FirstCluster)
+            return false;
+        auto it = f.FolderByCluster.find(up);
+        if (it == f.FolderByCluster.end())
+            return true;
+        up = f.FatFolderList[it->second].ParentCluster;
+    }
+    return up == 0;
+}
+
+// The made-up parents that no directory placed hold folders whose own parent is lost: they go
+// under one lost-files folder at the top, so that the root shows only what it holds.
+void GatherLostFolders(MountSession& session)
+{
+    FatLists& f = session.Fat;
+    bool any = false;
+    for (FatFolderEntry& e : f.FatFolderList)
+        if ((e.Spare & kFatFolderMadeUp) != 0 && e.ParentCluster == 0) {
+            e.ParentCluster = kFatLostFilesKey;
+            any = true;
+        }
+    if (any && AddFatFolder(session, kFatLostFilesName, kFatLostFilesKey, 0, 0, 0, 0, 0))
+        f.FatFolderList.back().Spare |= kFatFolderMadeUp;
+}
+
 } // namespace
 
 void ParseDirectoryBlock(MountSession& session, const uint8_t* block, uint32_t parentCluster, int& endFlag,
@@ -240,7 +284,7 @@ void ParseDirectoryBlock(MountSession& session, const uint8_t* block, uint32_t p
                          LongNameCarry& carry)
 {
     FatLists& f = session.Fat;
-    if (f.FolderByCluster.size() != f.FatFolderList.size())
+    if (f.FolderIndexed != f.FatFolderList.size())
         IndexFatFolders(session);
     const bool fat32 = session.Volume.FsType == kFsFat32;
     DirectoryEntry d;
@@ -260,6 +304,8 @@ void ParseDirectoryBlock(MountSession& session, const uint8_t* block, uint32_t p
                 auto it = f.FolderByCluster.find(d.firstCluster);
                 if (it != f.FolderByCluster.end()) {
                     FatFolderEntry& folder = f.FatFolderList[it->second];
+                    if (folder.ParentCluster != parentCluster && AdoptsMadeUpFolder(session, folder, parentCluster))
+                        folder.ParentCluster = parentCluster;
                     if (folder.ParentCluster == parentCluster) {
                         folder.Name = d.name;
                         folder.Deleted = d.deleted;
@@ -311,6 +357,7 @@ void FatRebuild::ReadDirectories(StopToken stop)
     Block block;
     ReadRootDirectory(session_, block);
     ReadFolders(session_, block, *this, stop);
+    GatherLostFolders(session_);
 }
 
 void RebuildFatVolume(MountSession& session, const std::vector<FoundFatDirectory>& found, uint32_t foundCount,

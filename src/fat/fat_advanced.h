@@ -11,6 +11,11 @@ namespace vesker {
 
 struct MountSession;
 
+// The folder that holds the made-up parents no directory placed. Its key is cluster 1, which
+// no directory can have (data clusters start at 2).
+constexpr uint32_t kFatLostFilesKey = 1;
+inline constexpr const char* kFatLostFilesName = "Lost files";
+
 // A directory start of the chosen file system: a sector beginning with "." and ".." entries,
 // the first cluster of its directory and of its parent, and the dates of its "." entry.
 struct FoundFatDirectory {
@@ -34,7 +39,8 @@ public:
     void ListFolders(const std::vector<FoundFatDirectory>& found, uint32_t foundCount);
 
     // Step 4: the root and every folder's directory are read to list the files and to give the
-    // folders their names. A stop skips the folders left.
+    // folders their names; the made-up parents left unplaced go under one lost-files folder. A
+    // stop skips the folders left.
     void ReadDirectories(StopToken stop);
 
     // Reports 0 whatever was reported last.

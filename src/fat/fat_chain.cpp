@@ -1,13 +1,14 @@
 // Walks of the file allocation table (FAT12: 12-bit entries packed two in three bytes; FAT16: 256 16-bit entries per sector; FAT32: 128 32-bit
 // entries per sector, not masked to 28 bits). A walk ends at a free or end value (FAT32: below 2
 // or at least 0x0FFFFFFF; FAT16: below 2 or 0xFFFF; FAT12: below 2 or at least 0xFF7), at a FAT start of 0, at a failed read, or at
-// its length limit, which is also what ends a file's chain that loops; a directory's chain also
-// ends at a cluster it already holds. The sector of the last entry
+// its length limit, which is also what ends a file's chain that loops; a directory's chain runs
+// to its end, bounded by the volume's clusters, and ends at a cluster it already holds. The sector of the last entry
 // read is kept, so a contiguous chain costs one read per FAT sector rather than per cluster.
 #include "fat/fat_chain.h"
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include "disk/sector_reader.h"
 #include "model/mount_session.h"
@@ -104,15 +105,18 @@ void FollowDirectoryChain(MountSession& session, uint32_t firstCluster)
     const uint32_t fatStart = session.Volume.FirstFatStart;
     if (fatStart == 0)
         return;
+    // A directory may be as long as the volume has clusters; a number past the volume's last
+    // cluster cannot be one of its clusters, and a cluster met again means the chain loops
+    // (its entries would be listed again).
+    const uint32_t limit = VolumeClusterLimit(session);
+    std::unordered_set<uint32_t> seen {firstCluster};
     FatReader fat(session, fatStart);
     uint32_t cur = firstCluster;
-    while (chain.size() < 100) {
+    while (limit == 0 || chain.size() < limit) {
         uint32_t next = 0;
-        if (!fat.Next(cur, next) || EndsChain(fs, next))
+        if (!fat.Next(cur, next) || EndsChain(fs, next) || (limit != 0 && next >= limit))
             break;
-        // A cluster met again means the chain loops: its directory would be read again and
-        // every entry in it listed once more.
-        if (std::find(chain.begin(), chain.end(), next) != chain.end())
+        if (!seen.insert(next).second)
             break;
         chain.push_back(next);
         cur = next;
@@ -151,7 +155,8 @@ uint32_t VolumeClusterLimit(const MountSession& session)
         return 0;
     uint64_t limit = 0;
     if (v.SectorsPerFat > 0)
-        limit = uint64_t {v.SectorsPerFat} * (v.FsType == kFsFat32 ? 128u : 256u);
+        limit = v.FsType == kFsFat12 ? uint64_t {v.SectorsPerFat} * 512 * 2 / 3
+                                     : uint64_t {v.SectorsPerFat} * (v.FsType == kFsFat32 ? 128u : 256u);
     const uint32_t end = v.VolumeEnd != 0 ? v.VolumeEnd : session.RangeEnd;
     if (end > v.ClusterBase) {
         // Cluster c lies in sectors ClusterBase + c * spc up to one before the next cluster.

@@ -9,7 +9,8 @@ namespace vesker {
 
 struct MountSession;
 
-// A directory's clusters from FAT copy 1, at most 100 of them. Empty for a non-FAT FsType.
+// A directory's clusters from FAT copy 1, to the end of its chain: a cluster met again or one
+// past the volume (VolumeClusterLimit) ends it. Empty for a non-FAT FsType.
 void FollowDirectoryChain(MountSession& session, uint32_t firstCluster);
 
 // A file's clusters from FAT copy fatCopy (1 or 2), at most n + 1 of them: a chain exactly as long

@@ -10,6 +10,7 @@
 
 #include "disk/read_settings.h"
 #include "fat/fat_names.h"
+#include "model/entry_lists.h"
 #include "model/mount_session.h"
 #include "volume/le_bytes.h"
 
@@ -67,15 +68,25 @@ int AddFatFolder(MountSession& session, const std::string& name, uint32_t firstC
                  uint16_t writeDate, uint16_t accessDate, TreeItem treeItem, uint32_t deleted)
 {
     FatLists& f = session.Fat;
-    if (f.FolderByCluster.size() != f.FatFolderList.size()) {
-        // The list was filled without this operation: index it again (first one wins).
-        f.FolderByCluster.clear();
-        for (size_t i = 0; i < f.FatFolderList.size(); ++i)
-            f.FolderByCluster.emplace(f.FatFolderList[i].FirstCluster, i);
+    if (f.FolderIndexed != f.FatFolderList.size())
+        IndexFatFolders(session); // the list was filled without this operation
+    uint16_t flags = 0;
+    auto [held, added] = f.FolderByCluster.emplace(firstCluster, f.FatFolderList.size());
+    if (!added) {
+        // A live folder and a deleted one on the same cluster: the live one holds what is
+        // found there, the deleted one is listed as overwritten. Otherwise the first one stays.
+        FatFolderEntry& other = f.FatFolderList[held->second];
+        if (other.Deleted != 0 && deleted == 0) {
+            other.Spare |= kFatFolderOverwritten;
+            held->second = f.FatFolderList.size();
+        } else if (other.Deleted == 0 && deleted != 0) {
+            flags = kFatFolderOverwritten;
+        } else {
+            return 0;
+        }
     }
-    if (!f.FolderByCluster.emplace(firstCluster, f.FatFolderList.size()).second)
-        return 0;
     FatFolderEntry& e = f.FatFolderList.emplace_back();
+    e.Spare = flags;
     e.Name = name;
     e.FirstCluster = firstCluster;
     e.ParentCluster = parentCluster;
@@ -84,6 +95,7 @@ int AddFatFolder(MountSession& session, const std::string& name, uint32_t firstC
     e.TreeItem = treeItem;
     e.Deleted = deleted;
     ++f.FatFolderCount;
+    f.FolderIndexed = f.FatFolderList.size();
     return 1;
 }
 
@@ -164,10 +176,17 @@ EntryDecode DecodeDirectoryEntry(const uint8_t* sector, int slot, bool fat32, ui
     if (fat32)
         out.firstCluster |= static_cast<uint32_t>(Le16(e, 20)) << 16;
     out.size = Le32(e, 28);
-    const bool named = out.firstCluster != 0 && carry.Assemble(e, out.scratch);
-    carry.Clear();
-    if (out.firstCluster == 0)
+    out.directory = (e[11] & 0x10) != 0;
+    // The volume label is no file. A file without a cluster is an empty file; a folder needs
+    // one, and so does a file whose size says it holds data.
+    const bool label = (e[11] & 0x08) != 0;
+    const bool placed = out.firstCluster != 0 || (!out.directory && out.size == 0);
+    if (label || !placed) {
+        carry.Clear();
         return EntryDecode::Skip;
+    }
+    const bool named = carry.Assemble(e, out.scratch);
+    carry.Clear();
     ShortName(e, codePage, out.name, out.part);
     if (e[0] == 0xE5)
         out.deleted = 1;
@@ -181,7 +200,6 @@ EntryDecode DecodeDirectoryEntry(const uint8_t* sector, int slot, bool fat32, ui
     out.createTime = Le16(e, 14);
     out.createDate = Le16(e, 16);
     out.writeTime = Le16(e, 22);
-    out.directory = (e[11] & 0x10) != 0;
     return EntryDecode::Entry;
 }
 

@@ -13,7 +13,9 @@ namespace vesker {
 struct MountSession;
 
 // Appends a folder unless one with the same first cluster is listed already (then nothing at
-// all happens). Returns 1 when added.
+// all happens). The exception: a live and a deleted folder on one cluster are both listed, the
+// deleted one flagged as overwritten (it holds no entries); a live folder added after such a
+// deleted one takes the cluster from it. Returns 1 when added.
 int AddFatFolder(MountSession& session, const std::string& name, uint32_t firstCluster, uint32_t parentCluster,
                  uint16_t writeDate, uint16_t accessDate, TreeItem treeItem, uint32_t deleted);
 
@@ -35,8 +37,8 @@ struct DirectoryEntry {
     std::string name;
     uint32_t firstCluster = 0;
     uint32_t size = 0;
-    uint16_t writeDate = 0;  // offset 24
-    uint16_t accessDate = 0; // offset 18
+    uint16_t writeDate = 0;   // offset 24
+    uint16_t accessDate = 0;  // offset 18
     uint8_t createTenths = 0; // offset 13
     uint16_t createTime = 0;  // offset 14
     uint16_t createDate = 0;  // offset 16
@@ -63,7 +65,8 @@ void StampFatTimes(FatEntry& e, const DirectoryEntry& d)
 enum class EntryDecode { End, Skip, Entry };
 
 // Decodes the entry at slot (0..15) of a 512-byte directory sector: End at a first byte 0;
-// Skip for a long-name slot (kept in carry), a first cluster of 0 or a rejected name; otherwise
+// Skip for a long-name slot (kept in carry), the volume label, a folder or a file holding data
+// with a first cluster of 0, or a rejected name (an empty file needs no cluster); otherwise
 // Entry with the long name that carry holds for it or else the short name (through code page
 // codePage; 0xE5 shown as 'x' and taken as deleted). Every entry but a long-name slot empties
 // carry. fat32 adds the high half of the first cluster; the deleted flag starts from

@@ -1,9 +1,9 @@
 // FAT standard mount. The root directory is read from its fixed place (FAT12 and FAT16: after two
 // FAT copies, RootDirSectors long) or from its cluster chain (FAT32); every folder found is appended
 // to the folder list and read in its turn. A folder is read only when its first sector begins with
-// its "." and ".." entries; a directory is read through at most 100 clusters of FAT copy 1. A
-// sector that cannot be read is passed over, so nothing is parsed twice. First clusters are
-// unique in the folder list, so each directory is read at most once and the pass ends.
+// its "." and ".." entries; a directory is read to the end of its chain in FAT copy 1. A
+// sector that cannot be read is passed over, so nothing is parsed twice. Each first cluster has
+// one folder that holds its entries, so each directory is read at most once and the pass ends.
 #include "fat/fat_mount.h"
 
 #include <cstdint>
@@ -55,7 +55,9 @@ void ReadRootDirectory(MountSession& session, ProgressSink& progress)
     }
 }
 
-void ReadFolders(MountSession& session, ProgressSink& progress, StopToken stop)
+// Live folders are read first, deleted ones after: a live folder that took a deleted folder's
+// cluster is then known before that cluster is read, and its entries go to it.
+void ReadFolders(MountSession& session, ProgressSink& progress, StopToken stop, bool deletedPass)
 {
     const VolumeParams& v = session.Volume;
     uint8_t sector[512];
@@ -64,8 +66,11 @@ void ReadFolders(MountSession& session, ProgressSink& progress, StopToken stop)
     for (size_t f = 0; f < session.Fat.FatFolderList.size(); ++f) {
         if (stop.Requested())
             break;
-        const uint32_t key = session.Fat.FatFolderList[f].FirstCluster;
-        const uint32_t deleted = session.Fat.FatFolderList[f].Deleted;
+        const FatFolderEntry& folder = session.Fat.FatFolderList[f];
+        if ((folder.Deleted != 0) != deletedPass || IsOverwritten(folder))
+            continue;
+        const uint32_t key = folder.FirstCluster;
+        const uint32_t deleted = folder.Deleted;
         FollowDirectoryChain(session, key);
         chain = session.Fat.ClusterChain;
         int endFlag = 0;
@@ -104,7 +109,8 @@ void ReadFatVolume(MountSession& session, ProgressSink& progress, StopToken stop
     progress.Percent(0);
     progress.ShowBar(true);
     ReadRootDirectory(session, progress);
-    ReadFolders(session, progress, stop);
+    ReadFolders(session, progress, stop, false);
+    ReadFolders(session, progress, stop, true);
 }
 
 } // namespace vesker

@@ -12,6 +12,7 @@ void EmptyFatLists(MountSession& session)
     f.FatFileList.clear();
     f.FatFileList.shrink_to_fit();
     f.FolderByCluster.clear();
+    f.FolderIndexed = 0;
     f.FolderParents.Clear();
     f.FileParents.Clear();
     f.FolderItems.Clear();
@@ -41,7 +42,9 @@ void IndexFatFolders(MountSession& session)
     f.FolderByCluster.clear();
     f.FolderByCluster.reserve(f.FatFolderList.size());
     for (size_t i = 0; i < f.FatFolderList.size(); ++i)
-        f.FolderByCluster.emplace(f.FatFolderList[i].FirstCluster, i); // first one wins
+        if (!IsOverwritten(f.FatFolderList[i]))
+            f.FolderByCluster.emplace(f.FatFolderList[i].FirstCluster, i); // first one wins
+    f.FolderIndexed = f.FatFolderList.size();
 }
 
 void IndexNtfsFolders(MountSession& session)

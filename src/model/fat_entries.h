@@ -11,6 +11,15 @@
 
 namespace vesker {
 
+// Bits of FatFolderEntry::Spare (snapshots carry the field, so the flags keep).
+// A deleted folder whose first cluster a live folder took: listed, but the entries found in that
+// cluster are the live folder's, so it holds none.
+constexpr uint16_t kFatFolderOverwritten = 0x0001;
+constexpr uint16_t kFatFolderMadeUp = 0x0002; // a parent the rebuild made up (no directory start found)
+
+// The parent key that no entry carries: an overwritten folder's key.
+constexpr uint32_t kFatNoFolderKey = 0xFFFFFFFFu;
+
 struct FatFolderEntry {
     std::string Name;
     uint32_t FirstCluster = 0;
@@ -27,6 +36,17 @@ struct FatFolderEntry {
     uint16_t WriteTime = 0;   // offset 22
     bool TimesKnown = false;
 };
+
+inline bool IsOverwritten(const FatFolderEntry& e)
+{
+    return (e.Spare & kFatFolderOverwritten) != 0;
+}
+
+// The key that the folder's entries carry as their ParentCluster.
+inline uint32_t FatFolderKey(const FatFolderEntry& e)
+{
+    return IsOverwritten(e) ? kFatNoFolderKey : e.FirstCluster;
+}
 
 struct FatFileEntry {
     std::string Name;
@@ -53,8 +73,10 @@ struct FatLists {
     uint32_t EntryProgress = 0;
     std::vector<uint32_t> ClusterChain;
 
-    // FirstCluster -> index in FatFolderList (first cluster is unique in the list).
+    // FirstCluster -> index in FatFolderList of the folder that holds that cluster's entries
+    // (overwritten folders are not in it); FolderIndexed counts the list entries it covers.
     std::unordered_map<uint32_t, size_t> FolderByCluster;
+    size_t FolderIndexed = 0;
 
     // The views' lookups: a folder's entries by ParentCluster, a folder by its TreeItem.
     ParentIndex FolderParents;

@@ -84,17 +84,11 @@ bool SeenBefore(const FileRecordSet& set, size_t k)
     return false;
 }
 
-// Adds the links of one record to those of the file: a parent met again keeps the better name.
+// Adds the links of one record to those of the file, by the rule of one record's links.
 void MergeLinks(std::vector<FileNameInfo>& links, std::vector<FileNameInfo>& more)
 {
-    for (FileNameInfo& m : more) {
-        auto same = std::find_if(links.begin(), links.end(),
-                                 [&](const FileNameInfo& l) { return l.ParentNumber == m.ParentNumber; });
-        if (same == links.end())
-            links.push_back(std::move(m));
-        else if (NameSpaceRank(m.NameSpace) < NameSpaceRank(same->NameSpace))
-            *same = std::move(m);
-    }
+    for (FileNameInfo& m : more)
+        AddLinkName(links, std::move(m));
 }
 
 // Whoever filled the list, the index must answer for every folder in it.
@@ -242,7 +236,8 @@ int ReadNtfsVolume(MountSession& session, ProgressSink& sink, StopToken stop)
             const bool folder = flags == kDirectoryInUse || flags == kDirectoryNotInUse;
 
             fetcher.SetInHandSector(sector);
-            // The names of every record of the set, one link per parent (the best name there).
+            // The names of every record of the set: each hard link once, a short name only
+            // where its folder has no long one.
             links.clear();
             for (size_t k = 0; k < set.Count; ++k) {
                 if (SeenBefore(set, k))

@@ -93,14 +93,10 @@ int NameSpaceRank(uint8_t nameSpace)
 {
     switch (nameSpace) {
     case kNamespaceWin32:
-    case kNamespaceWin32AndDos:
-        return 0;
-    case kNamespacePosix:
-        return 1;
-    case kNamespaceDos:
-        return 2;
-    default:
-        return -1;
+    case kNamespaceWin32AndDos: return 0;
+    case kNamespacePosix: return 1;
+    case kNamespaceDos: return 2;
+    default: return -1;
     }
 }
 
@@ -127,35 +123,42 @@ void DropPosixLinks(std::vector<FileNameInfo>& links)
     std::erase_if(links, [](const FileNameInfo& l) { return l.NameSpace == kNamespacePosix; });
 }
 
+void AddLinkName(std::vector<FileNameInfo>& links, FileNameInfo&& name)
+{
+    // A file holds a few dozen names at most, so a scan of the links so far stays small.
+    const bool dos = name.NameSpace == kNamespaceDos;
+    for (FileNameInfo& l : links) {
+        if (l.ParentNumber != name.ParentNumber)
+            continue;
+        if (dos)
+            return; // the short twin of a long name there, or a second short name
+        if (l.NameSpace == kNamespaceDos) {
+            l = std::move(name); // the long name of the link the short name stood for
+            return;
+        }
+        if (l.Name == name.Name)
+            return;
+    }
+    // Links of one parent stay together, parents in the order of their first name.
+    auto at = links.end();
+    for (auto it = links.begin(); it != links.end(); ++it)
+        if (it->ParentNumber == name.ParentNumber)
+            at = it + 1;
+    links.insert(at, std::move(name));
+}
+
 size_t FindLinkNames(RecordBytes record, std::vector<FileNameInfo>& links)
 {
-    // A record holds a few dozen names at most, so a scan of the links so far stays small.
-    struct Link {
-        uint32_t parent;
-        size_t value;
-        int rank;
-    };
-    std::array<Link, kMftRecordSize / 0x42> found {};
-    size_t count = 0;
+    links.clear();
+    FileNameInfo name;
     WalkFileNames(record, [&](size_t value, uint8_t ns) {
-        const int rank = NameSpaceRank(ns);
-        if (rank < 0)
+        if (NameSpaceRank(ns) < 0)
             return true;
-        const uint32_t parent = Le32(record.data() + value);
-        for (size_t k = 0; k < count; ++k)
-            if (found[k].parent == parent) {
-                if (rank < found[k].rank)
-                    found[k] = {parent, value, rank};
-                return true;
-            }
-        if (count < found.size())
-            found[count++] = {parent, value, rank};
+        ReadFileName(record.data(), value, name);
+        AddLinkName(links, std::move(name));
         return true;
     });
-    links.resize(count);
-    for (size_t k = 0; k < count; ++k)
-        ReadFileName(record.data(), found[k].value, links[k]);
-    return count;
+    return links.size();
 }
 
 int FindEntryTimes(RecordBytes record, uint64_t& created, uint64_t& modified)

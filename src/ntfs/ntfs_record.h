@@ -117,10 +117,15 @@ inline bool IsExtensionRecord(RecordBytes record)
 // names were read, so that the hard links it holds for its base file do not become empty files.
 void DropPosixLinks(std::vector<FileNameInfo>& links);
 
-// The file's links: for each parent record its names point at, the first name of the best rank
-// there (a Win32 name and its DOS twin share a parent and give one link), parents in the order
-// of their first name. links is refilled; returns its size.
+// The file's links: every Win32, Win32+DOS and POSIX name is a link of its own, so several hard
+// links in one folder are all kept; a DOS name is the short twin of a long name in the same
+// folder and counts only where its folder has no other name. The same name twice in one folder
+// is one link. Links of one parent stay together, parents in the order of their first name.
+// links is refilled; returns its size.
 size_t FindLinkNames(RecordBytes record, std::vector<FileNameInfo>& links);
+
+// Adds one name to links by the rule of FindLinkNames.
+void AddLinkName(std::vector<FileNameInfo>& links, FileNameInfo&& name);
 
 // The file's creation and modification times: from $STANDARD_INFORMATION (value offsets 0x00
 // and 0x08), else from the first file-name attribute (value offsets 0x08 and 0x10). 1 when

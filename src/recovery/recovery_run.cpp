@@ -41,7 +41,7 @@ public:
     size_t FolderCount() const { return fat_ ? s_.Fat.FatFolderList.size() : s_.Ntfs.NtfsFolderList.size(); }
     uint32_t FolderKey(size_t i) const
     {
-        return fat_ ? s_.Fat.FatFolderList[i].FirstCluster : s_.Ntfs.NtfsFolderList[i].RecordNumber;
+        return fat_ ? FatFolderKey(s_.Fat.FatFolderList[i]) : s_.Ntfs.NtfsFolderList[i].RecordNumber;
     }
     uint32_t FolderParent(size_t i) const
     {

@@ -4,8 +4,10 @@
 // reads as zeros and matches nothing. Every sector of a chunk is tested on its own, with its
 // absolute number:
 // - FAT: a boot sector (0x55 0xAA at 510 and "32" at 85 or "16" at 57), or the first sector of a
-//   directory, whose "." and ".." entries open it; the directory's cluster must be above 2 and
-//   below its own sector number (a cluster number cannot exceed the sector that holds it).
+//   directory, whose "." and ".." entries open it; the directory's cluster must be at least 2
+//   and below its own sector number (a cluster number cannot exceed the sector that holds it).
+//   Cluster 2 is kept: it is an ordinary folder on FAT16, and only the rebuild knows whether it
+//   is a FAT32 root.
 // - NTFS: a boot sector ("NTFS" at 3 with the signature), an MFT record ("FILE" with an
 //   allocated size of 1,024) or an index block ("INDX"); records and blocks are decoded by the
 //   record routines, which never read outside the bytes given to them.
@@ -73,7 +75,7 @@ bool ExamineFatSector(SweepSession& session, ProgressSink& sink, const uint8_t* 
     if (s[0] == '.' && s[1] == ' ' && s[32] == '.' && s[33] == '.' && s[34] == ' ') {
         const uint32_t cluster = Le16(s + 26) | (static_cast<uint32_t>(Le16(s + 20)) << 16);
         const uint32_t parent = Le16(s + 58) | (static_cast<uint32_t>(Le16(s + 52)) << 16);
-        if (cluster > 2 && cluster != 0xFFFFFFFFu && parent != 0xFFFFFFFFu && cluster < lba) {
+        if (cluster >= 2 && cluster != 0xFFFFFFFFu && parent != 0xFFFFFFFFu && cluster < lba) {
             FatDirRecord rec;
             rec.RecordSector = lba;
             rec.Cluster = cluster;

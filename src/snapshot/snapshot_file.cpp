@@ -18,7 +18,9 @@
 #include <cstring>
 #include <utility>
 
+#include "fat/fat_names.h"
 #include "model/entry_lists.h"
+#include "model/utf8_text.h"
 #include "scan/sweep_session.h"
 
 namespace vesker {
@@ -72,6 +74,19 @@ private:
     std::vector<uint8_t>& out_;
 };
 
+constexpr uint16_t kWindows1252 = 1252;
+
+bool IsUtf8(const std::string& s)
+{
+    for (size_t i = 0; i < s.size();) {
+        const size_t n = static_cast<unsigned char>(s[i]) < 0x80 ? 1 : Utf8SequenceAt(s, i);
+        if (n == 0)
+            return false;
+        i += n;
+    }
+    return true;
+}
+
 // Reads only after the caller has checked Left(); the accessors never look past the end.
 class ByteReader {
 public:
@@ -101,6 +116,13 @@ public:
     {
         s.assign(reinterpret_cast<const char*>(data_ + pos_), n);
         pos_ += n;
+    }
+    // A name as stored: UTF-8, or, from a program that stored 8-bit names, Windows-1252.
+    void Name(std::string& s, size_t n)
+    {
+        Text(s, n);
+        if (!IsUtf8(s))
+            OemToUtf8(data_ + pos_ - n, n, kWindows1252, s);
     }
 
 private:
@@ -181,15 +203,17 @@ bool DecodeFatSections(ByteReader& in, FatLists& fat, SnapshotDecodeResult& err)
         if (!ReadRecordLength(in, kFatFolderFixed, "folder", nameLength, err))
             return false;
         FatFolderEntry e;
-        in.Text(e.Name, nameLength);
+        in.Name(e.Name, nameLength);
         e.FirstCluster = in.U32();
         e.ParentCluster = in.U32();
         e.WriteDate = in.U16();
         e.AccessDate = in.U16();
         e.Deleted = in.U8();
-        in.U16(); // Spare is not kept
-        // A folder whose first cluster is already listed is dropped, as when a mount adds it.
-        if (fat.FolderByCluster.emplace(e.FirstCluster, fat.FatFolderList.size()).second) {
+        // Only the overwritten flag of Spare is taken; its other bits say nothing to the views.
+        e.Spare = in.U16() & kFatFolderOverwritten;
+        // A folder whose first cluster is already listed is dropped, as when a mount adds it;
+        // an overwritten one shares its cluster with the live folder that holds it.
+        if (IsOverwritten(e) || fat.FolderByCluster.emplace(e.FirstCluster, fat.FatFolderList.size()).second) {
             fat.FatFolderList.push_back(std::move(e));
             ++fat.FatFolderCount;
         }
@@ -203,7 +227,7 @@ bool DecodeFatSections(ByteReader& in, FatLists& fat, SnapshotDecodeResult& err)
         if (!ReadRecordLength(in, kFatFileFixed, "file", nameLength, err))
             return false;
         FatFileEntry e;
-        in.Text(e.Name, nameLength);
+        in.Name(e.Name, nameLength);
         e.FirstCluster = in.U32();
         e.ParentCluster = in.U32();
         e.WriteDate = in.U16();
@@ -229,7 +253,7 @@ bool DecodeNtfsSections(ByteReader& in, NtfsLists& ntfs, SnapshotDecodeResult& e
         if (!ReadRecordLength(in, kNtfsFolderFixed, "folder", nameLength, err))
             return false;
         NtfsFolderEntry e;
-        in.Text(e.Name, nameLength);
+        in.Name(e.Name, nameLength);
         e.RecordNumber = in.U32();
         e.ParentNumber = in.U32();
         e.Created = in.U64();
@@ -249,7 +273,7 @@ bool DecodeNtfsSections(ByteReader& in, NtfsLists& ntfs, SnapshotDecodeResult& e
             return false;
         NtfsFileEntry e;
         e.DataRecordSector = in.U32();
-        in.Text(e.Name, nameLength);
+        in.Name(e.Name, nameLength);
         e.RecordNumber = in.U32();
         e.ParentNumber = in.U32();
         e.Created = in.U64();
@@ -449,6 +473,7 @@ void ApplySnapshot(SweepSession& session, SnapshotContents&& c)
     f.FatFolderList = std::move(c.Fat.FatFolderList);
     f.FatFileList = std::move(c.Fat.FatFileList);
     f.FolderByCluster = std::move(c.Fat.FolderByCluster);
+    f.FolderIndexed = f.FatFolderList.size();
     f.FatFolderCount = c.Fat.FatFolderCount;
     f.FatFileCount = c.Fat.FatFileCount;
 

@@ -83,7 +83,7 @@ size_t SearchFiles(const EngineSession& session, const FolderPaths& paths, const
     const VolumeParams& v = session.Volume;
     if (IsFatFamily(v.FsType)) {
         const auto items =
-            ItemsByKey<uint32_t>(session.Fat.FatFolderList, [](const FatFolderEntry& f) { return f.FirstCluster; });
+            ItemsByKey<uint32_t>(session.Fat.FatFolderList, [](const FatFolderEntry& f) { return FatFolderKey(f); });
         for (const FatFileEntry& f : session.Fat.FatFileList)
             if (!visit(
                     f.Name, [&] { return pathOf(items, f.ParentCluster); }, f.Size))

@@ -6,10 +6,12 @@
 
 namespace vesker {
 
-// 1 when name fits pattern, else 0. Both are expected upper-cased by the caller.
+// 1 when name fits pattern, else 0. Both are UTF-8, expected upper-cased by the caller; they are
+// compared character by character ("?" stands for one character, not one byte).
 int MatchPattern(const std::string& name, const std::string& pattern);
 
-// ASCII upper-casing of an 8-bit name (bytes 0x80 and above are left as they are).
+// Upper-casing of a UTF-8 name over all of Unicode (simple case mapping, one character for one:
+// "café" gives "CAFÉ", "фото" gives "ФОТО"); bytes that are no UTF-8 are left as they are.
 std::string UpperCaseName(const std::string& text);
 
 } // namespace vesker

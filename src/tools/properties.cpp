@@ -53,7 +53,7 @@ FolderIndex BuildIndex(const EngineSession& session)
         }
     } else {
         for (const FatFolderEntry& f : session.Fat.FatFolderList)
-            ix.keyOfItem.emplace(f.TreeItem, f.FirstCluster);
+            ix.keyOfItem.emplace(f.TreeItem, FatFolderKey(f));
         for (const FatFileEntry& f : session.Fat.FatFileList) {
             Sum& s = ix.filesOfKey[f.ParentCluster];
             ++s.files;

@@ -70,7 +70,8 @@ void FillFatList(ScanSession& session, DialogSurface& surface, uint32_t key)
         f.FolderParents.Children(f.FatFolderList, key, [](const FatFolderEntry& e) { return e.ParentCluster; });
     for (uint32_t i : folders) {
         const FatFolderEntry& e = f.FatFolderList[i];
-        surface.AppendListRow(Row(RowIcon::Folder, e.Name, FolderType(e.Deleted), "0", FatTimeText(FatCreated(e)),
+        const std::string type = IsOverwritten(e) ? FolderType(e.Deleted) + " (overwritten)" : FolderType(e.Deleted);
+        surface.AppendListRow(Row(RowIcon::Folder, e.Name, type, "0", FatTimeText(FatCreated(e)),
                                   FatTimeText(FatModified(e)), std::to_string(e.TreeItem)));
     }
     const auto& files =
@@ -155,7 +156,7 @@ void OpenSelectedEntry(ScanSession& session, DialogSurface& surface)
     } else {
         FatLists& f = session.Fat;
         const long i = f.FolderItems.Find(f.FatFolderList, item, root);
-        FillFatList(session, surface, i < 0 ? kFatRootKey : f.FatFolderList[static_cast<size_t>(i)].FirstCluster);
+        FillFatList(session, surface, i < 0 ? kFatRootKey : FatFolderKey(f.FatFolderList[static_cast<size_t>(i)]));
     }
 
     surface.FocusTree(TreeRole::Folder);

@@ -83,7 +83,7 @@ void BuildFatTree(MountSession& session, DialogSurface& surface, TreeItem rootIt
 {
     BuildTree(
         session.Fat.FatFolderList, session.Fat.FatFolderCount, surface, rootItem, parentItem, key,
-        [](const FatFolderEntry& e) { return e.FirstCluster; },
+        [](const FatFolderEntry& e) { return FatFolderKey(e); },
         [](const FatFolderEntry& e) { return e.ParentCluster; });
 }
 

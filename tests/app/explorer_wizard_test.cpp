@@ -45,6 +45,7 @@ const std::vector<std::string> kRoot {"Reuse",
                                       "Trash",
                                       "abcdefghijklmnopqrstuvwxyz",
                                       "THREE.BIN",
+                                      "EMPTY.TXT",
                                       "caf\u00e9.txt",
                                       "R\u00e9sum\u00e9 long name.txt",
                                       "xBC.TXT",
@@ -68,7 +69,8 @@ TEST(ExplorerWizard, ScanBrowseBackAndScanAgain)
 
     // Double-click a folder row, then one inside it.
     DoubleClickRow(h, "Docs");
-    EXPECT_EQ(Names(h.surface), (std::vector<std::string> {"Zeta", "Alpha", "Report 2004.doc", "README.TXT"}));
+    EXPECT_EQ(Names(h.surface),
+              (std::vector<std::string> {"Zeta", "Alpha", "Report 2004.doc", "README.TXT", "Empty note.txt"}));
     DoubleClickRow(h, "Zeta");
     EXPECT_EQ(Names(h.surface), std::vector<std::string> {"Deep notes.txt"});
     EXPECT_EQ(h.session.TreeHasFocus, 1);
@@ -100,11 +102,14 @@ TEST(ExplorerWizard, ScanBrowseBackAndScanAgain)
     ASSERT_EQ(h.session.WizardStep, 3);
     EXPECT_EQ(Names(h.surface), kRoot);
     EXPECT_EQ(h.surface.Tree(TreeRole::Folder).createCount, 2);
+    // The live folder that took the deleted folder's cluster holds its file; the deleted one
+    // is listed, flagged as overwritten, and empty.
     DoubleClickRow(h, "Reuse");
-    EXPECT_EQ(Names(h.surface), (std::vector<std::string> {"xLD", "KEEP.TXT"}));
-    DoubleClickRow(h, "xLD");
+    EXPECT_EQ(Names(h.surface), (std::vector<std::string> {"xLD", "New Folder Long", "KEEP.TXT"}));
+    EXPECT_EQ(h.surface.Rows()[0].texts[1], "Deleted Folder (overwritten)");
+    DoubleClickRow(h, "New Folder Long");
     EXPECT_EQ(Names(h.surface), std::vector<std::string> {"INNER.TXT"});
-    EXPECT_EQ(h.surface.Rows()[0].texts[1], "Deleted TXT File");
+    EXPECT_EQ(h.surface.Rows()[0].texts[1], "TXT File");
 }
 
 } // namespace

@@ -172,7 +172,7 @@ TEST(CliAdvanced, MountedSweepSavedAsASnapshotLoadsTheSameEntries)
     auto a = nlohmann::json::parse(swept.out), b = nlohmann::json::parse(loaded.out);
     // Ids are the volume's own (first clusters, record numbers): the same after the snapshot.
     EXPECT_EQ(test::AsSnapshotKeepsThem(a["entries"]), b["entries"]);
-    EXPECT_EQ(a["entries"].size(), 14u);
+    EXPECT_EQ(a["entries"].size(), 15u); // TOP (cluster 2) is listed
 }
 
 TEST(CliAdvanced, TextTableAndUsage)
@@ -180,7 +180,7 @@ TEST(CliAdvanced, TextTableAndUsage)
     test::ImageGuard guard(test::FixturePath("adv_fat16_example.img"));
     const auto table = RunCli("sweep " + guard.path() + " --fs FAT16 --mount 1");
     ASSERT_EQ(table.status, 0);
-    EXPECT_NE(table.out.find("Dir900/Dir901/INA.TXT"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("TOP/LOST/Dir901/INA.TXT"), std::string::npos) << table.out;
     EXPECT_NE(table.out.find("FAT16 volume"), std::string::npos) << table.out;
 
     EXPECT_EQ(RunCli("sweep " + guard.path() + " --fs FAT16 --mount 2").status, 1); // one file system found

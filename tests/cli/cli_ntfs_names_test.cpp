@@ -63,11 +63,11 @@ TEST(CliNtfsNames, ScanListsEveryPosixNameInUtf8)
     ASSERT_EQ(r.status, 0);
     const auto doc = nlohmann::json::parse(r.out);
     ExpectManifestListed(doc, manifest, true);
-    // The hard-linked file is listed once in each of its folders, nowhere else.
+    // The hard-linked file is listed once for each of its names (two in Music), nowhere else.
     size_t shared = 0;
     for (const auto& e : doc["entries"])
         shared += e["id"] == manifest.Find("Music/shared ♫ song.bin")->record && e["kind"] == "file";
-    EXPECT_EQ(shared, 2u);
+    EXPECT_EQ(shared, 3u);
 
     const auto table = RunCli("scan " + guard.path() + " --partition 1");
     ASSERT_EQ(table.status, 0);

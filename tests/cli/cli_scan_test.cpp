@@ -71,7 +71,6 @@ TEST_P(CliScanImages, JsonListsTheManifest)
         EXPECT_EQ(e["name"], m.path.substr(m.path.rfind('/') + 1)) << m.path;
         (m.kind == "folder" ? folders : files)++;
     }
-    // fat16_s1 lists more than its manifest names only in BIG (the empty files are not listed).
     EXPECT_EQ(doc["folders"], folders);
     EXPECT_EQ(doc["files"], files);
     EXPECT_EQ(doc["entries"].size(), manifest.size());
@@ -86,7 +85,7 @@ TEST(CliScan, TableForPeople)
     const auto r = RunCli("scan " + guard.path() + " --partition 1");
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("FAT16 volume: cluster base ", 0), 0u) << r.out;
-    EXPECT_NE(r.out.find("7 folder(s), 15 file(s)"), std::string::npos);
+    EXPECT_NE(r.out.find("8 folder(s), 17 file(s)"), std::string::npos);
     EXPECT_NE(r.out.find("  Docs/Zeta/Deep notes.txt\n"), std::string::npos);
     EXPECT_NE(r.out.find("file   yes"), std::string::npos);
 }

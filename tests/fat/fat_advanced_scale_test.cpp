@@ -85,14 +85,16 @@ TEST(FatAdvancedScale, HundredThousandFoldersNamedByOneDirectory)
     MountFatAdvanced(s, ui);
 
     const uint32_t madeUp = kOrphans / 2;
-    ASSERT_EQ(s.Fat.FatFolderCount, 1 + kNamed + kOrphans + madeUp);
+    // The made-up parents go under one lost-files folder, made last.
+    ASSERT_EQ(s.Fat.FatFolderCount, 1 + kNamed + kOrphans + madeUp + 1);
+    EXPECT_EQ(s.Fat.FatFolderList.back().Name, "Lost files");
     const auto& folders = s.Fat.FatFolderList;
     EXPECT_EQ(folders[1].Name, "S0000000");
     EXPECT_EQ(folders[kNamed].Name, "S0099999");
     EXPECT_EQ(folders[1 + kNamed].Name, "Dir" + std::to_string(200 + kNamed));
     const FatFolderEntry& firstMadeUp = folders[1 + kNamed + kOrphans];
     EXPECT_EQ(firstMadeUp.Name, "Dir" + std::to_string(200 + kNamed + kOrphans));
-    EXPECT_EQ(firstMadeUp.ParentCluster, 0u);
+    EXPECT_EQ(firstMadeUp.ParentCluster, s.Fat.FatFolderList.back().FirstCluster);
     EXPECT_EQ(ui.Tree(TreeRole::Folder).items.size(), 1u + s.Fat.FatFolderCount);
     EXPECT_EQ(s.WizardStep, 3);
 }

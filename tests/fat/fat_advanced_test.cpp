@@ -84,17 +84,19 @@ TEST(FatAdvancedMount, Fat16WithoutBootSectorIsFoundFromItsDirectoriesAndRebuilt
     EXPECT_EQ(s.Volume.RootDirStart, x.m.layout.rootDirStart);
 
     EXPECT_EQ(x.d.ui.TreeTexts(TreeRole::Folder),
-              (std::vector<std::string> {"Root", "SUB", "DOCS", "xONE", "Dir900", "Dir901", "Dir902"}));
+              (std::vector<std::string> {"Root", "TOP", "LOST", "Dir901", "Dir902", "SUB", "DOCS", "xONE"}));
     EXPECT_EQ(Folders(s),
-              (std::vector<Shown> {{"SUB", 0, false},
+              (std::vector<Shown> {{"TOP", 0, false},
+                                   {"TOP/LOST", 0, false},
+                                   {"TOP/LOST/Dir901", 0, false},
+                                   {"TOP/LOST/Dir902", 0, false},
+                                   {"SUB", 0, false},
                                    {"SUB/DOCS", 0, false},
-                                   {"SUB/DOCS/xONE", 0, true},
-                                   {"Dir900", 0, false},
-                                   {"Dir900/Dir901", 0, false},
-                                   {"Dir900/Dir902", 0, false}}));
-    // TOP took cluster 2, which the sweep does not record: neither it nor LOST's entry in it is
-    // read, so the made-up parent keeps its name and has no dates; found folders keep the dates
-    // of their "." entry.
+                                   {"SUB/DOCS/xONE", 0, true}}));
+    // TOP took cluster 2, an ordinary folder on FAT16: it is read, and LOST's entry in it moves
+    // the made-up parent of cluster 900 there under its own name. LOST's directory start is
+    // gone, so A and B keep their made-up names, and LOST has no dates; found folders keep the
+    // dates of their "." entry.
     const FatFolderEntry* dir900 = FolderByCluster(s, 900);
     ASSERT_NE(dir900, nullptr);
     EXPECT_EQ(dir900->WriteDate, 0);
@@ -113,7 +115,7 @@ TEST(FatAdvancedMount, Fat16WithoutBootSectorIsFoundFromItsDirectoriesAndRebuilt
                   {"SUB/DOCS/xLD.TXT", x.Size("SUB/DOCS/OLD.TXT"), true},
                   {"SUB/DOCS/Keep this one.txt", x.Size("SUB/DOCS/Keep this one.txt"), false},
                   {"SUB/DOCS/xONE/xOST.DAT", x.Size("SUB/DOCS/GONE/LOST.DAT"), true},
-                  {"Dir900/Dir901/INA.TXT", x.Size("TOP/LOST/A/INA.TXT"), false},
+                  {"TOP/LOST/Dir901/INA.TXT", x.Size("TOP/LOST/A/INA.TXT"), false},
               }));
     EXPECT_EQ(s.Fat.FatFileCount, 8u);
     EXPECT_EQ(s.WizardStep, 3);
@@ -127,7 +129,7 @@ TEST(FatAdvancedMount, WithoutTheRootDirectoryTheTopLevelFolderKeepsItsMadeUpNam
     x.d.Sweep(kFsFat16);
     ASSERT_TRUE(x.d.Mount(Label("FAT16", x.m.layout.clusterBase)));
     EXPECT_EQ(x.d.ui.TreeTexts(TreeRole::Folder),
-              (std::vector<std::string> {"Root", "Dir1200", "DOCS", "xONE", "Dir900", "Dir901", "Dir902"}));
+              (std::vector<std::string> {"Root", "Dir2", "LOST", "Dir901", "Dir902", "Dir1200", "DOCS", "xONE"}));
     for (const auto& f : Files(x.d.session))
         EXPECT_NE(std::get<0>(f).find('/'), std::string::npos) << "root file listed: " << std::get<0>(f);
 }
@@ -138,8 +140,11 @@ TEST(FatAdvancedMount, StopDuringTheFolderPassKeepsWhatTheRootNamedAndStillBuild
     x.d.Sweep(kFsFat16);
     x.d.session.StopRequested = 1; // looked at only in the folder part of step 4
     ASSERT_TRUE(x.d.Mount(Label("FAT16", x.m.layout.clusterBase)));
+    // TOP's directory was not read, so the made-up parent of cluster 900 is not placed: it
+    // goes under the lost-files folder.
     EXPECT_EQ(x.d.ui.TreeTexts(TreeRole::Folder),
-              (std::vector<std::string> {"Root", "SUB", "Dir1350", "Dir1362", "Dir900", "Dir901", "Dir902"}));
+              (std::vector<std::string> {"Root", "TOP", "SUB", "Dir1350", "Dir1362", "Lost files", "Dir900", "Dir901",
+                                         "Dir902"}));
     EXPECT_EQ(Files(x.d.session),
               (std::set<Shown> {{"FILLA.BIN", x.Size("FILLA.BIN"), false}, {"FILLB.BIN", x.Size("FILLB.BIN"), false}}));
     EXPECT_EQ(x.d.session.WizardStep, 3);
@@ -225,7 +230,7 @@ TEST(FatAdvancedMount, ReformattedVolumeGivesTheNewAndTheOldFileSystem)
     ASSERT_TRUE(d.Mount(newer));
     EXPECT_EQ(d.session.Volume.SectorsPerCluster, 16u);
     EXPECT_EQ(Folders(d.session),
-              (std::vector<Shown> {{"NEW2", 0, false}, {"NEW1", 0, false}, {"NEW1/INNER", 0, false}}));
+              (std::vector<Shown> {{"NEW1", 0, false}, {"NEW1/INNER", 0, false}, {"NEW2", 0, false}}));
     EXPECT_TRUE(Files(d.session).empty());
 
     // Chosen after Back: the lists are built afresh from the old folders' directory starts.

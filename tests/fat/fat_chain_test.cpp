@@ -90,10 +90,15 @@ TEST(FollowChain, EndValuesFailedReadsAndFatStartZero)
     {
         FatVolume v(test::kFat16S4);
         ASSERT_EQ(ComputeVolumeParams(v.session), 1);
+        // 0xFFF8 is followed as a cluster number, but this volume has no such cluster.
         SetFatEntry(v, 1, 100, 0xFFF8);
         SetFatEntry(v, 1, 0xFFF8, 0xFFFF);
         FollowDirectoryChain(v.session, 100);
-        EXPECT_EQ(v.session.Fat.ClusterChain, (std::vector<uint32_t> {100, 0xFFF8}));
+        EXPECT_EQ(v.session.Fat.ClusterChain, (std::vector<uint32_t> {100}));
+        SetFatEntry(v, 1, 100, 101);
+        SetFatEntry(v, 1, 101, 0xFFFF);
+        FollowDirectoryChain(v.session, 100);
+        EXPECT_EQ(v.session.Fat.ClusterChain, (std::vector<uint32_t> {100, 101}));
         v.source->FailSector(v.session.Volume.FirstFatStart);
         FollowDirectoryChain(v.session, 100);
         EXPECT_EQ(v.session.Fat.ClusterChain, std::vector<uint32_t> {100});
@@ -111,7 +116,8 @@ TEST(FollowChain, EndValuesFailedReadsAndFatStartZero)
 }
 
 // A FAT that loops ends a directory's walk at the first cluster met again, so that no
-// directory cluster is read twice; a long chain without a loop still ends at 100 clusters.
+// directory cluster is read twice; a long chain without a loop is followed to its end, and a
+// link past the volume's last cluster ends it.
 TEST(FollowDirectoryChain, LoopEndsAtTheFirstClusterMetAgain)
 {
     FatVolume v(test::kFat16S4);
@@ -126,8 +132,15 @@ TEST(FollowDirectoryChain, LoopEndsAtTheFirstClusterMetAgain)
     EXPECT_EQ(v.session.Fat.ClusterChain, (std::vector<uint32_t> {300}));
     for (uint32_t c = 400; c < 600; ++c)
         SetFatEntry(v, 1, c, c + 1);
+    SetFatEntry(v, 1, 600, 0xFFFF);
     FollowDirectoryChain(v.session, 400);
-    EXPECT_EQ(v.session.Fat.ClusterChain.size(), 100u);
+    ASSERT_EQ(v.session.Fat.ClusterChain.size(), 201u);
+    EXPECT_EQ(v.session.Fat.ClusterChain.back(), 600u);
+    const uint32_t limit = VolumeClusterLimit(v.session);
+    ASSERT_GT(limit, 701u);
+    SetFatEntry(v, 1, 700, static_cast<uint16_t>(limit));
+    FollowDirectoryChain(v.session, 700);
+    EXPECT_EQ(v.session.Fat.ClusterChain, (std::vector<uint32_t> {700}));
 }
 
 } // namespace

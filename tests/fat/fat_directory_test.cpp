@@ -193,8 +193,8 @@ TEST(ParseDirectorySector, DecodesNamesFlagsAndClusters)
 {
     ParseFixture f;
     DirSector d;
-    d.Short(0, "VESKER16   ", 0, 0x08); // volume label: no cluster
-    d.Short(1, "EMPTY   TXT", 0);       // empty file
+    d.Short(0, "VESKER16   ", 0, 0x08);    // volume label: no cluster
+    d.Short(1, "EMPTY   TXT", 0, 0x20, 0); // empty file: no cluster, listed
     d.Short(2,
             "\xe5"
             "BC     TXT",
@@ -202,36 +202,41 @@ TEST(ParseDirectorySector, DecodesNamesFlagsAndClusters)
     d.Short(3, "NEXT    TXT", 8); // the flag does not carry over
     d.LongName(6, "Report 2004.doc");
     d.Short(6, "REPORT~1DOC", 9);
-    d.Short(7, "DOCS       ", 10, 0x10); // a folder
-    d.Short(8, "CAF\x90    TXT", 11);    // accented: CP437 0x90 is E acute
-    d.Short(9, "NOEXT      ", 12);       // no extension, no dot
-    d.Short(10, "A B     T X", 13);      // spaces dropped wherever they are
-    EXPECT_EQ(f.Parse(d), 1);            // slot 11 is empty: the directory ends
+    d.Short(7, "DOCS       ", 10, 0x10);     // a folder
+    d.Short(8, "CAF\x90    TXT", 11);        // accented: CP437 0x90 is E acute
+    d.Short(9, "NOEXT      ", 12);           // no extension, no dot
+    d.Short(10, "A B     T X", 13);          // spaces dropped wherever they are
+    d.Short(11, "DATA    BIN", 0, 0x20, 50); // data without a cluster: not listed
+    d.Short(12, "NOCLUS     ", 0, 0x10);     // a folder without a cluster: not listed
+    EXPECT_EQ(f.Parse(d), 1);                // slot 13 is empty: the directory ends
     const auto& files = f.session.Fat.FatFileList;
-    ASSERT_EQ(files.size(), 6u);
-    EXPECT_EQ(files[0].Name, "xBC.TXT");
-    EXPECT_EQ(files[0].Deleted, 1u);
-    EXPECT_EQ(files[1].Name, "NEXT.TXT");
-    EXPECT_EQ(files[1].Deleted, 0u);
-    EXPECT_EQ(files[2].Name, "Report 2004.doc");
-    EXPECT_EQ(files[2].FirstCluster, 9u);
-    EXPECT_EQ(files[2].WriteDate, 0x3021);
-    EXPECT_EQ(files[2].AccessDate, 0x3022);
-    EXPECT_EQ(files[2].Size, 100u);
-    EXPECT_EQ(files[3].Name, "CAF\u00c9.TXT");
-    EXPECT_EQ(files[4].Name, "NOEXT");
-    EXPECT_EQ(files[5].Name, "AB.TX");
+    ASSERT_EQ(files.size(), 7u);
+    EXPECT_EQ(files[0].Name, "EMPTY.TXT");
+    EXPECT_EQ(files[0].Size, 0u);
+    EXPECT_EQ(files[0].FirstCluster, 0u);
+    EXPECT_EQ(files[1].Name, "xBC.TXT");
+    EXPECT_EQ(files[1].Deleted, 1u);
+    EXPECT_EQ(files[2].Name, "NEXT.TXT");
+    EXPECT_EQ(files[2].Deleted, 0u);
+    EXPECT_EQ(files[3].Name, "Report 2004.doc");
+    EXPECT_EQ(files[3].FirstCluster, 9u);
+    EXPECT_EQ(files[3].WriteDate, 0x3021);
+    EXPECT_EQ(files[3].AccessDate, 0x3022);
+    EXPECT_EQ(files[3].Size, 100u);
+    EXPECT_EQ(files[4].Name, "CAF\u00c9.TXT");
+    EXPECT_EQ(files[5].Name, "NOEXT");
+    EXPECT_EQ(files[6].Name, "AB.TX");
     for (uint32_t i = 0; i < files.size(); ++i)
         EXPECT_EQ(files[i].FileNumber, i);
     ASSERT_EQ(f.session.Fat.FatFolderList.size(), 1u);
     EXPECT_EQ(f.session.Fat.FatFolderList[0].Name, "DOCS");
     EXPECT_EQ(f.session.Fat.FatFolderCount, 1u);
-    EXPECT_EQ(f.session.Fat.FatFileCount, 6u);
-    EXPECT_EQ(f.session.Fat.EntryProgress, 7u);
+    EXPECT_EQ(f.session.Fat.FatFileCount, 7u);
+    EXPECT_EQ(f.session.Fat.EntryProgress, 8u);
     // Label set 2's values.
     EXPECT_EQ(f.surface.ControlText(kIdInfoValue3), "1234");
     EXPECT_EQ(f.surface.ControlText(kIdInfoValue1), "1");
-    EXPECT_EQ(f.surface.ControlText(kIdInfoValue2), "6");
+    EXPECT_EQ(f.surface.ControlText(kIdInfoValue2), "7");
     EXPECT_EQ(f.surface.ControlText(kIdInfoValue4), "AB.TX");
 }
 
@@ -311,11 +316,13 @@ TEST(ParseDirectorySector, ProgressIsEntriesPerClusterOfTheRange)
     }
 }
 
+// Two deleted folders on one first cluster: the second is dropped (a live and a deleted one
+// are both kept, see the mount's tests).
 TEST(AddFatFolder, SameFirstClusterIsDropped)
 {
     ScanSession s;
     EXPECT_EQ(AddFatFolder(s, "OLD", 7, 0, 1, 2, 0, 1), 1);
-    EXPECT_EQ(AddFatFolder(s, "NEW", 7, 0, 3, 4, 0, 0), 0);
+    EXPECT_EQ(AddFatFolder(s, "NEW", 7, 0, 3, 4, 0, 1), 0);
     EXPECT_EQ(AddFatFolder(s, "OTHER", 8, 7, 3, 4, 0, 0), 1);
     ASSERT_EQ(s.Fat.FatFolderList.size(), 2u);
     EXPECT_EQ(s.Fat.FatFolderCount, 2u);

@@ -153,7 +153,7 @@ inline std::map<std::string, ListedEntry> Listing(const MountSession& s)
         if (p == pathOf.end())
             continue;
         std::string path = p->second.empty() ? f.Name : p->second + "/" + f.Name;
-        pathOf.emplace(f.FirstCluster, path);
+        pathOf.emplace(FatFolderKey(f), path);
         out[path] = {"folder", 0, f.Deleted, f.FirstCluster};
     }
     for (const auto& f : s.Fat.FatFileList) {

@@ -10,6 +10,7 @@
 #include "app/job_frame.h"
 #include "app/jobs_fat.h"
 #include "fat/fat_chain.h"
+#include "fat/fat_directory.h"
 #include "fat/fat_fixture.h"
 #include "model/entry_lists.h"
 
@@ -22,8 +23,8 @@ using test::FatVolume;
 class FatMountImages : public ::testing::TestWithParam<FatImage> {};
 
 // The mount lists exactly what the manifest says the explorer shows: live and deleted entries
-// with their kinds, sizes and flags; empty files, the volume label, accented names and the
-// folder that reuses a deleted folder's cluster are not listed.
+// with their kinds, sizes and flags, empty files and accented names included, and both folders
+// of a cluster that a live folder took from a deleted one; the volume label is not listed.
 TEST_P(FatMountImages, ListsWhatTheManifestSays)
 {
     FatVolume v(GetParam());
@@ -42,7 +43,6 @@ TEST_P(FatMountImages, ListsWhatTheManifestSays)
     for (const auto& [path, e] : listing)
         if (std::none_of(manifest.begin(), manifest.end(), [&](const auto& m) { return m.path == path; }))
             extra.push_back(path);
-    // fat16_s1's BIG holds its LAST.TXT beyond the first 100 clusters; nothing else is extra.
     EXPECT_TRUE(extra.empty()) << "unexpected " << extra.front();
     EXPECT_EQ(v.session.Fat.FatFolderCount, v.session.Fat.FatFolderList.size());
     EXPECT_EQ(v.session.Fat.FatFileCount, v.session.Fat.FatFileList.size());
@@ -118,16 +118,95 @@ TEST(FatMount, SubfoldersKeepTheOrderMet)
     EXPECT_LT(std::find(texts.begin(), texts.end(), "Zeta"), std::find(texts.begin(), texts.end(), "Alpha"));
 }
 
-TEST(FatMount, DirectoryIsReadThroughItsFirstHundredClusters)
+// Directories longer than 100 clusters are read to their end: BIG on FAT16 (104 clusters, with
+// 1,650 empty files) and 700 long names on FAT32 with 512-byte clusters.
+TEST(FatMount, DirectoryIsReadToTheEndOfItsChain)
 {
-    FatVolume v(test::kFat16S1);
+    {
+        FatVolume v(test::kFat16S1);
+        ASSERT_TRUE(v.Mount());
+        const auto listing = test::Listing(v.session);
+        EXPECT_TRUE(listing.count("BIG/FIRST.TXT"));
+        EXPECT_TRUE(listing.count("BIG/MID.TXT"));  // in cluster 99 of the directory
+        ASSERT_TRUE(listing.count("BIG/LAST.TXT")); // in cluster 104
+        EXPECT_EQ(listing.at("BIG/LAST.TXT").size, 100u);
+        EXPECT_EQ(listing.at("BIG/E1650").size, 0u);
+        FollowDirectoryChain(v.session, listing.at("BIG").firstCluster);
+        EXPECT_EQ(v.session.Fat.ClusterChain.size(), 104u);
+    }
+    {
+        FatVolume v(test::kFat32S1);
+        ASSERT_TRUE(v.Mount());
+        const auto listing = test::Listing(v.session);
+        size_t inside = 0;
+        for (const auto& [path, e] : listing)
+            inside += path.rfind("Seven hundred/", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(inside, 700u);
+        FollowDirectoryChain(v.session, listing.at("Seven hundred").firstCluster);
+        EXPECT_GT(v.session.Fat.ClusterChain.size(), 100u);
+    }
+}
+
+// A deleted folder whose cluster a live folder took (mmd, rmdir, mmd): the live folder holds the
+// entries found there, the deleted one is listed too, flagged as overwritten and empty.
+TEST(FatMount, LiveFolderHoldsTheClusterItTookFromADeletedOne)
+{
+    FatVolume v(test::kFat16S4);
     ASSERT_TRUE(v.Mount());
     const auto listing = test::Listing(v.session);
-    EXPECT_TRUE(listing.count("BIG/FIRST.TXT"));
-    EXPECT_TRUE(listing.count("BIG/MID.TXT"));   // in cluster 99 of the directory
-    EXPECT_FALSE(listing.count("BIG/LAST.TXT")); // in cluster 104
-    FollowDirectoryChain(v.session, listing.at("BIG").firstCluster);
-    EXPECT_EQ(v.session.Fat.ClusterChain.size(), 100u);
+    ASSERT_TRUE(listing.count("Reuse/xLD"));
+    ASSERT_TRUE(listing.count("Reuse/New Folder Long"));
+    EXPECT_EQ(listing.at("Reuse/xLD").firstCluster, listing.at("Reuse/New Folder Long").firstCluster);
+    EXPECT_EQ(listing.at("Reuse/xLD").deleted, 1u);
+    ASSERT_TRUE(listing.count("Reuse/New Folder Long/INNER.TXT"));
+    EXPECT_EQ(listing.at("Reuse/New Folder Long/INNER.TXT").deleted, 0u);
+    for (const auto& [path, e] : listing)
+        EXPECT_NE(path.rfind("Reuse/xLD/", 0), 0u) << path;
+    size_t overwritten = 0;
+    for (const auto& f : v.session.Fat.FatFolderList)
+        overwritten += IsOverwritten(f) ? 1 : 0;
+    EXPECT_EQ(overwritten, 1u);
+    const auto texts = v.surface.TreeTexts(TreeRole::Folder);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "xLD"), 1);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "New Folder Long"), 1);
+}
+
+// Two folders on one first cluster, in either order: a live and a deleted one are both kept
+// and the live one holds the cluster; two of the same kind keep the first only.
+TEST(AddFatFolder, SharedFirstClusterRules)
+{
+    struct Case {
+        uint32_t firstDeleted, secondDeleted;
+        size_t listed;
+        int holder; // index of the folder holding the cluster
+    };
+    const Case cases[] = {{1, 0, 2, 1}, {0, 1, 2, 0}, {1, 1, 1, 0}, {0, 0, 1, 0}};
+    for (const Case& c : cases) {
+        MountSession s;
+        ASSERT_EQ(AddFatFolder(s, "first", 7, 0, 0, 0, 0, c.firstDeleted), 1);
+        EXPECT_EQ(AddFatFolder(s, "second", 7, 0, 0, 0, 0, c.secondDeleted), c.listed == 2 ? 1 : 0);
+        ASSERT_EQ(s.Fat.FatFolderList.size(), c.listed);
+        EXPECT_EQ(s.Fat.FatFolderCount, c.listed);
+        EXPECT_EQ(s.Fat.FolderByCluster.at(7), static_cast<size_t>(c.holder));
+        for (size_t i = 0; i < c.listed; ++i)
+            EXPECT_EQ(IsOverwritten(s.Fat.FatFolderList[i]), static_cast<int>(i) != c.holder);
+        EXPECT_EQ(FatFolderKey(s.Fat.FatFolderList[static_cast<size_t>(c.holder)]), 7u);
+    }
+}
+
+// Empty files have no cluster: listed with size 0 and flagged as their entry says; the volume
+// label stays out.
+TEST(FatMount, EmptyFilesAreListedAndTheLabelIsNot)
+{
+    FatVolume v(test::kFat16S4);
+    ASSERT_TRUE(v.Mount());
+    const auto listing = test::Listing(v.session);
+    ASSERT_TRUE(listing.count("EMPTY.TXT"));
+    EXPECT_EQ(listing.at("EMPTY.TXT").size, 0u);
+    EXPECT_EQ(listing.at("EMPTY.TXT").firstCluster, 0u);
+    ASSERT_TRUE(listing.count("Docs/Empty note.txt"));
+    EXPECT_EQ(listing.at("Docs/Empty note.txt").deleted, 0u);
+    EXPECT_FALSE(listing.count("VESKER16"));
 }
 
 // Finds the 11-byte short name in the partition's root directory; returns its byte offset.
@@ -185,7 +264,8 @@ TEST(FatMount, FolderWithOverwrittenFirstSectorHasNoChildren)
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Docs"), texts.end());
 }
 
-// A directory sector that cannot be read is passed over: nothing is listed twice.
+// A directory sector that cannot be read is passed over: its entries are lost, the rest of the
+// directory is still read, and nothing is listed twice.
 TEST(FatMount, UnreadableDirectorySectorIsPassedOver)
 {
     FatVolume v(test::kFat16S1);
@@ -197,7 +277,8 @@ TEST(FatMount, UnreadableDirectorySectorIsPassedOver)
     const uint32_t second = v.session.Fat.ClusterChain.at(1);
     v.source->FailSector(p.ClusterBase + second * p.SectorsPerCluster);
     ASSERT_TRUE(v.Mount());
-    EXPECT_EQ(v.session.Fat.FatFileList.size(), files);
+    EXPECT_EQ(v.session.Fat.FatFileList.size(), files - 16); // the 16 empty files of that sector
+    EXPECT_TRUE(test::Listing(v.session).count("BIG/LAST.TXT"));
     std::set<std::pair<uint32_t, std::string>> seen;
     for (const auto& f : v.session.Fat.FatFileList)
         EXPECT_TRUE(seen.emplace(f.ParentCluster, f.Name).second) << f.Name;
@@ -290,8 +371,8 @@ TEST(FatMount, EntryProgressFollowsTheEntryCount)
     const auto positions = surface.MountPositions();
     EXPECT_NE(std::find(positions.begin(), positions.end(), 25), positions.end());
     EXPECT_NE(std::find_if(positions.begin(), positions.end(), [](int p) { return p > 100; }), positions.end());
-    // Every accepted entry counts, the folder dropped for its reused cluster included.
-    EXPECT_EQ(v.session.Fat.EntryProgress, v.session.Fat.FatFolderList.size() + v.session.Fat.FatFileList.size() + 1);
+    // Every accepted entry counts; both folders of the reused cluster are listed.
+    EXPECT_EQ(v.session.Fat.EntryProgress, v.session.Fat.FatFolderList.size() + v.session.Fat.FatFileList.size());
 }
 
 // A short entry in slot 0 of a sector keeps its long name: its slots end the sector before,

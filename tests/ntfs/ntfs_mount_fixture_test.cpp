@@ -87,8 +87,11 @@ TEST_P(NtfsFixtureMount, ListsEveryNamedRecordWithItsParentSizeAndState)
             EXPECT_NE(folders[0]->TreeItem, 0u);
             continue;
         }
+        // A Win32 name with its DOS name is listed once; further hard links of the record (in
+        // the same folder too) are entries of their own.
         auto files = m.FilesWithRecord(e.record);
-        ASSERT_EQ(files.size(), 1u); // a Win32 name with its DOS name is listed once
+        std::erase_if(files, [&](const auto* f) { return f->Name != e.Name() || f->ParentNumber != e.parent; });
+        ASSERT_EQ(files.size(), 1u);
         EXPECT_EQ(files[0]->Name, e.Name());
         EXPECT_EQ(files[0]->ParentNumber, e.parent);
         EXPECT_EQ(files[0]->Size, e.size);
@@ -118,8 +121,11 @@ TEST_P(NtfsFixtureMount, SystemFilesAndTheRoot)
     EXPECT_EQ(extend[0]->Name, "$Extend");
     // Record n lies at MftStart + 2n in an unfragmented MFT.
     const auto& target = *m.manifest.Find(m.manifest.attrListFile);
+    // Every link the base record names is listed, in its folder, with the base record's data.
     auto files = m.FilesWithRecord(target.record);
-    ASSERT_EQ(files.size(), 1u);
+    ASSERT_GE(files.size(), 2u);
+    for (const auto* f : files)
+        EXPECT_EQ(f->ParentNumber, files[0]->ParentNumber) << f->Name;
     EXPECT_EQ(files[0]->DataRecordSector, static_cast<uint32_t>(m.session.Volume.MftStart) + 2 * target.record);
     EXPECT_EQ(m.session.Ntfs.NtfsFileCount, m.session.Ntfs.NtfsFileList.size());
     EXPECT_EQ(m.session.Ntfs.NtfsFolderCount, m.session.Ntfs.NtfsFolderList.size());

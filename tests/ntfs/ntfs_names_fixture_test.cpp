@@ -40,7 +40,7 @@ TEST(NtfsNamesFixture, EveryPosixNameIsListedInUtf8UnderEachOfItsFolders)
         } else {
             // One entry per link: the one in this entry's folder carries this name.
             for (const auto& f : session.Ntfs.NtfsFileList)
-                if (f.RecordNumber == m.record && f.ParentNumber == m.parent) {
+                if (f.RecordNumber == m.record && f.ParentNumber == m.parent && f.Name == m.Name()) {
                     ++matches;
                     EXPECT_EQ(f.Name, m.Name());
                     EXPECT_EQ(f.Size, m.size);
@@ -49,15 +49,16 @@ TEST(NtfsNamesFixture, EveryPosixNameIsListedInUtf8UnderEachOfItsFolders)
         }
         EXPECT_EQ(matches, 1u);
     }
-    // The linked file's two entries read the same data record.
+    // The linked file's three entries (two of them in one folder) read the same data record.
     const auto* a = manifest.Find("Music/shared ♫ song.bin");
     ASSERT_NE(a, nullptr);
     std::vector<uint32_t> sectors;
     for (const auto& f : session.Ntfs.NtfsFileList)
         if (f.RecordNumber == a->record)
             sectors.push_back(f.DataRecordSector);
-    ASSERT_EQ(sectors.size(), 2u);
+    ASSERT_EQ(sectors.size(), 3u);
     EXPECT_EQ(sectors[0], sectors[1]);
+    EXPECT_EQ(sectors[0], sectors[2]);
 }
 
 } // namespace

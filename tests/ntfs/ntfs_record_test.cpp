@@ -199,7 +199,9 @@ struct LinkCase {
 
 class FileNameLinks : public ::testing::TestWithParam<LinkCase> {};
 
-TEST_P(FileNameLinks, OneLinkPerParentWithItsBestName)
+// Every long (Win32, Win32+DOS) or POSIX name is a hard link; a DOS name folds into the long
+// name of its folder; links of one folder stay together.
+TEST_P(FileNameLinks, EachHardLinkOnceWithShortTwinsFolded)
 {
     RecordBuilder b;
     for (auto& [parent, ns, n] : GetParam().names)
@@ -221,9 +223,12 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkCase {"windows_link_and_posix_link",
                                 {{40, 1, "Win"}, {40, 2, "WIN~1"}, {5, 0, "posix"}},
                                 {"Win@40", "posix@5"}},
-                      LinkCase {"better_name_later_in_the_same_folder",
+                      LinkCase {"two_links_in_one_folder",
                                 {{5, 0, "posix"}, {9, 2, "D~1"}, {5, 3, "BOTH"}, {9, 0, "p9"}},
-                                {"BOTH@5", "p9@9"}},
+                                {"posix@5", "BOTH@5", "p9@9"}},
+                      LinkCase {"same_name_twice_is_one_link", {{5, 0, "a"}, {5, 0, "a"}}, {"a@5"}},
+                      LinkCase {"dos_name_alone_is_a_link", {{5, 2, "ONLY~1"}, {6, 2, "X~1"}, {6, 1, "x"}},
+                                {"ONLY~1@5", "x@6"}},
                       LinkCase {"unknown_namespace_ignored", {{5, 7, "seven"}, {6, 0, "six"}}, {"six@6"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -16,8 +16,8 @@ struct DirCase {
     uint32_t parent;
 };
 
-// The FAT16 volume without its boot sector: four directories above cluster 2 (DOCS took cluster
-// 2 and is passed over), each found at ClusterBase + 4 x cluster.
+// The FAT16 volume without its boot sector: five directories from cluster 2 on (DOCS took
+// cluster 2, an ordinary folder on FAT16), each found at ClusterBase + 4 x cluster.
 TEST(FatSweep, RecordsTheDirectoriesOfAVolumeWithoutBootSector)
 {
     test::ImageGuard guard(test::FixturePath("sweep_fat16_noboot.img"));
@@ -33,8 +33,8 @@ TEST(FatSweep, RecordsTheDirectoriesOfAVolumeWithoutBootSector)
     const SweepResults& r = d.session.Sweep;
     EXPECT_EQ(r.BootSectorCount, 0u);
     ASSERT_EQ(r.FolderFoundCount, std::stoul(manifest.at("folders")));
-    // OLD in DOCS (cluster 2), PICS in the root, 2019 in PICS, GONE (deleted) in the root.
-    const DirCase want[] = {{3, 2}, {4, 0}, {5, 4}, {6, 0}};
+    // DOCS (cluster 2) and PICS in the root, OLD in DOCS, 2019 in PICS, GONE (deleted) in the root.
+    const DirCase want[] = {{2, 0}, {3, 2}, {4, 0}, {5, 4}, {6, 0}};
     ASSERT_EQ(r.FatDirRecords.size(), std::size(want));
     for (size_t i = 0; i < std::size(want); ++i) {
         const FatDirRecord& rec = r.FatDirRecords[i];
@@ -44,7 +44,7 @@ TEST(FatSweep, RecordsTheDirectoriesOfAVolumeWithoutBootSector)
         EXPECT_NE(rec.DotWriteDate, 0);
         EXPECT_EQ(rec.FsNumber, 0);
     }
-    EXPECT_EQ(d.ui.Control(kIdInfoValue2).text, "4");
+    EXPECT_EQ(d.ui.Control(kIdInfoValue2).text, "5");
     EXPECT_EQ(d.session.StopRequested.load(), 0);
     EXPECT_TRUE(d.ui.Control(kIdStop).visible);
     EXPECT_FALSE(d.ui.Control(kIdNext).visible);
@@ -79,7 +79,7 @@ TEST(FatSweep, ReadsTheRangeOnceInWholeChunks)
         EXPECT_EQ(reads[i].offset, (1000u + 60u * i) * 512u);
         EXPECT_EQ(reads[i].len, 60u * 512u);
     }
-    ASSERT_EQ(d->session.Sweep.FatDirRecords.size(), 4u);
+    ASSERT_EQ(d->session.Sweep.FatDirRecords.size(), 5u);
     EXPECT_EQ(d->session.Sweep.FatDirRecords.back().RecordSector, 2164u);
     // The sectors-swept value is done before the last chunk.
     EXPECT_EQ(d->ui.Control(kIdInfoValue3).text, std::to_string(60 * (reads.size() - 1)));
@@ -138,7 +138,7 @@ TEST_P(FatDirectorySectors, RecordsOnlyPlausibleDirectories)
 INSTANTIATE_TEST_SUITE_P(Cases, FatDirectorySectors,
                          ::testing::Values(SectorCase {"ordinary", 100, 40, 0, true},
                                            SectorCase {"high_half", 0x10010u, 0x10005u, 0x10001u, true},
-                                           SectorCase {"cluster_two", 100, 2, 0, false},
+                                           SectorCase {"cluster_two", 100, 2, 0, true},
                                            SectorCase {"cluster_at_sector", 100, 100, 0, false},
                                            SectorCase {"cluster_above_sector", 100, 0x00010003u, 0, false},
                                            SectorCase {"parent_all_ones", 100, 40, 0xFFFFFFFFu, false}),

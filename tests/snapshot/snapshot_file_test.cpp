@@ -345,6 +345,29 @@ TEST(SnapshotLoad, RepeatedFatFolderClusterIsListedOnce)
     EXPECT_EQ(c.Fat.FatFolderList[1].Name, "B");
 }
 
+// A name stored by a program that wrote 8-bit names (not UTF-8) reads as Windows-1252; UTF-8
+// names and an overwritten folder beside the live one on its cluster come back as saved.
+TEST(SnapshotLoad, EightBitNamesReadAsWindows1252AndOverwrittenFoldersKeep)
+{
+    ScanSession a;
+    test::FillFatSession(a);
+    a.Fat.FatFolderList[0].Name = "Caf\xe9 \x80";
+    a.Fat.FatFileList[0].Name = "\u0424\u043e\u0442\u043e.txt";
+    FatFolderEntry twin = a.Fat.FatFolderList[1];
+    twin.Name = "old";
+    twin.Deleted = 1;
+    twin.Spare = kFatFolderOverwritten;
+    a.Fat.FatFolderList.push_back(twin);
+    SnapshotContents c;
+    const auto bytes = Encode(a);
+    ASSERT_EQ(DecodeSnapshot(bytes.data(), bytes.size(), c).status, SnapshotStatus::Ok);
+    EXPECT_EQ(c.Fat.FatFolderList[0].Name, "Caf\u00e9 \u20ac");
+    EXPECT_EQ(c.Fat.FatFileList[0].Name, "\u0424\u043e\u0442\u043e.txt");
+    ASSERT_EQ(c.Fat.FatFolderList.size(), a.Fat.FatFolderList.size());
+    EXPECT_TRUE(IsOverwritten(c.Fat.FatFolderList.back()));
+    EXPECT_EQ(c.Fat.FolderByCluster.at(twin.FirstCluster), 1u);
+}
+
 TEST(SnapshotLoad, ReadOnlyFileLoads)
 {
     test::TempDir dir;

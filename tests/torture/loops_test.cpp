@@ -112,13 +112,15 @@ TEST(LoopingFatChain, AFolderWhoseChainLoopsListsItsEntriesOnce)
     ASSERT_GT(inDocs, 0u);
 
     // Docs's chain loops on itself; Alpha's leads to Docs and back. Docs's cluster is filled
-    // with deleted entries so that no end-of-directory entry ends its reading early.
+    // with deleted volume-label entries (listed as nothing) so that no end-of-directory entry
+    // ends its reading early.
     for (uint32_t k = 0; k < fat.spc; ++k) {
         Sector& s = img.At(fat.FirstSector(docs->FirstCluster) + k);
         for (int slot = 0; slot < 16; ++slot)
             if (s[32 * slot] == 0) {
                 std::memset(&s[32 * slot], ' ', 11);
                 s[32 * slot] = 0xE5;
+                s[32 * slot + 11] = 0x08;
             }
     }
     fat.SetEntry(img, docs->FirstCluster, docs->FirstCluster);

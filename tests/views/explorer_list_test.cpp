@@ -102,7 +102,7 @@ TEST(FillFatList, RootRows)
     Explorer e;
     EXPECT_EQ(e.Names(),
               (std::vector<std::string> {"Reuse", "Docs", "DELDIR", "Trash", "abcdefghijklmnopqrstuvwxyz", "THREE.BIN",
-                                         "caf\u00e9.txt", "R\u00e9sum\u00e9 long name.txt", "xBC.TXT",
+                                         "EMPTY.TXT", "caf\u00e9.txt", "R\u00e9sum\u00e9 long name.txt", "xBC.TXT",
                                          "Long deleted name.txt"}));
     const auto rows = e.surface.Rows();
     const auto& docs = rows[e.RowOf("Docs")];
@@ -130,7 +130,8 @@ TEST(OpenSelectedEntry, FolderRowShowsTheFolder)
     e.session.Recovery.stopRequested = 1;
     e.session.Recovery.skipRequested = 1;
     e.DoubleClick("Docs");
-    EXPECT_EQ(e.Names(), (std::vector<std::string> {"Zeta", "Alpha", "Report 2004.doc", "README.TXT"}));
+    EXPECT_EQ(e.Names(),
+              (std::vector<std::string> {"Zeta", "Alpha", "Report 2004.doc", "README.TXT", "Empty note.txt"}));
     e.DoubleClick("Zeta");
     EXPECT_EQ(e.Names(), std::vector<std::string> {"Deep notes.txt"});
     const auto tree = e.surface.Tree(TreeRole::Folder);
@@ -167,7 +168,7 @@ TEST(OpenSelectedEntry, TreeSelectionAndRootItem)
     EXPECT_EQ(e.Names(), std::vector<std::string> {"A1.TXT"});
     e.surface.SelectTreeItem(TreeRole::Folder, e.ItemOf("Root"));
     OpenSelectedEntry(e.session, e.surface);
-    EXPECT_EQ(e.Names().size(), 10u);
+    EXPECT_EQ(e.Names().size(), 11u);
     EXPECT_EQ(e.Names().front(), "Reuse");
     EXPECT_EQ(e.surface.Tree(TreeRole::Folder).selected, e.ItemOf("Root"));
     e.surface.SelectTreeItem(TreeRole::Folder, 0); // nothing selected: nothing happens
@@ -184,7 +185,7 @@ TEST(OpenSelectedEntry, StaleFolderRowAndFileRow)
     e.surface.AppendListRow({{"Gone", "Folder", "0", "", "", "999999"}, RowIcon::Folder});
     e.DoubleClick("Gone");
     EXPECT_EQ(e.Names().front(), "Reuse");
-    EXPECT_EQ(e.Names().size(), 10u);
+    EXPECT_EQ(e.Names().size(), 11u);
     const auto before = e.Names();
     e.DoubleClick("THREE.BIN");
     EXPECT_EQ(e.Names(), before);

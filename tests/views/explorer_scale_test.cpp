@@ -25,7 +25,7 @@ TEST(ExplorerScale, HundredThousandFoldersAndAMillionFiles)
     for (uint32_t t = 0; t < kTop; ++t)
         for (uint32_t k = 0; k < kSub; ++k) {
             AddFatFolder(s, "S" + std::to_string(k), next++, 2 + t, 0, 0, 0, 0);
-            AddFatFolder(s, "dup", 2 + t, 0, 0, 0, 0, 1); // a reused cluster: dropped
+            AddFatFolder(s, "dup", 2 + t, 0, 0, 0, 0, 0); // a second live folder on a cluster: dropped
         }
     ASSERT_EQ(s.Fat.FatFolderCount, kTop * (kSub + 1));
     for (const auto& f : std::vector<FatFolderEntry>(s.Fat.FatFolderList))
