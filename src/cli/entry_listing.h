@@ -20,11 +20,11 @@ struct VolumeEntry {
     bool folder = false;
     uint64_t size = 0;
     bool deleted = false;
-    std::string created;     // the explorer's Created column
-    std::string modified;    // the explorer's Modified column
+    std::string created;  // the explorer's Created column
+    std::string modified; // the explorer's Modified column
     std::string createdIso;  // ISO 8601; "" when absent (null in JSON)
     std::string modifiedIso; // ISO 8601; "" when absent (null in JSON)
-    uint64_t id = 0;         // the explorer's ID column
+    uint64_t id = 0;      // the explorer's ID column
 };
 
 // Depth first from the root: each folder is followed by its contents (subfolders first, then
