@@ -205,7 +205,14 @@ bool CreateRequestOutput(EngineSession& session, RecoveryQuestions& questions, c
                                            : ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     int fd = -1;
     std::string temp;
-    if (dirFd >= 0) {
+    const bool replace =
+        request.Mode != ExtractMode::Recover || session.Settings.DuplicatePolicy == kDuplicateOverwrite;
+    struct stat held {};
+    if (dirFd >= 0 && replace && ::fstatat(dirFd, name.c_str(), &held, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISREG(held.st_mode)) {
+        // Overwrite replaces files only: a link, a folder or a device holding the name stays.
+        errno = S_ISLNK(held.st_mode) ? ELOOP : S_ISDIR(held.st_mode) ? EISDIR : EINVAL;
+    } else if (dirFd >= 0) {
         // A leftover or a recovered file may hold NAME.part already: the next free NAME.n.part.
         for (int n = 0; n < 1000 && fd < 0; ++n) {
             temp = SuffixedHostName(name, kPartSuffix, n);

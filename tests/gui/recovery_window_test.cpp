@@ -2,7 +2,11 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QProgressBar>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <sys/mount.h>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -61,6 +65,41 @@ struct ModalAnswerer : QObject {
         timer.start();
     }
 };
+
+// A destination that fills up: the closing message names the file and the reason, counts it
+// as failed, and no cut-short file keeps a real name.
+TEST(RecoveryWindow, AFullDestinationIsSaidWithTheFileAndTheReason)
+{
+    test::ImageGuard guard(test::FixturePath("write_faults.img"));
+    test::TempFolder dir;
+    ASSERT_EQ(::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=2m"), 0) << std::strerror(errno);
+    std::vector<std::string> names;
+    std::string summary;
+    {
+        test::GuiWizard w({guard.path()});
+        ModalAnswerer answers;
+        answers.folder = dir.path();
+        w.ClickItem(TreeRole::Device, QStringLiteral("Storage Device0"));
+        w.ClickButton(1003);
+        w.ClickItem(TreeRole::Partition, QStringLiteral("Partition 1 - FAT16"));
+        w.ClickButton(1003);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.session.WizardStep == 3 && !w.dlg->JobRunning(); }, 30000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !answers.messages.empty(); }, 30000));
+        answers.messages.clear();
+        w.ClickButton(1050);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !answers.messages.empty(); }, 60000));
+        if (!answers.messages.empty())
+            summary = answers.messages.back();
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            names.push_back(e.path().filename().string());
+    }
+    ::umount2(dir.path().c_str(), MNT_DETACH);
+    std::sort(names.begin(), names.end());
+    EXPECT_NE(summary.find("Files written: 2"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("Failed: 1"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("BIG.BIN: No space left on device"), std::string::npos) << summary;
+    EXPECT_EQ(names, (std::vector<std::string> {"SMALL1.TXT", "SMALL2.TXT"}));
+}
 
 TEST(RecoveryWindow, RecoverSelectedWritesTheChosenRowsAndFolders)
 {
