@@ -208,12 +208,12 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
         if (usage != 0 || !MountFoundFileSystem(session, surface, a.mount, &error)) {
             surface.FinishProgress();
             std::cerr << "vesker-cli: " << error << "\n";
-            return usage != 0 ? usage : 1;
+            return InterruptStop::Requested() ? kExitInterrupted : usage != 0 ? usage : 1;
         }
     } else if (!ScanPartition(session, surface, a.partition, &error)) {
         surface.FinishProgress();
         std::cerr << "vesker-cli: " << error << "\n";
-        return 1;
+        return InterruptStop::Requested() ? kExitInterrupted : 1; // a stopped scan finds nothing
     }
     surface.FinishProgress();
     if (InterruptStop::Requested()) {

@@ -124,9 +124,20 @@ TEST(CliInterrupt, SigintMidFileCutsItUnderAnIncompleteNameAndExits130)
     const std::string mnt = work / "mnt", ctl = work / "ctl", to = work / "out";
     fs::create_directories(mnt);
     fs::create_directories(ctl);
-    const pid_t server =
-        Start({GATED_FS_PATH, guard.path(), mnt, std::to_string(5 * 1048576), ctl}, work / "fs.out", work / "fs.err");
-    ASSERT_GT(server, 0);
+    // Unmounted and ended whatever happens below.
+    struct Server {
+        pid_t pid;
+        std::string mnt;
+        ~Server()
+        {
+            ::umount2(mnt.c_str(), MNT_DETACH);
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } server {
+        Start({GATED_FS_PATH, guard.path(), mnt, std::to_string(5 * 1048576), ctl}, work / "fs.out", work / "fs.err"),
+        mnt};
+    ASSERT_GT(server.pid, 0);
     const std::string served = mnt + "/image.img";
     ASSERT_TRUE(WaitFor([&] {
         std::error_code ec;
@@ -140,9 +151,6 @@ TEST(CliInterrupt, SigintMidFileCutsItUnderAnIncompleteNameAndExits130)
         ::kill(cli, SIGINT);
     std::ofstream(ctl + "/release") << "go";
     const Finished r = Wait(cli, work / "stdout", work / "stderr");
-    ::umount2(mnt.c_str(), MNT_DETACH);
-    ::kill(server, SIGTERM);
-    ::waitpid(server, nullptr, 0);
     ASSERT_TRUE(reached) << "the copy never reached the gate: " << r.err;
 
     EXPECT_EQ(r.status, 130) << r.err;
