@@ -114,10 +114,12 @@ std::string BigContent()
     return s;
 }
 
-// Ctrl-C in the middle of BIG.BIN: the image is served through a FUSE file system whose reads
+// Ctrl-C (or SIGTERM) in the middle of BIG.BIN: the image is served through a FUSE file system whose reads
 // wait at 5 MiB (inside BIG.BIN), the signal is sent while vesker-cli waits there, then the
 // read goes on.
-TEST(CliInterrupt, SigintMidFileCutsItUnderAnIncompleteNameAndExits130)
+class CliInterrupt : public ::testing::TestWithParam<int> {};
+
+TEST_P(CliInterrupt, MidFileCutsItUnderAnIncompleteNameAndExits130)
 {
     test::ImageGuard guard(test::FixturePath("write_faults.img"));
     test::TempFolder work;
@@ -148,7 +150,7 @@ TEST(CliInterrupt, SigintMidFileCutsItUnderAnIncompleteNameAndExits130)
                             work / "stdout", work / "stderr");
     const bool reached = WaitFor([&] { return fs::exists(ctl + "/reached"); });
     if (reached)
-        ::kill(cli, SIGINT);
+        ::kill(cli, GetParam());
     std::ofstream(ctl + "/release") << "go";
     const Finished r = Wait(cli, work / "stdout", work / "stderr");
     ASSERT_TRUE(reached) << "the copy never reached the gate: " << r.err;
@@ -173,6 +175,9 @@ TEST(CliInterrupt, SigintMidFileCutsItUnderAnIncompleteNameAndExits130)
         << "no part file is left, nothing cut short has a real name";
     EXPECT_EQ(fs::file_size(to + "/SMALL1.TXT"), 20000u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliInterrupt, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) { return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM"); });
 
 TEST(CliWriteErrors, AFullDestinationNamesTheFileAndTheReasonAndKeepsNoPartialFile)
 {
@@ -232,6 +237,90 @@ INSTANTIATE_TEST_SUITE_P(Destinations, CliBadDestination,
                                            BadDestination {"a read-only file system", "ro", "Read-only file system"},
                                            BadDestination {"a folder to make on a read-only file system", "ro/out",
                                                            "Read-only file system"}));
+
+// The output of a shell command, trailing newline removed.
+std::string Shell(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, p))
+            out += buf;
+        ::pclose(p);
+    }
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
+// Loop devices made for a test, mounts first, all undone at the end.
+struct Loops {
+    std::vector<std::string> devices, mounts;
+    std::string Attach(const std::string& options, const std::string& file)
+    {
+        const std::string dev = Shell("losetup -f --show " + options + " '" + file + "' 2>/dev/null");
+        if (!dev.empty())
+            devices.push_back(dev);
+        return dev;
+    }
+    bool MountExt2(const std::string& dev, const std::string& at)
+    {
+        fs::create_directories(at);
+        if (Shell("mkfs.ext2 -q " + dev + " && mount " + dev + " '" + at + "' && echo ok") != "ok")
+            return false;
+        mounts.push_back(at);
+        return true;
+    }
+    ~Loops()
+    {
+        for (const std::string& m : mounts)
+            ::umount2(m.c_str(), MNT_DETACH);
+        for (const std::string& d : devices)
+            Shell("losetup -d " + d);
+    }
+};
+
+// The real kernel's loop devices: a file system made in the free last megabyte of a copy of the
+// source image, mounted through a loop device at that offset, is on the source whether the
+// source is named as the image or as another loop device over it; one made in another file is
+// not.
+TEST(CliDestinationOnSource, AFileSystemMountedFromALoopDeviceOverTheImage)
+{
+    test::TempFolder work;
+    const std::string image = work / "disk.img", other = work / "other.img";
+    fs::copy_file(test::FixturePath("write_faults.img"), image);
+    fs::permissions(image, fs::perms::owner_write, fs::perm_options::add);
+    std::ofstream(other).close();
+    fs::resize_file(other, 1048576);
+    Loops loops;
+    const std::string tail = loops.Attach("-o " + std::to_string(23 * 1048576) + " --sizelimit 1048576", image);
+    ASSERT_FALSE(tail.empty()) << "losetup failed";
+    ASSERT_TRUE(loops.MountExt2(tail, work / "inside"));
+    const std::string whole = loops.Attach("-r", image);
+    ASSERT_FALSE(whole.empty());
+    const std::string elsewhere = loops.Attach("", other);
+    ASSERT_FALSE(elsewhere.empty());
+    ASSERT_TRUE(loops.MountExt2(elsewhere, work / "outside"));
+
+    struct Case {
+        const char* what;
+        std::string source, to;
+        int status;
+    };
+    const Case cases[] = {
+        {"the image, into its own last megabyte", image, work / "inside/out", 4},
+        {"a loop device over the image, into its last megabyte", whole, work / "inside/out", 4},
+        {"the image, into a file system of another file", image, work / "outside/out", 0},
+    };
+    for (const Case& c : cases) {
+        const Finished r = RunCliIn(work, {"recover", c.source, "--partition", "1", "--to", c.to, "SMALL1.TXT"});
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
+        if (c.status == 4) {
+            EXPECT_NE(r.err.find("on the drive being recovered"), std::string::npos) << r.err;
+            EXPECT_FALSE(fs::exists(c.to)) << c.what;
+        }
+    }
+}
 
 TEST(CliOutput, AStandardOutputThatCannotBeWrittenGivesExit1)
 {
