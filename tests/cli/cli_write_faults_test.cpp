@@ -2,7 +2,6 @@
 // would drive the terminal, each through a real vesker-cli process.
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -12,12 +11,12 @@
 #include <nlohmann/json.hpp>
 #include <sys/mount.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "recovery/temp_folder.h"
 #include "support/fixtures.h"
+#include "support/gated_image.h"
 
 namespace vesker {
 namespace {
@@ -69,19 +68,6 @@ Finished RunCliIn(const test::TempFolder& work, const std::vector<std::string>& 
     return Wait(Start(argv, work / "stdout", work / "stderr"), work / "stdout", work / "stderr");
 }
 
-// Waits for a condition the other process brings about; fails after a generous bound.
-template <class F>
-bool WaitFor(F done)
-{
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 std::vector<std::string> Names(const std::string& folder)
 {
     std::vector<std::string> names;
@@ -123,35 +109,16 @@ TEST_P(CliInterrupt, MidFileCutsItUnderAnIncompleteNameAndExits130)
 {
     test::ImageGuard guard(test::FixturePath("write_faults.img"));
     test::TempFolder work;
-    const std::string mnt = work / "mnt", ctl = work / "ctl", to = work / "out";
-    fs::create_directories(mnt);
-    fs::create_directories(ctl);
-    // Unmounted and ended whatever happens below.
-    struct Server {
-        pid_t pid;
-        std::string mnt;
-        ~Server()
-        {
-            ::umount2(mnt.c_str(), MNT_DETACH);
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    } server {
-        Start({GATED_FS_PATH, guard.path(), mnt, std::to_string(5 * 1048576), ctl}, work / "fs.out", work / "fs.err"),
-        mnt};
-    ASSERT_GT(server.pid, 0);
-    const std::string served = mnt + "/image.img";
-    ASSERT_TRUE(WaitFor([&] {
-        std::error_code ec;
-        return fs::file_size(served, ec) == fs::file_size(guard.path());
-    })) << ReadAll(work / "fs.err");
-
-    const pid_t cli = Start({VESKER_CLI_PATH, "--json", "recover", served, "--partition", "1", "--to", to, "--all"},
-                            work / "stdout", work / "stderr");
-    const bool reached = WaitFor([&] { return fs::exists(ctl + "/reached"); });
+    const std::string to = work / "out";
+    test::GatedImage gated(guard.path(), 5 * 1048576, 1048576, work.path());
+    ASSERT_TRUE(gated.Mounted());
+    const pid_t cli =
+        Start({VESKER_CLI_PATH, "--json", "recover", gated.path(), "--partition", "1", "--to", to, "--all"},
+              work / "stdout", work / "stderr");
+    const bool reached = gated.WaitReached();
     if (reached)
         ::kill(cli, GetParam());
-    std::ofstream(ctl + "/release") << "go";
+    gated.Release();
     const Finished r = Wait(cli, work / "stdout", work / "stderr");
     ASSERT_TRUE(reached) << "the copy never reached the gate: " << r.err;
 

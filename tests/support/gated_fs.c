@@ -2,7 +2,9 @@
  * gate: the first read that reaches the gate offset creates CONTROL/reached and waits until
  * CONTROL/release exists. A test can so hold a real process in the middle of a copy, signal it
  * there and let it go on, without any timing.
- * Usage: gated_fs IMAGE MOUNTPOINT GATE_OFFSET CONTROL_DIR (runs in the foreground). */
+ * Only reads that touch [GATE_OFFSET, GATE_OFFSET + GATE_LENGTH) wait, so reads elsewhere (a
+ * partition table, the end of the disk) go on.
+ * Usage: gated_fs IMAGE MOUNTPOINT GATE_OFFSET GATE_LENGTH CONTROL_DIR (runs in the foreground). */
 #define FUSE_USE_VERSION 31
 #include <errno.h>
 #include <fcntl.h>
@@ -16,6 +18,7 @@
 
 static const char* g_image;
 static long long g_gate;
+static long long g_gateEnd;
 static char g_reached[4096];
 static char g_release[4096];
 static int g_fd = -1;
@@ -68,7 +71,7 @@ static int Read(const char* path, char* buf, size_t size, off_t off, struct fuse
 {
     (void)path;
     (void)fi;
-    if (off + (long long)size > g_gate) {
+    if (off + (long long)size > g_gate && off < g_gateEnd) {
         struct stat st;
         if (stat(g_release, &st) != 0) {
             FILE* f = fopen(g_reached, "w");
@@ -85,14 +88,15 @@ static int Read(const char* path, char* buf, size_t size, off_t off, struct fuse
 
 int main(int argc, char** argv)
 {
-    if (argc != 5) {
-        fprintf(stderr, "usage: gated_fs IMAGE MOUNTPOINT GATE_OFFSET CONTROL_DIR\n");
+    if (argc != 6) {
+        fprintf(stderr, "usage: gated_fs IMAGE MOUNTPOINT GATE_OFFSET GATE_LENGTH CONTROL_DIR\n");
         return 2;
     }
     g_image = argv[1];
     g_gate = atoll(argv[3]);
-    snprintf(g_reached, sizeof g_reached, "%s/reached", argv[4]);
-    snprintf(g_release, sizeof g_release, "%s/release", argv[4]);
+    g_gateEnd = g_gate + atoll(argv[4]);
+    snprintf(g_reached, sizeof g_reached, "%s/reached", argv[5]);
+    snprintf(g_release, sizeof g_release, "%s/release", argv[5]);
     g_fd = open(g_image, O_RDONLY | O_CLOEXEC);
     if (g_fd < 0) {
         perror(g_image);
@@ -104,6 +108,7 @@ int main(int argc, char** argv)
         .read = Read,
         .readdir = Readdir,
     };
-    char* args[] = {argv[0], "-f", "-s", "-o", "ro", argv[2], NULL};
-    return fuse_main(6, args, &ops, NULL);
+    /* Several threads: a read held at the gate does not hold the reader's other requests. */
+    char* args[] = {argv[0], "-f", "-o", "ro", argv[2], NULL};
+    return fuse_main(5, args, &ops, NULL);
 }
