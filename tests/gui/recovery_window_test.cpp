@@ -1,4 +1,5 @@
 // Recover Selected through the real window on the demo disk, and the Saving dialog itself.
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QProgressBar>
@@ -140,7 +141,11 @@ TEST_P(RecoveryWindowCut, TheFileCutShortIsKeptAsIncompleteAndSaidSo)
     bool pressed = false;
     QTimer presser;
     presser.setInterval(5);
+    QElapsedTimer waited;
+    waited.start();
     QObject::connect(&presser, &QTimer::timeout, [&] {
+        if (!pressed && waited.elapsed() > 120000)
+            gated.Release(); // never reached: let the run end, and the test fail, rather than hang
         auto* saving = qobject_cast<gui::CSavingDlg*>(QApplication::activeModalWidget());
         if (pressed || !saving || !fs::exists(work / "ctl/reached"))
             return;
