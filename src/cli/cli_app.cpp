@@ -36,9 +36,9 @@ int RunCli(int argc, char** argv)
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         int code = app.exit(e);
-        return code == 0 ? 0 : 2;
+        return FinishOutput(code == 0 ? 0 : 2);
     }
-    return rc;
+    return FinishOutput(rc);
 }
 
 } // namespace vesker::cli

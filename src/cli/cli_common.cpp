@@ -1,5 +1,7 @@
 #include "cli/cli_common.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <unistd.h>
@@ -17,6 +19,46 @@ namespace vesker::cli {
 std::string Latin1ToUtf8(const std::string& s)
 {
     return NameAsUtf8(s);
+}
+
+std::string TerminalText(const std::string& s, bool keepNewlines)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c == '\n' && keepNewlines) {
+            out.push_back('\n');
+        } else if (c < 0x20 || c == 0x7F) {
+            out += "\\x";
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        } else if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(s[i + 1]) <= 0x9F) {
+            // U+0080..U+009F: some terminals take 0x9B as the start of an escape sequence.
+            const unsigned char v = static_cast<unsigned char>(s[++i]);
+            out += "\\u00";
+            out.push_back(kHex[v >> 4]);
+            out.push_back(kHex[v & 15]);
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    return out;
+}
+
+int FinishOutput(int rc)
+{
+    std::cout.flush();
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int err = errno;
+    if (flushed && std::ferror(stdout) == 0 && std::cout.good())
+        return rc;
+    std::cerr << "vesker-cli: cannot write the output"
+              << (!flushed && err != 0 ? std::string(": ") + std::strerror(err) : std::string()) << "\n";
+    return rc == 0 ? 1 : rc;
 }
 
 void PrintJson(const nlohmann::json& doc)
@@ -42,10 +84,10 @@ void CliSurface::SetProgress(int position)
         return;
     last_ = position;
     if (terminal_) {
-        std::cerr << "\r\033[K" << position << "% " << status_ << std::flush;
+        std::cerr << "\r\033[K" << position << "% " << TerminalText(status_) << std::flush;
         drawn_ = true;
     } else {
-        std::cerr << position << "% " << status_ << "\n";
+        std::cerr << position << "% " << TerminalText(status_) << "\n";
     }
 }
 
@@ -81,10 +123,10 @@ void CliProgress::Percent(int percent)
         return;
     last_ = percent;
     if (terminal_) {
-        std::cerr << "\r\033[K" << percent << "% " << status_ << std::flush;
+        std::cerr << "\r\033[K" << percent << "% " << TerminalText(status_) << std::flush;
         drawn_ = true;
     } else {
-        std::cerr << percent << "% " << status_ << "\n";
+        std::cerr << percent << "% " << TerminalText(status_) << "\n";
     }
 }
 
@@ -102,7 +144,7 @@ int CliSurface::ShowMessage(const std::string& text, int kind)
     FinishProgress();
     // Informational notices meant for the wizard stay out of scripts' way.
     if (kind == 2)
-        std::cerr << "vesker-cli: " << Latin1ToUtf8(text) << "\n";
+        std::cerr << "vesker-cli: " << TerminalText(Latin1ToUtf8(text), true) << "\n";
     return 1;
 }
 

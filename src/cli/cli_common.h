@@ -18,7 +18,7 @@ namespace vesker::cli {
 struct GlobalOptions {
     bool json = false;
     bool progress = false;
-    FatZone fatZone; // --fat-timezone
+    FatZone fatZone;                         // --fat-timezone
     uint16_t codePage = kDefaultOemCodePage; // of FAT short names
 };
 
@@ -26,7 +26,21 @@ struct GlobalOptions {
 // string of 8-bit bytes from an older path is shown as Latin-1.
 std::string Latin1ToUtf8(const std::string& s);
 
+// UTF-8 text made safe for a terminal: control characters (C0, DEL and the C1 range) become
+// \xHH (\u00HH for C1), so a name from a disk cannot move the cursor, retitle the window or
+// hide itself. keepNewlines leaves the line breaks of a message.
+std::string TerminalText(const std::string& s, bool keepNewlines = false);
+
+// Writes the JSON document; a failed write is seen by FinishOutput.
 void PrintJson(const nlohmann::json& doc);
+
+// Flushes stdout; when anything written there was lost (a full disk, a closed pipe), says so on
+// stderr and turns a successful rc into 1.
+int FinishOutput(int rc);
+
+// Exit status when the recovery destination cannot be written (missing rights, full, on the
+// source, a file that could not be created or written).
+constexpr int kExitDestination = 4;
 
 // Each subcommand adds itself to the app; the callback returns the exit status through rc.
 void RegisterDrivesCommand(CLI::App& app, GlobalOptions& opts, int& rc);

@@ -93,8 +93,8 @@ void RegisterFindCommand(CLI::App& app, GlobalOptions& opts, int& rc)
             size_t nameWidth = 9;
             size_t pathWidth = 4;
             for (const FindHit& h : hits) {
-                nameWidth = std::max(nameWidth, Latin1ToUtf8(h.Name).size());
-                pathWidth = std::max(pathWidth, Latin1ToUtf8(h.Path).size());
+                nameWidth = std::max(nameWidth, TerminalText(Latin1ToUtf8(h.Name)).size());
+                pathWidth = std::max(pathWidth, TerminalText(Latin1ToUtf8(h.Path)).size());
             }
             auto pad = [](std::string s, size_t width) {
                 s.resize(std::max(s.size(), width), ' ');
@@ -102,8 +102,8 @@ void RegisterFindCommand(CLI::App& app, GlobalOptions& opts, int& rc)
             };
             std::cout << pad("File Name", nameWidth) << "  " << pad("Path", pathWidth) << "  Size\n";
             for (const FindHit& h : hits)
-                std::cout << pad(Latin1ToUtf8(h.Name), nameWidth) << "  " << pad(Latin1ToUtf8(h.Path), pathWidth)
-                          << "  " << h.Size << "\n";
+                std::cout << pad(TerminalText(Latin1ToUtf8(h.Name)), nameWidth) << "  "
+                          << pad(TerminalText(Latin1ToUtf8(h.Path)), pathWidth) << "  " << h.Size << "\n";
             std::cout << hits.size() << " file(s) found\n";
         }
         rc = hits.empty() ? 1 : 0;

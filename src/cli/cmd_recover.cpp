@@ -15,6 +15,7 @@
 #include "app/surface_questions.h"
 #include "cli/advanced_road.h"
 #include "cli/cli_common.h"
+#include "cli/interrupt.h"
 #include "recovery/recovery_run.h"
 #include "tools/file_filters.h"
 #include "tools/settings_choice.h"
@@ -52,7 +53,12 @@ public:
         if (which == SavingText::Name)
             surface_.SetControlText(kIdStatusLine, text);
     }
-    void SetSavingProgress(int position) override { surface_.SetProgress(position); }
+    void SetSavingProgress(int position) override
+    {
+        // The run clears Stop when it starts: a signal that came before is made to count.
+        InterruptStop::Reassert();
+        surface_.SetProgress(position);
+    }
 
 private:
     CliSurface& surface_;
@@ -152,6 +158,7 @@ const char* OutcomeName(ExtractOutcome o)
     case ExtractOutcome::Written: return "written";
     case ExtractOutcome::Refused: return "refused";
     case ExtractOutcome::Failed: return "failed";
+    case ExtractOutcome::Incomplete: return "incomplete";
     case ExtractOutcome::NotStarted: break;
     }
     return "not_written";
@@ -184,7 +191,13 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
     }
     if (!OpenDriveOrReport(session, a.drive))
         return 1;
-    std::string error;
+    // The destination is checked before the scan, so that an unusable one costs no time.
+    std::string error = CheckDestinationForSession(session, a.to);
+    if (!error.empty()) {
+        std::cerr << "vesker-cli: " << error << "\n";
+        return kExitDestination;
+    }
+    InterruptStop interrupt(&session.StopRequested, &session.Recovery.stopRequested);
     if (!a.snapshot.empty()) {
         if (LoadSnapshot(session, surface, a.snapshot) != 1) {
             std::cerr << "vesker-cli: cannot load the snapshot " << a.snapshot << "\n";
@@ -195,14 +208,18 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
         if (usage != 0 || !MountFoundFileSystem(session, surface, a.mount, &error)) {
             surface.FinishProgress();
             std::cerr << "vesker-cli: " << error << "\n";
-            return usage != 0 ? usage : 1;
+            return InterruptStop::Requested() ? kExitInterrupted : usage != 0 ? usage : 1;
         }
     } else if (!ScanPartition(session, surface, a.partition, &error)) {
         surface.FinishProgress();
         std::cerr << "vesker-cli: " << error << "\n";
-        return 1;
+        return InterruptStop::Requested() ? kExitInterrupted : 1; // a stopped scan finds nothing
     }
     surface.FinishProgress();
+    if (InterruptStop::Requested()) {
+        std::cerr << "vesker-cli: interrupted before the recovery began; nothing was written\n";
+        return kExitInterrupted;
+    }
 
     RecoveryPlan plan;
     if (a.all) {
@@ -216,16 +233,11 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
         plan = PlanRecoverSelection(session, sel);
     }
 
-    const std::string refusal = CheckDestinationForSession(session, a.to);
-    if (!refusal.empty()) {
-        std::cerr << "vesker-cli: " << refusal << "\n";
-        return 1;
-    }
     std::error_code ec;
     std::filesystem::create_directories(a.to, ec);
     if (ec) {
         std::cerr << "vesker-cli: cannot make " << a.to << ": " << ec.message() << "\n";
-        return 1;
+        return kExitDestination;
     }
     session.MenuState = 3;
     CliSavingView view(surface);
@@ -234,8 +246,14 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
     surface.FinishProgress();
     if (!summary.Error.empty()) {
         std::cerr << "vesker-cli: " << summary.Error << "\n";
-        return 1;
+        return kExitDestination;
     }
+    bool writeFailed = false;
+    for (const RecoveredFile& f : summary.Files)
+        if (!f.Error.empty()) {
+            writeFailed = true;
+            std::cerr << "vesker-cli: " << TerminalText(Latin1ToUtf8(f.VolumePath)) << ": " << f.Error << "\n";
+        }
     if (opts.json) {
         nlohmann::json files = nlohmann::json::array();
         for (const RecoveredFile& f : summary.Files)
@@ -244,6 +262,7 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
                              {"size", f.Size},
                              {"bytes_written", f.BytesWritten},
                              {"outcome", OutcomeName(f.Outcome)},
+                             {"error", f.Error.empty() ? nlohmann::json(nullptr) : nlohmann::json(f.Error)},
                              {"unreadable_sectors", f.UnreadableSectors},
                              {"cut_short", f.CutShort},
                              {"reconstructed", f.Reconstructed},
@@ -255,11 +274,17 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
                    {"with_unreadable", summary.WithUnreadable},
                    {"reconstructed", summary.Reconstructed},
                    {"past_volume_end", summary.PastVolume},
+                   {"cut_short", summary.CutShort},
+                   {"not_reached", summary.NotReached},
                    {"stopped", summary.Stopped},
                    {"files", files}});
     } else {
-        std::cout << RecoverySummaryText(summary) << "\n";
+        std::cout << TerminalText(RecoverySummaryText(summary), true) << "\n";
     }
+    if (InterruptStop::Requested())
+        return kExitInterrupted;
+    if (writeFailed)
+        return kExitDestination;
     if (summary.Failed > 0 || summary.Stopped || plan.Files.empty())
         return 1;
     return 0;

@@ -119,7 +119,7 @@ void RegisterSweepCommand(CLI::App& app, GlobalOptions& opts, int& rc)
                             "SIZE");
                 for (const auto& f : list)
                     std::printf("%-4d %-18s %-6s %12u %5u %12u %s\n", f["position"].get<int>(),
-                                f["label"].get<std::string>().c_str(), f["fs"].get<std::string>().c_str(),
+                                TerminalText(f["label"].get<std::string>()).c_str(), f["fs"].get<std::string>().c_str(),
                                 f["cluster_base"].get<uint32_t>(), f["sectors_per_cluster"].get<uint32_t>(),
                                 f["volume_end"].get<uint32_t>(), f["size"].get<std::string>().c_str());
             }

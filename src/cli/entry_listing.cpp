@@ -379,7 +379,7 @@ void PrintVolumeTable(std::FILE* out, const EngineSession& session, const std::v
     for (const auto& e : entries)
         std::fprintf(out, "%-6s %-7s %12llu %-20s %-20s %10llu  %s\n", e.folder ? "folder" : "file",
                      e.deleted ? "yes" : "", static_cast<unsigned long long>(e.size), e.created.c_str(),
-                     e.modified.c_str(), static_cast<unsigned long long>(e.id), e.path.c_str());
+                     e.modified.c_str(), static_cast<unsigned long long>(e.id), TerminalText(e.path).c_str());
 }
 
 } // namespace vesker::cli

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,9 +38,32 @@ uint32_t ChunkSectors(uint32_t sectorsPerCluster)
     return 16;
 }
 
+const char* const kPartSuffix = ".part";
+const char* const kIncompleteSuffix = ".incomplete";
+
 OutputFile::~OutputFile()
 {
     Close();
+    // Still under its temporary name here means the writer gave up on it.
+    if (!tempName_.empty() && folderFd_ >= 0)
+        ::unlinkat(folderFd_, tempName_.c_str(), 0);
+    if (folderFd_ >= 0)
+        ::close(folderFd_);
+}
+
+void OutputFile::Stage(int folderFd, std::string tempName, std::string finalName, bool replace)
+{
+    folderFd_ = folderFd;
+    tempName_ = std::move(tempName);
+    finalName_ = std::move(finalName);
+    replace_ = replace;
+}
+
+void OutputFile::Fail(int error)
+{
+    if (!failed_)
+        error_ = error != 0 ? error : EIO;
+    failed_ = true;
 }
 
 bool OutputFile::Flush()
@@ -49,10 +74,11 @@ bool OutputFile::Flush()
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            failed_ = true;
+            Fail(n < 0 ? errno : ENOSPC);
             break;
         }
         done += static_cast<size_t>(n);
+        onDisk_ += static_cast<uint64_t>(n);
     }
     buffer_.clear();
     return !failed_;
@@ -81,10 +107,11 @@ bool OutputFile::Write(const void* data, size_t len)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            failed_ = true;
+            Fail(n < 0 ? errno : ENOSPC);
             return false;
         }
         done += static_cast<size_t>(n);
+        onDisk_ += static_cast<uint64_t>(n);
     }
     return true;
 }
@@ -106,10 +133,28 @@ bool OutputFile::Close()
         const timespec times[2] = {*accessed_, *modified_};
         ::futimens(fd_, times);
     }
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0)
+        onDisk_ = static_cast<uint64_t>(st.st_size);
     if (::close(fd_) != 0)
-        failed_ = true;
+        Fail(errno);
     fd_ = -1;
     return !failed_;
+}
+
+std::string SuffixedHostName(const std::string& name, const char* suffix, int n)
+{
+    constexpr size_t kNameMax = 255;
+    std::string tail = (n > 0 ? "." + std::to_string(n) : std::string()) + suffix;
+    std::string head = name;
+    if (head.size() + tail.size() > kNameMax) {
+        size_t cut = kNameMax - tail.size();
+        // Never between the bytes of one UTF-8 character.
+        while (cut > 0 && (static_cast<unsigned char>(head[cut]) & 0xC0) == 0x80)
+            --cut;
+        head.resize(cut);
+    }
+    return head + tail;
 }
 
 bool ResolveRequestOutput(EngineSession& session, const FileExtractRequest& request, ExtractReport& report,
@@ -128,24 +173,119 @@ bool ResolveRequestOutput(EngineSession& session, const FileExtractRequest& requ
     return true;
 }
 
-bool CreateRequestOutput(EngineSession& session, RecoveryQuestions& questions, const FileExtractRequest& request,
-                         const std::string& name, const std::string& path, OutputFile& out)
+namespace {
+
+std::string ErrorText(int error)
 {
-    const int fd = request.DestinationFd >= 0 ? CreateOutputFile(request.DestinationFd, name, false)
-                                              : CreateOutputFile(-1, path, false);
+    return std::strerror(error != 0 ? error : EIO);
+}
+
+// renameat without replacing what is at the new name; hosts without the flag get an existence
+// test first.
+int RenameNoReplace(int dirFd, const std::string& from, const std::string& to)
+{
+    if (::renameat2(dirFd, from.c_str(), dirFd, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    if (HostEntryExists(dirFd, to)) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::renameat(dirFd, from.c_str(), dirFd, to.c_str());
+}
+
+} // namespace
+
+bool CreateRequestOutput(EngineSession& session, RecoveryQuestions& questions, const FileExtractRequest& request,
+                         const std::string& name, const std::string& path, ExtractReport& report, OutputFile& out)
+{
+    const char* folder = request.DestinationFolder.empty() ? "." : request.DestinationFolder.c_str();
+    int dirFd = request.DestinationFd >= 0 ? ::fcntl(request.DestinationFd, F_DUPFD_CLOEXEC, 0)
+                                           : ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = -1;
+    std::string temp;
+    const bool replace =
+        request.Mode != ExtractMode::Recover || session.Settings.DuplicatePolicy == kDuplicateOverwrite;
+    struct stat held {};
+    if (dirFd >= 0 && replace && ::fstatat(dirFd, name.c_str(), &held, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISREG(held.st_mode)) {
+        // Overwrite replaces files only: a link, a folder or a device holding the name stays.
+        errno = S_ISLNK(held.st_mode) ? ELOOP : S_ISDIR(held.st_mode) ? EISDIR : EINVAL;
+    } else if (dirFd >= 0) {
+        // A leftover or a recovered file may hold NAME.part already: the next free NAME.n.part.
+        for (int n = 0; n < 1000 && fd < 0; ++n) {
+            temp = SuffixedHostName(name, kPartSuffix, n);
+            fd = CreateOutputFile(dirFd, temp, true);
+            if (fd < 0 && errno != EEXIST)
+                break;
+        }
+    }
     if (fd >= 0) {
+        // The Overwrite policy (and the temporary folder of Open) replaces what holds the name.
+        const bool replace =
+            request.Mode != ExtractMode::Recover || session.Settings.DuplicatePolicy == kDuplicateOverwrite;
+        out.Stage(dirFd, temp, name, replace);
         out.Attach(fd);
         out.SetTimes(request.Modified, request.Accessed);
         return true;
     }
+    report.Outcome = ExtractOutcome::Failed;
+    report.Error = ErrorText(errno);
+    if (dirFd >= 0)
+        ::close(dirFd);
     if (!questions.Continue("Error creating file : " + path + ".  Continue Recovery ? "))
         session.Recovery.stopRequested = 1;
     return false;
 }
 
-void AskAfterWriteFailure(EngineSession& session, RecoveryQuestions& questions, const std::string& path)
+void FinishRequestOutput(EngineSession& session, RecoveryQuestions& questions, OutputFile& out, bool whole,
+                         ExtractReport& report)
 {
-    if (!questions.Continue("Error writing file : " + path + ".  Continue Recovery ? "))
+    const bool closed = out.Close();
+    const int dirFd = out.FolderFd();
+    const std::string temp = out.TempName();
+    const std::string folder = report.OutputPath.substr(0, report.OutputPath.size() - out.FinalName().size());
+    std::string error = closed ? std::string() : ErrorText(out.Error());
+    if (closed && whole) {
+        const int r = out.Replace() ? ::renameat(dirFd, temp.c_str(), dirFd, out.FinalName().c_str())
+                                    : RenameNoReplace(dirFd, temp, out.FinalName());
+        if (r == 0) {
+            out.Stage(dirFd, {}, out.FinalName(), out.Replace());
+            report.Outcome = ExtractOutcome::Written;
+            report.Kept = true;
+            report.BytesWritten = out.OnDisk();
+            return;
+        }
+        error = "cannot rename " + temp + ": " + ErrorText(errno);
+    }
+    if (error.empty()) {
+        // Cut short by Skip or Stop: the bytes so far, under a name that says so.
+        report.Outcome = ExtractOutcome::Incomplete;
+        report.CutShort = true;
+        if (out.OnDisk() == 0)
+            return; // the destructor removes the empty temporary file
+        for (int n = 0; n < 1000; ++n) {
+            const std::string kept = SuffixedHostName(out.FinalName(), kIncompleteSuffix, n);
+            if (RenameNoReplace(dirFd, temp, kept) == 0) {
+                out.Stage(dirFd, {}, kept, false);
+                report.OutputPath = folder + kept;
+                report.OutputName = kept;
+                report.Kept = true;
+                report.BytesWritten = out.OnDisk();
+                return;
+            }
+            if (errno != EEXIST)
+                break;
+        }
+        error = "cannot rename " + temp + ": " + ErrorText(errno);
+    }
+    report.Outcome = ExtractOutcome::Failed;
+    report.Error = error;
+    report.Kept = false;
+    report.BytesWritten = 0;
+    // The destructor removes the temporary file.
+    if (!questions.Continue("Error writing file : " + report.OutputPath + ".  Continue Recovery ? "))
         session.Recovery.stopRequested = 1;
 }
 

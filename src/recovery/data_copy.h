@@ -2,6 +2,7 @@
 // bad spots, Skip and Stop polled before every read, progress for the Saving dialog.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ struct EngineSession;
 class RecoveryQuestions;
 
 // A host file being written, with a buffer in front so that small chunk writes stay cheap.
+// A request's output is written under a temporary name beside the final one and takes its
+// final name only once whole (see FinishRequestOutput), so a file cut short never looks whole.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -27,15 +30,41 @@ public:
     void SetTimes(std::optional<timespec> modified, std::optional<timespec> accessed);
     bool Close();
     bool Failed() const { return failed_; }
+    // The errno of the first failure (0 when none).
+    int Error() const { return error_; }
+    // Bytes the file holds on disk (its size when last written or closed).
+    uint64_t OnDisk() const { return onDisk_; }
+
+    // The temporary file of a request: folder (an open folder, owned) and the names.
+    void Stage(int folderFd, std::string tempName, std::string finalName, bool replace);
+    int FolderFd() const { return folderFd_; }
+    const std::string& TempName() const { return tempName_; }
+    const std::string& FinalName() const { return finalName_; }
+    bool Replace() const { return replace_; }
 
 private:
     bool Flush();
+    void Fail(int error);
     int fd_ = -1;
     bool failed_ = false;
+    int error_ = 0;
+    uint64_t onDisk_ = 0;
     std::vector<char> buffer_;
     std::optional<timespec> modified_;
     std::optional<timespec> accessed_;
+    int folderFd_ = -1;
+    std::string tempName_;
+    std::string finalName_;
+    bool replace_ = false;
 };
+
+// The suffixes of a file being written and of a file kept after Stop or Skip cut it short.
+extern const char* const kPartSuffix;       // ".part"
+extern const char* const kIncompleteSuffix; // ".incomplete"
+
+// name + suffix as one host name of at most 255 bytes: name is cut (at a character boundary)
+// when the whole would be longer; n > 0 puts "." n before the suffix.
+std::string SuffixedHostName(const std::string& name, const char* suffix, int n = 0);
 
 // The host name and path of a request's output: the disk's name made safe, then, in Recover
 // mode, the recovery policies (which may rename it). False when a policy refuses the file; the
@@ -43,13 +72,19 @@ private:
 bool ResolveRequestOutput(EngineSession& session, const FileExtractRequest& request, ExtractReport& report,
                           std::string& name, std::string& path);
 
-// Creates the output for a request (by name inside DestinationFd, or by full path) and, on
-// failure, asks "Error creating file : " path ".  Continue Recovery ? "; No sets Stop.
+// Creates the temporary output of a request (NAME.part, made exclusively inside DestinationFd,
+// or inside DestinationFolder when there is no fd) and, on failure, asks "Error creating file : "
+// path ".  Continue Recovery ? "; No sets Stop. A failure is reported as Failed with its reason.
 bool CreateRequestOutput(EngineSession& session, RecoveryQuestions& questions, const FileExtractRequest& request,
-                         const std::string& name, const std::string& path, OutputFile& out);
+                         const std::string& name, const std::string& path, ExtractReport& report, OutputFile& out);
 
-// Asks whether to go on after a failed write; No sets Stop.
-void AskAfterWriteFailure(EngineSession& session, RecoveryQuestions& questions, const std::string& path);
+// Closes a request's output and settles its name. whole and no write failure: renamed to the
+// final name (replacing only under the Overwrite policy) and reported Written. Cut short (not
+// whole): kept as NAME.incomplete when it holds bytes, removed when empty, reported Incomplete.
+// A write failure removes the file (its bytes are in doubt and a full destination needs the
+// room), reports Failed with the reason and asks "Error writing file : " … whether to go on.
+void FinishRequestOutput(EngineSession& session, RecoveryQuestions& questions, OutputFile& out, bool whole,
+                         ExtractReport& report);
 
 class DataCopier {
 public:

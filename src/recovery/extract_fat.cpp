@@ -45,10 +45,8 @@ int ExtractFatFile(EngineSession& session, RecoveryQuestions& questions, SavingV
         return 0;
 
     OutputFile out;
-    if (!CreateRequestOutput(session, questions, request, name, path, out)) {
-        rep.Outcome = ExtractOutcome::Failed;
+    if (!CreateRequestOutput(session, questions, request, name, path, rep, out))
         return 0;
-    }
     SavingView* shown = recover ? view : nullptr;
     if (recover) {
         const uint32_t saved = ++control.filesSaved;
@@ -78,9 +76,9 @@ int ExtractFatFile(EngineSession& session, RecoveryQuestions& questions, SavingV
             // The chain is gone (a deleted file's is zeroed): the clusters from the first on,
             // for a deleted file passing over those now in use unless the setting says otherwise.
             const bool pass = request.Deleted != 0 && session.Settings.Fragments == DeletedFragments::Skip;
-            const DeletedClusters got = FollowDeletedClusters(session, request.FirstCluster, n, pass,
-                                                              StopToken(&control.stopRequested),
-                                                              StopToken(&control.skipRequested));
+            const DeletedClusters got =
+                FollowDeletedClusters(session, request.FirstCluster, n, pass, StopToken(&control.stopRequested),
+                                      StopToken(&control.skipRequested));
             rep.Reconstructed = got.PassedAllocated;
             rep.PastVolume = got.PastVolume;
             CopyChain(copier, chain);
@@ -88,16 +86,8 @@ int ExtractFatFile(EngineSession& session, RecoveryQuestions& questions, SavingV
         chain.clear();
     }
 
-    const bool closed = out.Close();
-    rep.BytesWritten = copier.Written();
     rep.UnreadableSectors = copier.Unreadable();
-    rep.CutShort = copier.CutShort();
-    if (copier.WriteFailed() || !closed) {
-        rep.Outcome = ExtractOutcome::Failed;
-        AskAfterWriteFailure(session, questions, path);
-    } else {
-        rep.Outcome = ExtractOutcome::Written;
-    }
+    FinishRequestOutput(session, questions, out, !copier.CutShort(), rep);
     return 1;
 }
 

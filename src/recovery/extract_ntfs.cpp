@@ -23,26 +23,16 @@ void WriteClusterRuns(EngineSession& session, RecoveryQuestions& questions, Savi
             shown->SetSavingProgress(0);
     }
     OutputFile out;
-    if (!CreateRequestOutput(session, questions, request, name, path, out)) {
-        report.Outcome = ExtractOutcome::Failed;
+    if (!CreateRequestOutput(session, questions, request, name, path, report, out))
         return;
-    }
     DataCopier copier(session, shown, size, out);
     for (const ClusterRun& run : runs) {
         const bool more = run.Sparse ? copier.CopyZeros(run.Count) : copier.CopyClusters(run.Cluster, run.Count);
         if (!more)
             break;
     }
-    const bool closed = out.Close();
-    report.BytesWritten = copier.Written();
     report.UnreadableSectors = copier.Unreadable();
-    report.CutShort = copier.CutShort();
-    if (copier.WriteFailed() || !closed) {
-        report.Outcome = ExtractOutcome::Failed;
-        AskAfterWriteFailure(session, questions, path);
-    } else {
-        report.Outcome = ExtractOutcome::Written;
-    }
+    FinishRequestOutput(session, questions, out, !copier.CutShort(), report);
 }
 
 int ExtractNtfsFile(EngineSession& session, RecoveryQuestions& questions, SavingView* view, FileExtractRequest request,
@@ -77,20 +67,11 @@ int ExtractNtfsFile(EngineSession& session, RecoveryQuestions& questions, Saving
         if (uint64_t {offset} + 24 + size > 1023)
             return 0;
         OutputFile out;
-        if (!CreateRequestOutput(session, questions, request, name, path, out)) {
-            rep.Outcome = ExtractOutcome::Failed;
+        if (!CreateRequestOutput(session, questions, request, name, path, rep, out))
             return 0;
-        }
-        const bool ok = out.Write(record + offset + 24, static_cast<size_t>(size));
+        out.Write(record + offset + 24, static_cast<size_t>(size));
         ++control.filesSaved;
-        const bool closed = out.Close();
-        if (!ok || !closed) {
-            rep.Outcome = ExtractOutcome::Failed;
-            AskAfterWriteFailure(session, questions, path);
-        } else {
-            rep.Outcome = ExtractOutcome::Written;
-            rep.BytesWritten = size;
-        }
+        FinishRequestOutput(session, questions, out, true, rep);
         return 1;
     }
     if (kind == kDataNonResident) {

@@ -33,16 +33,19 @@ struct FileExtractRequest {
 enum class ExtractOutcome {
     NotStarted, // stop already set, empty NTFS file, no usable data
     Refused,    // a recovery policy refused the file
-    Written,    // the output file exists with the bytes copied (possibly cut short)
-    Failed,     // the output file could not be created or written
+    Written,    // the output file is whole under its final name
+    Failed,     // the output file could not be created or written (nothing kept)
+    Incomplete, // cut short by Skip or Stop: kept as NAME.incomplete, or removed when empty
 };
 
 // What a writer did with one file, for the run's summary.
 struct ExtractReport {
     ExtractOutcome Outcome = ExtractOutcome::NotStarted;
-    std::string OutputPath; // host path of the file written (or attempted)
-    std::string OutputName; // its last component, after a Rename
-    uint64_t BytesWritten = 0;
+    std::string OutputPath;         // host path of the file written (or attempted); see Kept
+    std::string OutputName;         // its last component, after a Rename
+    bool Kept = false;              // a file is on disk at OutputPath
+    std::string Error;              // why creating or writing failed (the system's error text)
+    uint64_t BytesWritten = 0;      // bytes on disk under OutputPath
     uint32_t UnreadableSectors = 0; // sectors written as zeros
     bool CutShort = false;          // ended by Skip File or Stop Saving
     bool Reconstructed = false;     // a deleted FAT file's data gathered past clusters in use

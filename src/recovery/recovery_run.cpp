@@ -301,7 +301,10 @@ RecoverySelection SelectionFromChosen(const EngineSession& session, const std::v
 
 std::string CheckDestinationForSession(const DriveSession& session, const std::string& destination)
 {
-    return CheckRecoveryDestination(DrivePath(session, session.DriveIndex), destination);
+    std::string refusal = CheckDestinationUsable(destination);
+    if (refusal.empty())
+        refusal = CheckRecoveryDestination(DrivePath(session, session.DriveIndex), destination);
+    return refusal;
 }
 
 namespace {
@@ -460,6 +463,7 @@ RecoverySummary RunRecovery(EngineSession& session, RecoveryQuestions& questions
             if (fd < 0) {
                 // The folder cannot be made, so neither can the file: the same question.
                 const std::string path = JoinHostPath(req.DestinationFolder, SafeHostName(req.FileName));
+                report.Error = std::strerror(errno);
                 if (!questions.Continue("Error creating file : " + path + ".  Continue Recovery ? "))
                     control.stopRequested = 1;
                 report.Outcome = ExtractOutcome::Failed;
@@ -478,12 +482,14 @@ RecoverySummary RunRecovery(EngineSession& session, RecoveryQuestions& questions
             rec.CutShort = report.CutShort;
             rec.Reconstructed = report.Reconstructed;
             rec.PastVolume = report.PastVolume;
-            if (report.Outcome == ExtractOutcome::Written || report.Outcome == ExtractOutcome::Failed)
+            rec.Error = report.Error;
+            if (report.Kept)
                 rec.Output = report.OutputPath;
             switch (report.Outcome) {
             case ExtractOutcome::Written: ++summary.Written; break;
             case ExtractOutcome::Refused: ++summary.Refused; break;
             case ExtractOutcome::Failed: ++summary.Failed; break;
+            case ExtractOutcome::Incomplete: break; // counted as cut short
             case ExtractOutcome::NotStarted:
                 if (rec.Size == 0 && !lists.Fat())
                     ++summary.Empty;
@@ -517,8 +523,20 @@ std::string RecoverySummaryText(const RecoverySummary& s)
     text += "\n\nFiles written: " + std::to_string(s.Written);
     text += "\nRefused by the filters or settings: " + std::to_string(s.Refused);
     text += "\nFailed: " + std::to_string(s.Failed);
+    // The first few failures with their reasons; the rest are in the count.
+    constexpr int kListed = 5;
+    int listed = 0;
+    for (const RecoveredFile& f : s.Files) {
+        if (f.Outcome != ExtractOutcome::Failed || f.Error.empty())
+            continue;
+        if (listed++ == kListed) {
+            text += "\n  ...";
+            break;
+        }
+        text += "\n  " + f.VolumePath + ": " + f.Error;
+    }
     if (s.CutShort > 0)
-        text += "\nCut short by Skip or Stop: " + std::to_string(s.CutShort);
+        text += "\nCut short by Skip or Stop (kept as .incomplete): " + std::to_string(s.CutShort);
     if (s.WithUnreadable > 0)
         text += "\nWritten with unreadable sectors (as zeros): " + std::to_string(s.WithUnreadable);
     if (s.Reconstructed > 0)

@@ -62,9 +62,10 @@ RecoverySelection SelectionFromChosen(const EngineSession& session, const std::v
 
 struct RecoveredFile {
     std::string VolumePath;
-    std::string Output; // empty when nothing was made
+    std::string Output; // the file on disk (NAME.incomplete when cut short), empty when none
+    std::string Error;  // why it could not be created or written
     uint64_t Size = 0;
-    uint64_t BytesWritten = 0;
+    uint64_t BytesWritten = 0; // bytes on disk under Output
     ExtractOutcome Outcome = ExtractOutcome::NotStarted;
     uint32_t UnreadableSectors = 0;
     bool CutShort = false;
@@ -73,11 +74,11 @@ struct RecoveredFile {
 };
 
 struct RecoverySummary {
-    uint32_t Written = 0;        // output files made (cut-short ones included)
+    uint32_t Written = 0;        // whole files under their final names
     uint32_t Refused = 0;        // by the filters, the deleted-file or the duplicate setting
     uint32_t Failed = 0;         // could not be created or written, or had no readable data
     uint32_t Empty = 0;          // empty NTFS files, for which no file is made
-    uint32_t CutShort = 0;       // ended early by Skip File or Stop Saving
+    uint32_t CutShort = 0;       // ended early by Skip File or Stop Saving (kept as NAME.incomplete)
     uint32_t WithUnreadable = 0; // written with unreadable sectors as zeros
     uint32_t NotReached = 0;     // left after Stop
     uint32_t Reconstructed = 0;  // deleted FAT files gathered past clusters in use
@@ -87,7 +88,8 @@ struct RecoverySummary {
     std::vector<RecoveredFile> Files;
 };
 
-// Empty when destination may receive files from the open drive, else the message to show.
+// Empty when destination may receive files from the open drive (usable, and not on the drive),
+// else the message to show.
 std::string CheckDestinationForSession(const DriveSession& session, const std::string& destination);
 
 // Runs the plan into destination (which must exist) on the calling thread: clears Stop and

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
@@ -192,67 +194,114 @@ std::string UnescapeMountField(const std::string& s)
     return out;
 }
 
-bool LiesOn(dev_t device, dev_t source, const SystemPaths& paths, int depth)
+bool ReadNumberFile(const std::string& path, uint64_t* out)
 {
-    if (device == source)
-        return true;
-    if (depth > 16 || major(device) == 0)
+    std::ifstream in(path);
+    unsigned long long v = 0;
+    if (!(in >> v))
         return false;
-    const std::string devDir = paths.sysRoot + "/dev/block/" + DevKey(device);
-    const std::string devReal = RealPath(devDir);
-    const std::string srcReal = RealPath(paths.sysRoot + "/dev/block/" + DevKey(source));
+    *out = v;
+    return true;
+}
+
+constexpr uint64_t kWhole = UINT64_MAX;
+
+// Bytes [begin, end) of a block device or of a regular file (file: dev and ino of the file).
+struct StorageExtent {
+    bool file = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    uint64_t begin = 0;
+    uint64_t end = kWhole;
+};
+
+uint64_t AddClamped(uint64_t a, uint64_t b)
+{
+    return a > kWhole - b ? kWhole : a + b;
+}
+
+// Everything bytes [begin, end) of device are stored on: the device, the disk of a partition
+// (at the partition's place), the slaves of a mapped device (wholly: the mapping is not read),
+// and the backing file of a loop device (at its offset, within its size limit). throughFiles:
+// also the device that holds a backing file, which a write through the loop device reaches.
+void ExpandDevice(dev_t device, uint64_t begin, uint64_t end, bool throughFiles, const SystemPaths& paths, int depth,
+                  std::vector<StorageExtent>& out)
+{
+    out.push_back({false, device, 0, begin, end});
+    if (depth > 16)
+        return;
+    const std::string devReal = RealPath(paths.sysRoot + "/dev/block/" + DevKey(device));
     if (devReal.empty())
-        return false;
-    if (!srcReal.empty() && ParentOf(devReal) == srcReal)
-        return true; // a partition of the source
+        return;
+    dev_t parent = 0;
+    struct stat probe {};
+    if (::stat((devReal + "/partition").c_str(), &probe) == 0 && ReadDevFile(ParentOf(devReal) + "/dev", &parent)) {
+        uint64_t start = 0, size = 0;
+        if (ReadNumberFile(devReal + "/start", &start) && ReadNumberFile(devReal + "/size", &size)) {
+            const uint64_t limit = size * 512;
+            ExpandDevice(parent, AddClamped(start * 512, std::min(begin, limit)),
+                         AddClamped(start * 512, std::min(end, limit)), throughFiles, paths, depth + 1, out);
+        } else {
+            ExpandDevice(parent, 0, kWhole, throughFiles, paths, depth + 1, out);
+        }
+    }
     for (const std::string& slave : ListFolder(devReal + "/slaves")) {
         dev_t slaveDev = 0;
-        if (ReadDevFile(devReal + "/slaves/" + slave + "/dev", &slaveDev) && LiesOn(slaveDev, source, paths, depth + 1))
-            return true;
+        if (ReadDevFile(devReal + "/slaves/" + slave + "/dev", &slaveDev))
+            ExpandDevice(slaveDev, 0, kWhole, throughFiles, paths, depth + 1, out);
     }
-    // A loop device writes into its backing file, wherever that lies.
     std::ifstream loop(devReal + "/loop/backing_file");
     std::string backing;
     struct stat st {};
-    if (std::getline(loop, backing) && !backing.empty() && ::stat(backing.c_str(), &st) == 0 &&
-        LiesOn(st.st_dev, source, paths, depth + 1))
-        return true;
+    if (std::getline(loop, backing) && !backing.empty() && ::stat(backing.c_str(), &st) == 0) {
+        uint64_t offset = 0, sizeLimit = 0;
+        ReadNumberFile(devReal + "/loop/offset", &offset);
+        ReadNumberFile(devReal + "/loop/sizelimit", &sizeLimit);
+        const uint64_t limit = sizeLimit == 0 ? kWhole : sizeLimit;
+        out.push_back({true, st.st_dev, st.st_ino, AddClamped(offset, std::min(begin, limit)),
+                       AddClamped(offset, std::min(end, limit))});
+        if (throughFiles)
+            ExpandDevice(st.st_dev, 0, kWhole, throughFiles, paths, depth + 1, out);
+    }
+}
+
+// Where the source's bytes are kept: the image file itself, or the storage under the device.
+std::vector<StorageExtent> SourceExtents(const std::string& sourcePath, const SystemPaths& paths)
+{
+    std::vector<StorageExtent> extents;
+    struct stat st {};
+    if (::stat(sourcePath.c_str(), &st) != 0)
+        return extents;
+    if (S_ISBLK(st.st_mode))
+        ExpandDevice(st.st_rdev, 0, kWhole, false, paths, 0, extents);
+    else if (S_ISREG(st.st_mode))
+        extents.push_back({true, st.st_dev, st.st_ino, 0, kWhole});
+    return extents;
+}
+
+bool Overlap(const std::vector<StorageExtent>& a, const std::vector<StorageExtent>& b)
+{
+    for (const StorageExtent& x : a)
+        for (const StorageExtent& y : b)
+            if (x.file == y.file && x.dev == y.dev && (!x.file || x.ino == y.ino) && x.begin < y.end && y.begin < x.end)
+                return true;
     return false;
+}
+
+std::vector<StorageExtent> DestinationExtents(dev_t device, const SystemPaths& paths)
+{
+    std::vector<StorageExtent> extents;
+    ExpandDevice(device, 0, kWhole, true, paths, 0, extents);
+    return extents;
 }
 
 } // namespace
 
 bool DeviceLiesOn(dev_t device, dev_t source, const SystemPaths& paths)
 {
-    return LiesOn(device, source, paths, 0);
-}
-
-std::vector<dev_t> SourceBlockDevices(const std::string& sourcePath, const SystemPaths& paths)
-{
-    std::vector<dev_t> devices;
-    struct stat st {};
-    if (::stat(sourcePath.c_str(), &st) != 0)
-        return devices;
-    if (S_ISBLK(st.st_mode)) {
-        devices.push_back(st.st_rdev);
-        return devices;
-    }
-    const std::string image = RealPath(sourcePath);
-    if (image.empty())
-        return devices;
-    const std::string blockDir = paths.sysRoot + "/block";
-    for (const std::string& name : ListFolder(blockDir)) {
-        std::ifstream in(blockDir + "/" + name + "/loop/backing_file");
-        std::string backing;
-        if (!std::getline(in, backing))
-            continue;
-        if (backing == image || RealPath(backing) == image) {
-            dev_t dev = 0;
-            if (ReadDevFile(blockDir + "/" + name + "/dev", &dev))
-                devices.push_back(dev);
-        }
-    }
-    return devices;
+    std::vector<StorageExtent> sources;
+    ExpandDevice(source, 0, kWhole, false, paths, 0, sources);
+    return Overlap(DestinationExtents(device, paths), sources);
 }
 
 std::vector<dev_t> PathBlockDevices(const std::string& path, const SystemPaths& paths)
@@ -296,10 +345,37 @@ std::vector<dev_t> PathBlockDevices(const std::string& path, const SystemPaths& 
     return devices;
 }
 
+std::string CheckDestinationUsable(const std::string& destination)
+{
+    const std::string target = destination.empty() ? "." : destination;
+    std::string probe = target;
+    struct stat st {};
+    int guard = 0;
+    while (::stat(probe.c_str(), &st) != 0) {
+        if (errno == ENOTDIR)
+            return "The destination " + destination + " cannot be made: a part of its path is not a folder.";
+        if (errno != ENOENT || ++guard > 4096)
+            return "The destination " + destination + " cannot be used: " + std::strerror(errno) + ".";
+        const std::string parent = probe.find('/') == std::string::npos ? "." : ParentOf(probe);
+        if (parent == probe)
+            return "The destination " + destination + " cannot be used: " + std::strerror(ENOENT) + ".";
+        probe = parent;
+    }
+    if (!S_ISDIR(st.st_mode))
+        return probe == target ? "The destination " + destination + " is not a folder."
+                               : "The destination " + destination + " cannot be made: " + probe + " is not a folder.";
+    if (::faccessat(AT_FDCWD, probe.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return probe == target
+            ? "The destination folder " + destination + " cannot be written: " + std::strerror(errno) + "."
+            : "The destination folder " + destination + " cannot be made in " + probe + ": " + std::strerror(errno) +
+                ".";
+    return {};
+}
+
 std::string CheckRecoveryDestination(const std::string& sourcePath, const std::string& destination,
                                      const SystemPaths& paths)
 {
-    const std::vector<dev_t> sources = SourceBlockDevices(sourcePath, paths);
+    const std::vector<StorageExtent> sources = SourceExtents(sourcePath, paths);
     if (sources.empty())
         return {};
     std::string probe = destination.empty() ? "." : destination;
@@ -313,9 +389,8 @@ std::string CheckRecoveryDestination(const std::string& sourcePath, const std::s
         probe = parent;
     }
     for (dev_t dev : PathBlockDevices(probe, paths))
-        for (dev_t src : sources)
-            if (DeviceLiesOn(dev, src, paths))
-                return kDestinationOnSourceText;
+        if (Overlap(DestinationExtents(dev, paths), sources))
+            return kDestinationOnSourceText;
     return {};
 }
 

@@ -35,22 +35,27 @@ struct SystemPaths {
     std::string mountInfo = "/proc/self/mountinfo";
 };
 
-// The block devices whose writes would land on the source: the source itself when it is a
-// block device, and every loop device backed by it when it is an image file.
-std::vector<dev_t> SourceBlockDevices(const std::string& sourcePath, const SystemPaths& paths = {});
-
 // The devices that hold the file system of path: its st_dev and the source device of the
 // mount it lies in (these differ on some file systems).
 std::vector<dev_t> PathBlockDevices(const std::string& path, const SystemPaths& paths = {});
 
-// Whether device lies on source: it is source, a partition of it, or is built on top of one of
-// those (device mapper, RAID), followed through sysfs "slaves" with a depth guard.
+// Whether a write through device can land on source's bytes. Both are followed down to where
+// their bytes are kept: a partition to its disk (at its start and size), a mapped device (device
+// mapper, RAID) to its sysfs "slaves", a loop device to its backing file (at its offset and size
+// limit) and, for device only, the backing file to the device that holds it; depth-guarded.
 bool DeviceLiesOn(dev_t device, dev_t source, const SystemPaths& paths = {});
 
-// Empty when destination may receive recovered files from sourcePath; otherwise the message to
-// show. destination need not exist yet: its nearest existing ancestor is checked.
+// Empty when destination may receive recovered files from sourcePath (an image file or a block
+// device, followed as DeviceLiesOn does; an image is the source wherever a loop device serves
+// it); otherwise the message to show. destination need not exist yet: its nearest existing
+// ancestor is checked.
 std::string CheckRecoveryDestination(const std::string& sourcePath, const std::string& destination,
                                      const SystemPaths& paths = {});
+
+// Empty when files can be written into destination: it is a folder the process may write, or
+// it is missing and its nearest existing ancestor is such a folder (it can be made). Otherwise
+// the message to show, with the reason.
+std::string CheckDestinationUsable(const std::string& destination);
 
 extern const char* const kDestinationOnSourceText;
 

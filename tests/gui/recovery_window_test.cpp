@@ -1,8 +1,13 @@
 // Recover Selected through the real window on the demo disk, and the Saving dialog itself.
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QProgressBar>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <sys/mount.h>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -13,6 +18,7 @@
 #include "recovery/sha256.h"
 #include "recovery/temp_folder.h"
 #include "support/fixtures.h"
+#include "support/gated_image.h"
 
 namespace vesker {
 namespace {
@@ -61,6 +67,117 @@ struct ModalAnswerer : QObject {
         timer.start();
     }
 };
+
+// A destination that fills up: the closing message names the file and the reason, counts it
+// as failed, and no cut-short file keeps a real name.
+TEST(RecoveryWindow, AFullDestinationIsSaidWithTheFileAndTheReason)
+{
+    test::ImageGuard guard(test::FixturePath("write_faults.img"));
+    test::TempFolder dir;
+    ASSERT_EQ(::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=2m"), 0) << std::strerror(errno);
+    std::vector<std::string> names;
+    std::string summary;
+    {
+        test::GuiWizard w({guard.path()});
+        ModalAnswerer answers;
+        answers.folder = dir.path();
+        w.ClickItem(TreeRole::Device, QStringLiteral("Storage Device0"));
+        w.ClickButton(1003);
+        w.ClickItem(TreeRole::Partition, QStringLiteral("Partition 1 - FAT16"));
+        w.ClickButton(1003);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.session.WizardStep == 3 && !w.dlg->JobRunning(); }, 30000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !answers.messages.empty(); }, 30000));
+        answers.messages.clear();
+        w.ClickButton(1050);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !answers.messages.empty(); }, 60000));
+        if (!answers.messages.empty())
+            summary = answers.messages.back();
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            names.push_back(e.path().filename().string());
+    }
+    ::umount2(dir.path().c_str(), MNT_DETACH);
+    std::sort(names.begin(), names.end());
+    EXPECT_NE(summary.find("Files written: 2"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("Failed: 1"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("BIG.BIN: No space left on device"), std::string::npos) << summary;
+    EXPECT_EQ(names, (std::vector<std::string> {"SMALL1.TXT", "SMALL2.TXT"}));
+}
+
+// Skip File and Stop Saving pressed while BIG.BIN is being copied (its reads held at a gate):
+// the file is kept as BIG.BIN.incomplete, not counted as written, and said as cut short.
+struct CutCase {
+    const char* label;
+    int button;
+    const char* written;
+    std::vector<std::string> names;
+};
+
+class RecoveryWindowCut : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(RecoveryWindowCut, TheFileCutShortIsKeptAsIncompleteAndSaidSo)
+{
+    const CutCase& c = GetParam();
+    test::ImageGuard guard(test::FixturePath("write_faults.img"));
+    test::TempFolder work, dir;
+    test::GatedImage gated(guard.path(), 5 * 1048576, 1048576, work.path());
+    ASSERT_TRUE(gated.Mounted());
+    test::GuiWizard w({gated.path()});
+    // Before the window goes: its recovery may be waiting at the gate.
+    struct ReleaseFirst {
+        const test::GatedImage& gated;
+        ~ReleaseFirst() { gated.Release(); }
+    } releaseFirst {gated};
+    ModalAnswerer answers;
+    answers.folder = dir.path();
+    w.ClickItem(TreeRole::Device, QStringLiteral("Storage Device0"));
+    w.ClickButton(1003);
+    w.ClickItem(TreeRole::Partition, QStringLiteral("Partition 1 - FAT16"));
+    w.ClickButton(1003);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session.WizardStep == 3 && !w.dlg->JobRunning(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.messages.empty(); }, 30000));
+    answers.messages.clear();
+    // The command runs the Saving dialog modally inside the click: the button is pressed from
+    // a timer once the copy waits at the gate, and the gate then opened.
+    bool pressed = false;
+    QTimer presser;
+    presser.setInterval(5);
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        if (!pressed && waited.elapsed() > 120000)
+            gated.Release(); // never reached: let the run end, and the test fail, rather than hang
+        auto* saving = qobject_cast<gui::CSavingDlg*>(QApplication::activeModalWidget());
+        if (pressed || !saving || !fs::exists(work / "ctl/reached"))
+            return;
+        pressed = true;
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(saving->Control(c.button)), Qt::LeftButton);
+        gated.Release();
+    });
+    presser.start();
+    w.ClickButton(1050);
+    presser.stop();
+    ASSERT_TRUE(pressed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.messages.empty(); }, 60000));
+    const std::string summary = answers.messages.back();
+    EXPECT_NE(summary.find(c.written), std::string::npos) << summary;
+    EXPECT_NE(summary.find("Cut short by Skip or Stop (kept as .incomplete): 1"), std::string::npos) << summary;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, c.names);
+    const uint64_t kept = fs::file_size(dir / "BIG.BIN.incomplete");
+    EXPECT_GT(kept, 0u);
+    EXPECT_LT(kept, 8388608u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, RecoveryWindowCut,
+    ::testing::Values(
+        CutCase {
+            "Skip", gui::kSavingSkipButton, "Files written: 2", {"BIG.BIN.incomplete", "SMALL1.TXT", "SMALL2.TXT"}},
+        CutCase {"Stop", gui::kSavingStopButton, "Files written: 1", {"BIG.BIN.incomplete", "SMALL1.TXT"}}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST(RecoveryWindow, RecoverSelectedWritesTheChosenRowsAndFolders)
 {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/scan_session.h"
+#include "model/name_text.h"
 #include "recovery/safe_paths.h"
 #include "support/fault_source.h"
 #include "support/fixtures.h"
@@ -140,6 +141,37 @@ TEST(DataCopier, ZerosForSparseRuns)
     EXPECT_FALSE(copier.CopyClusters(9, 1));
     out.Close();
     EXPECT_EQ(test::ReadWholeFile(dir / "out"), f.Expected(1, 1024) + std::string(1024, '\0') + f.Expected(9, 952));
+}
+
+struct SuffixCase {
+    std::string name;
+    const char* suffix;
+    int n;
+    std::string expected;
+};
+
+TEST(SuffixedHostName, FitsOneHostNameAndNeverSplitsACharacter)
+{
+    const std::string e = "\xC3\xA9"; // é
+    std::string manyE;
+    for (int i = 0; i < 127; ++i)
+        manyE += e; // 254 bytes
+    const SuffixCase cases[] = {
+        {"a.txt", kPartSuffix, 0, "a.txt.part"},
+        {"a.txt", kPartSuffix, 2, "a.txt.2.part"},
+        {"a.txt", kIncompleteSuffix, 0, "a.txt.incomplete"},
+        {std::string(255, 'L'), kPartSuffix, 0, std::string(250, 'L') + ".part"},
+        {std::string(255, 'L'), kPartSuffix, 12, std::string(247, 'L') + ".12.part"},
+        {manyE, kIncompleteSuffix, 0, manyE.substr(0, 244) + ".incomplete"},
+        {manyE, kPartSuffix, 0, manyE.substr(0, 250) + ".part"},
+        {"x" + manyE, kPartSuffix, 0, ("x" + manyE).substr(0, 249) + ".part"}, // 250 would split é
+    };
+    for (const SuffixCase& c : cases) {
+        const std::string got = SuffixedHostName(c.name, c.suffix, c.n);
+        EXPECT_EQ(got, c.expected) << c.name.size();
+        EXPECT_LE(got.size(), 255u);
+        EXPECT_TRUE(IsValidUtf8(got));
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "recovery/recovery_run.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -125,8 +126,9 @@ struct FlagCase {
 class RecoveryRunFlags : public ::testing::TestWithParam<FlagCase> {};
 
 // Skip File ends the current file and the run goes on; Stop Saving ends the run. Either way the
-// file cut short stays with the bytes written so far.
-TEST_P(RecoveryRunFlags, LeavesAPartialFile)
+// file cut short stays with the bytes written so far under a name that says so, and is not
+// counted as written.
+TEST_P(RecoveryRunFlags, LeavesAPartialFileNamedIncomplete)
 {
     test::RecFatVolume v("rec_fat16.img", 1);
     v.Mount();
@@ -143,10 +145,17 @@ TEST_P(RecoveryRunFlags, LeavesAPartialFile)
     SurfaceQuestions questions(v.session, v.surface);
     const RecoverySummary s =
         RunRecovery(v.session, questions, &view, dir.path(), PlanRecoverSelection(v.session, sel));
-    const uint64_t partial = fs::file_size(dir / "HUGE.BIN");
+    EXPECT_FALSE(fs::exists(dir / "HUGE.BIN"));
+    EXPECT_FALSE(fs::exists(dir / "HUGE.BIN.part"));
+    const uint64_t partial = fs::file_size(dir / "HUGE.BIN.incomplete");
     EXPECT_GT(partial, 0u);
     EXPECT_LT(partial, 3000000u);
     EXPECT_EQ(s.CutShort, 1u);
+    ASSERT_FALSE(s.Files.empty());
+    EXPECT_EQ(s.Files[0].Outcome, ExtractOutcome::Incomplete);
+    EXPECT_EQ(s.Files[0].Output, dir / "HUGE.BIN.incomplete");
+    EXPECT_EQ(s.Files[0].BytesWritten, partial);
+    EXPECT_NE(RecoverySummaryText(s).find("Cut short by Skip or Stop (kept as .incomplete): 1"), std::string::npos);
     if (stop) {
         EXPECT_FALSE(fs::exists(dir / "BIG.BIN"));
         EXPECT_TRUE(s.Stopped);
@@ -154,7 +163,7 @@ TEST_P(RecoveryRunFlags, LeavesAPartialFile)
     } else {
         EXPECT_EQ(test::Sha256Hex(test::ReadWholeFile(dir / "BIG.BIN")), v.manifest.File("BIG.BIN").sha256);
         EXPECT_FALSE(s.Stopped);
-        EXPECT_EQ(s.Written, 2u);
+        EXPECT_EQ(s.Written, 1u);
     }
 }
 
@@ -175,12 +184,31 @@ TEST(RecoveryRunFat, PartialFileHoldsTheFirstBytesOfTheFile)
     test::TempFolder dir;
     SurfaceQuestions questions(v.session, v.surface);
     RunRecovery(v.session, questions, &view, dir.path(), PlanRecoverSelection(v.session, sel));
-    const std::string part = test::ReadWholeFile(dir / "HUGE.BIN");
+    const std::string part = test::ReadWholeFile(dir / "HUGE.BIN.incomplete");
     ASSERT_FALSE(part.empty());
     test::TempFolder whole;
     v.session.Recovery.skipRequested = 0;
     RunRecovery(v.session, questions, nullptr, whole.path(), PlanRecoverSelection(v.session, sel));
     EXPECT_EQ(test::ReadWholeFile(whole / "HUGE.BIN").substr(0, part.size()), part);
+}
+
+// A leftover NAME.part (from a process that was killed, or a recovered file of that name) is
+// never touched: the file being written takes the next free temporary name.
+TEST(RecoveryRunFat, ALeftoverPartFileIsLeftAlone)
+{
+    test::RecFatVolume v("rec_fat16.img", 1);
+    v.Mount();
+    RecoverySelection sel;
+    sel.Files = {FileIndex(v.session, "BIG.BIN")};
+    test::TempFolder dir;
+    std::ofstream(dir / "BIG.BIN.part") << "leftover";
+    SurfaceQuestions questions(v.session, v.surface);
+    const RecoverySummary s =
+        RunRecovery(v.session, questions, nullptr, dir.path(), PlanRecoverSelection(v.session, sel));
+    EXPECT_EQ(s.Written, 1u);
+    EXPECT_EQ(test::Sha256Hex(test::ReadWholeFile(dir / "BIG.BIN")), v.manifest.File("BIG.BIN").sha256);
+    EXPECT_EQ(test::ReadWholeFile(dir / "BIG.BIN.part"), "leftover");
+    EXPECT_FALSE(fs::exists(dir / "BIG.BIN.1.part"));
 }
 
 struct DuplicateCase {
