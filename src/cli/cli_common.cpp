@@ -180,9 +180,6 @@ std::string RefuseDrive(const std::string& path)
         return "";
     if (st.st_size == 0)
         return "cannot use " + path + ": it is empty (0 bytes)";
-    if (st.st_size < 512)
-        return "cannot use " + path + ": it is " + std::to_string(st.st_size) +
-            " bytes long, less than one sector; not a disk image";
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return ""; // the open names the reason
@@ -194,6 +191,9 @@ std::string RefuseDrive(const std::string& path)
         if (!format.empty())
             return "cannot use " + path + ": it is not a raw disk image but " + format;
     }
+    if (st.st_size < 512)
+        return "cannot use " + path + ": it is " + std::to_string(st.st_size) +
+            " bytes long, less than one sector; not a disk image";
     return "";
 }
 

@@ -137,7 +137,7 @@ void RegisterSweepCommand(CLI::App& app, GlobalOptions& opts, int& rc)
                                f["fs"].get<std::string>(), std::to_string(f["cluster_base"].get<uint32_t>()),
                                std::to_string(f["sectors_per_cluster"].get<uint32_t>()),
                                std::to_string(f["volume_end"].get<uint32_t>()),
-                               f["size"].is_null() ? "unknown" : SizeText(f["size"].get<uint64_t>(), opts.bytes)});
+                               f["size"].is_null() ? "Unknown" : SizeText(f["size"].get<uint64_t>(), opts.bytes)});
                 table.Print(stdout);
             }
         }

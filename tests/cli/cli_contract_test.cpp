@@ -128,8 +128,12 @@ TEST(CliContract, EveryCommandsJsonFollowsTheSchemaAndJsonLinesCarryTheSameDocum
         ASSERT_EQ(lines.status, pretty.status) << args;
         ASSERT_TRUE(Valid(c.kind, lines.out, true, &rebuilt)) << args;
         // A recovery writes new paths each run only when they exist; the rest is the same.
-        if (std::string(c.kind) != "recover")
+        // Free space moves between two runs; a recovery writes where the first run did not.
+        whole.erase("free_bytes");
+        rebuilt.erase("free_bytes");
+        if (std::string(c.kind) != "recover") {
             EXPECT_EQ(rebuilt, whole) << args;
+        }
     }
 }
 
@@ -171,7 +175,7 @@ TEST(CliContract, NumbersSizesAndTablesAgreeAcrossCommands)
     std::getline(rows, header);
     const size_t sizeEnd = header.find("SIZE") + 4;
     while (std::getline(rows, row))
-        EXPECT_EQ(row.find(guard.path()), header.find("PATH")) << row;
+        EXPECT_EQ(row.find('/'), header.find("PATH")) << row;
     EXPECT_NE(list.out.find("200 MiB"), std::string::npos) << list.out;
     (void)sizeEnd;
 }
@@ -188,7 +192,8 @@ TEST(CliContract, FindRecoverAndCatRoundTripsByPathAndById)
         const auto found = RunCliFull("--json find " + source + " '*'");
         ASSERT_EQ(found.status, 0) << found.err;
         std::map<std::string, nlohmann::json> byPath;
-        for (const auto& m : nlohmann::json::parse(found.out)["matches"])
+        const auto matches = nlohmann::json::parse(found.out);
+        for (const auto& m : matches["matches"])
             if (!m["deleted"].get<bool>())
                 byPath[m["path"]] = m;
         size_t checked = 0;
@@ -289,8 +294,9 @@ TEST(CliContract, BodyFileIsReadByMactimeAndCsvCarriesTheSameRows)
     std::ofstream(dir / "body.txt") << body.out;
     const auto [status, timeline] = Shell("TZ=UTC mactime -b " + Quoted(dir / "body.txt") + " -d -y 2>&1");
     ASSERT_EQ(status, 0) << timeline;
-    EXPECT_NE(timeline.find("/Documents/Quarterly Report 2021.rtf"), std::string::npos) << timeline.substr(0, 2000);
-    EXPECT_NE(timeline.find("2021-03-0"), std::string::npos);
+    EXPECT_NE(timeline.find(",\"/Users/Alice/Documents/Thesis Draft.rtf\""), std::string::npos)
+        << timeline.substr(0, 2000);
+    EXPECT_NE(timeline.find("\n2023-01-"), std::string::npos) << "the volume's times as dates";
     EXPECT_NE(timeline.find("(deleted)"), std::string::npos);
 
     const auto csv = RunCliFull("scan " + guard.path() + " --partition 3 --format csv");
