@@ -148,7 +148,9 @@ std::string KnownFormat(const unsigned char* b, size_t n)
         return "a VDI image";
     if (starts("EVF\x09\x0d\x0a\xff\x00", 8))
         return "an EWF (E01) image";
-    if (starts("\xfd" "7zXZ\0", 6))
+    if (starts("\xfd"
+               "7zXZ\0",
+               6))
         return "an xz-compressed file (unpack it first, e.g. xz -dk)";
     if (starts("\x1f\x8b", 2))
         return "a gzip-compressed file (unpack it first, e.g. gunzip -k)";

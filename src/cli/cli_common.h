@@ -31,9 +31,9 @@ struct GlobalOptions {
     bool json = false;
     bool jsonl = false; // one JSON value per line (implies json)
     bool progress = false;
-    bool quiet = false; // nothing on stderr but errors
-    bool bytes = false; // exact byte counts in tables
-    FatZone fatZone; // --fat-timezone
+    bool quiet = false;                      // nothing on stderr but errors
+    bool bytes = false;                      // exact byte counts in tables
+    FatZone fatZone;                         // --fat-timezone
     uint16_t codePage = kDefaultOemCodePage; // of FAT short names
 };
 

@@ -142,8 +142,9 @@ int RunCat(const CatArgs& a, const GlobalOptions& opts, const CLI::App* cmd)
             Error(std::string("cannot write to standard output: ") + std::strerror(errno));
             status = kExitDestination;
         } else if (f.UnreadableSectors > 0 || f.CutShort || f.PastVolume) {
-            Notice(opts, entry.path + ": " + std::to_string(f.UnreadableSectors) +
-                       " unreadable sector(s) given as zeros" + (f.PastVolume ? ", cut at the volume's end" : ""));
+            Notice(opts,
+                   entry.path + ": " + std::to_string(f.UnreadableSectors) + " unreadable sector(s) given as zeros" +
+                       (f.PastVolume ? ", cut at the volume's end" : ""));
             status = kExitLosses;
         }
     }

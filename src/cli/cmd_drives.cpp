@@ -62,8 +62,8 @@ void RegisterDrivesCommand(CLI::App& app, GlobalOptions& opts, int& rc)
             for (const auto& d : list)
                 table.Add({std::to_string(d["number"].get<int>()), d["label"].get<std::string>(),
                            d["path"].get<std::string>(), d["model"].get<std::string>(),
-                           SizeText(d["size"].get<uint64_t>(), opts.bytes), std::to_string(d["cylinders"].get<unsigned>()),
-                           std::to_string(d["heads"].get<unsigned>()),
+                           SizeText(d["size"].get<uint64_t>(), opts.bytes),
+                           std::to_string(d["cylinders"].get<unsigned>()), std::to_string(d["heads"].get<unsigned>()),
                            std::to_string(d["sectors_per_track"].get<unsigned>())});
             table.Print(stdout);
         }

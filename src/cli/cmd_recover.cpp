@@ -60,8 +60,8 @@ public:
         if (which == SavingText::Name)
             surface_.SetControlText(kIdStatusLine, text);
         else if (which == SavingText::Total)
-            ProgressLine::Get().Count(static_cast<uint64_t>(std::max(0LL, std::strtoll(text.c_str(), nullptr, 10))), files_,
-                                      "files");
+            ProgressLine::Get().Count(static_cast<uint64_t>(std::max(0LL, std::strtoll(text.c_str(), nullptr, 10))),
+                                      files_, "files");
     }
     // Within a file; the bar counts files.
     void SetSavingProgress(int) override {}
@@ -273,14 +273,14 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
                              {"reconstructed", f.Reconstructed},
                              {"past_volume_end", f.PastVolume}});
         nlohmann::json doc = {{"written", summary.Written},
-                   {"refused", summary.Refused},
-                   {"failed", summary.Failed},
-                   {"empty", summary.Empty},
-                   {"with_unreadable", summary.WithUnreadable},
-                   {"reconstructed", summary.Reconstructed},
-                   {"past_volume_end", summary.PastVolume},
-                   {"stopped", summary.Stopped},
-                   {"files", files}};
+                              {"refused", summary.Refused},
+                              {"failed", summary.Failed},
+                              {"empty", summary.Empty},
+                              {"with_unreadable", summary.WithUnreadable},
+                              {"reconstructed", summary.Reconstructed},
+                              {"past_volume_end", summary.PastVolume},
+                              {"stopped", summary.Stopped},
+                              {"files", files}};
         if (!a.hash.empty()) {
             ProgressLine::Get().Phase("hashing", 1.0, 1.0);
             AddHashes(doc, a.hash);

@@ -345,12 +345,14 @@ void WriteVolumeJson(std::FILE* out, const EngineSession& session, const EntrySc
         chunk += pretty ? "{\n      \"created\": " : "{\"created\":";
         AppendJsonTime(chunk, e.createdIso);
         chunk += sep;
-        chunk += e.deleted ? (pretty ? "deleted\": true" : "deleted\":true") : (pretty ? "deleted\": false" : "deleted\":false");
+        chunk += e.deleted ? (pretty ? "deleted\": true" : "deleted\":true")
+                           : (pretty ? "deleted\": false" : "deleted\":false");
         chunk += sep;
         chunk += pretty ? "id\": " : "id\":";
         AppendNumber(chunk, e.id);
         chunk += sep;
-        chunk += e.folder ? (pretty ? "kind\": \"folder\"" : "kind\":\"folder\"") : (pretty ? "kind\": \"file\"" : "kind\":\"file\"");
+        chunk += e.folder ? (pretty ? "kind\": \"folder\"" : "kind\":\"folder\"")
+                          : (pretty ? "kind\": \"file\"" : "kind\":\"file\"");
         chunk += sep;
         chunk += pretty ? "modified\": " : "modified\":";
         AppendJsonTime(chunk, e.modifiedIso);
@@ -440,7 +442,8 @@ nlohmann::json VolumeJson(const EngineSession& session, const std::vector<Volume
         volume["second_fat_start"] = v.SecondFatStart;
     }
     // A standard mount leaves the end unset: the partition's row gives it.
-    volume["volume_end"] = v.VolumeEnd != 0 || session.ScanType == 2 ? v.VolumeEnd : session.RangeStart + session.RangeLength;
+    volume["volume_end"] =
+        v.VolumeEnd != 0 || session.ScanType == 2 ? v.VolumeEnd : session.RangeStart + session.RangeLength;
     nlohmann::json list = nlohmann::json::array();
     for (const auto& e : entries)
         list.push_back(EntryJson(e));

@@ -21,12 +21,12 @@ struct VolumeEntry {
     bool folder = false;
     uint64_t size = 0;
     bool deleted = false;
-    std::string created;  // the explorer's Created column
-    std::string modified; // the explorer's Modified column
+    std::string created;     // the explorer's Created column
+    std::string modified;    // the explorer's Modified column
     std::string createdIso;  // ISO 8601; "" when absent (null in JSON)
     std::string modifiedIso; // ISO 8601; "" when absent (null in JSON)
-    uint64_t id = 0;      // the explorer's ID column
-    size_t index = 0;     // in its folder or file list (the sweep's files after an advanced NTFS mount)
+    uint64_t id = 0;         // the explorer's ID column
+    size_t index = 0;        // in its folder or file list (the sweep's files after an advanced NTFS mount)
 };
 
 // The part of the volume a listing shows: everything, or what lies below one folder down to a

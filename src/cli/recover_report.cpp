@@ -87,8 +87,8 @@ int PrintDryRun(EngineSession& session, const RecoveryPlan& plan, const std::str
     std::vector<std::string> hostFolder(plan.Folders.size());
     for (size_t i = 0; i < plan.Folders.size(); ++i) {
         const RecoveryFolderNode& n = plan.Folders[i];
-        hostFolder[i] = n.Parent < 0 ? destination
-                                     : JoinHostPath(hostFolder[static_cast<size_t>(n.Parent)], SafeHostName(n.Name));
+        hostFolder[i] =
+            n.Parent < 0 ? destination : JoinHostPath(hostFolder[static_cast<size_t>(n.Parent)], SafeHostName(n.Name));
     }
     std::unordered_set<std::string> taken; // outputs of earlier files of this run
     auto exists = [&](const std::string& path) { return taken.count(path) > 0 || HostEntryExists(-1, path); };
@@ -165,7 +165,8 @@ int PrintDryRun(EngineSession& session, const RecoveryPlan& plan, const std::str
             table.Print(stdout);
     }
     if (bytes > free) {
-        Notice(opts, "the destination has " + SizeText(free, opts.bytes) + " free; the files need " +
+        Notice(opts,
+               "the destination has " + SizeText(free, opts.bytes) + " free; the files need " +
                    SizeText(bytes, opts.bytes));
         return kExitLosses;
     }

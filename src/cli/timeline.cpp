@@ -46,8 +46,7 @@ int64_t IsoToUnix(const std::string& iso)
     int64_t t = DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 + h * 3600 + mi * 60 + s;
     size_t at = static_cast<size_t>(used);
     if (at < iso.size() && iso[at] == '.')
-        while (++at < iso.size() && iso[at] >= '0' && iso[at] <= '9') {
-        }
+        while (++at < iso.size() && iso[at] >= '0' && iso[at] <= '9') {}
     if (at < iso.size() && (iso[at] == '+' || iso[at] == '-')) {
         int oh = 0, om = 0;
         if (std::sscanf(iso.c_str() + at + 1, "%d:%d", &oh, &om) == 2)

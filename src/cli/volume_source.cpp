@@ -49,7 +49,8 @@ std::string Trim(std::string s)
 void AddVolumeSourceOptions(CLI::App* cmd, VolumeSourceArgs& a)
 {
     cmd->add_option("DRIVE", a.drive, "Disk image or block device")->required();
-    auto* partition = cmd->add_option("--partition", a.partition, "Row of the partition list, from 1 (see 'partitions')");
+    auto* partition =
+        cmd->add_option("--partition", a.partition, "Row of the partition list, from 1 (see 'partitions')");
     auto* snapshot = cmd->add_option("--snapshot", a.snapshot, "Take the entries from a recovery snapshot of DRIVE");
     auto* sweep = cmd->add_flag("--sweep", a.sweep, "Take the volume from an advanced sweep (with --fs and --mount)");
     cmd->add_option("--fs", a.fs, "File system of the sweep: FAT16, FAT32 or NTFS");
@@ -116,8 +117,7 @@ int OpenVolumeSource(ScanSession& session, CliSurface& surface, const VolumeSour
     }
     if (a.sweep) {
         line.Phase("sweeping", 0, share * 0.8);
-        const int usage =
-            RunAdvancedSweep(session, surface, {a.fs, a.start, a.end, cmd->count("--end") > 0}, &error);
+        const int usage = RunAdvancedSweep(session, surface, {a.fs, a.start, a.end, cmd->count("--end") > 0}, &error);
         if (usage != 0) {
             Error(error);
             return usage;
@@ -138,8 +138,8 @@ int OpenVolumeSource(ScanSession& session, CliSurface& surface, const VolumeSour
         return kExitLosses;
     }
     if (a.partition < 1 || a.partition > count) {
-        Error("no partition " + std::to_string(a.partition) + " on " + a.drive + " (it lists " +
-              std::to_string(count) + ")");
+        Error("no partition " + std::to_string(a.partition) + " on " + a.drive + " (it lists " + std::to_string(count) +
+              ")");
         return kExitUsage;
     }
     line.Phase("scanning", share * 0.05, share);

@@ -203,8 +203,8 @@ TEST(CliContract, FindRecoverAndCatRoundTripsByPathAndById)
             if (checked++ % 4 != 0)
                 continue; // a sample of each volume keeps the test short
             const std::string id = std::to_string(it->second["id"].get<uint64_t>());
-            const auto [byName, nameHash] = Shell(std::string(VESKER_CLI_PATH) + " cat " + source + " " + Quoted(path) +
-                                                  " | sha256sum");
+            const auto [byName, nameHash] =
+                Shell(std::string(VESKER_CLI_PATH) + " cat " + source + " " + Quoted(path) + " | sha256sum");
             EXPECT_EQ(nameHash.substr(0, 64), file.sha256) << path;
             const auto [byId, idHash] =
                 Shell(std::string(VESKER_CLI_PATH) + " cat " + source + " --id " + id + " | sha256sum");
@@ -260,8 +260,8 @@ TEST(CliContract, DryRunSaysWhatWouldBeWrittenAndWritesNothing)
     test::ImageGuard guard(test::FixturePath("demo-disk.img"));
     test::TempFolder dir;
     const std::string to = dir / "out";
-    const auto r = RunCliFull("--json recover " + guard.path() + " --partition 1 --all --to " + Quoted(to) +
-                              " --dry-run");
+    const auto r =
+        RunCliFull("--json recover " + guard.path() + " --partition 1 --all --to " + Quoted(to) + " --dry-run");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(std::filesystem::exists(to));
     auto doc = nlohmann::json::parse(r.out);
@@ -303,7 +303,8 @@ TEST(CliContract, BodyFileIsReadByMactimeAndCsvCarriesTheSameRows)
     ASSERT_EQ(csv.status, 0);
     const size_t bodyLines = std::count(body.out.begin(), body.out.end(), '\n');
     EXPECT_EQ(static_cast<size_t>(std::count(csv.out.begin(), csv.out.end(), '\n')), bodyLines + 1);
-    EXPECT_EQ(csv.out.substr(0, csv.out.find('\n')), "md5,name,id,mode,uid,gid,size,accessed,modified,changed,created,deleted");
+    EXPECT_EQ(csv.out.substr(0, csv.out.find('\n')),
+              "md5,name,id,mode,uid,gid,size,accessed,modified,changed,created,deleted");
 }
 
 TEST(CliContract, LsListsOneFolderAndScanPathGoesDeeperOnAsk)
@@ -316,8 +317,8 @@ TEST(CliContract, LsListsOneFolderAndScanPathGoesDeeperOnAsk)
         EXPECT_EQ(p.rfind("Users/", 0), 0u) << p;
         EXPECT_EQ(p.find('/', 6), std::string::npos) << "only the folder's own entries: " << p;
     }
-    const auto all = nlohmann::json::parse(
-        RunCliFull("--json scan " + guard.path() + " --partition 3 --path Users --depth 0").out);
+    const auto all =
+        nlohmann::json::parse(RunCliFull("--json scan " + guard.path() + " --partition 3 --path Users --depth 0").out);
     EXPECT_GT(all["entries"].size(), ls["entries"].size());
     const auto root = nlohmann::json::parse(RunCliFull("--json ls " + guard.path() + " --partition 2").out);
     for (const auto& e : root["entries"])

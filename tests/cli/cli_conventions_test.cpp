@@ -16,7 +16,7 @@ using test::Quoted;
 using test::RunCliFull;
 
 struct Case {
-    const char* args;  // $DEMO, $TMP and $D stand for the demo disk, a scratch folder and its path
+    const char* args; // $DEMO, $TMP and $D stand for the demo disk, a scratch folder and its path
     int status;
     const char* firstErr; // exact first line of stderr ("" for none)
 };
@@ -24,10 +24,10 @@ struct Case {
 const Case kCases[] = {
     {"--version", 0, ""},
     {"", 2, "vesker-cli: A subcommand is required"},
-    {"typo", 2, "vesker-cli: unknown command 'typo' (commands: drives, partitions, scan, sweep, recover, find, cat, ls)"},
+    {"typo", 2,
+     "vesker-cli: unknown command 'typo' (commands: drives, partitions, scan, sweep, recover, find, cat, ls)"},
     {"partitions", 2, "vesker-cli: DRIVE is required"},
-    {"scan $DEMO --partition 1 --format xml", 2,
-     "vesker-cli: --format: xml not in {table,json,body,csv}"},
+    {"scan $DEMO --partition 1 --format xml", 2, "vesker-cli: --format: xml not in {table,json,body,csv}"},
     {"scan $DEMO --partition 9", 2, "vesker-cli: no partition 9 on $DEMO (it lists 4)"},
     {"scan $DEMO", 2, "vesker-cli: scan needs --partition N or --snapshot FILE"},
     {"partitions $TMP", 3, "vesker-cli: cannot use $TMP: it is a directory, not a disk or a disk image"},
@@ -43,7 +43,8 @@ const Case kCases[] = {
     {"drives $TMP/typo.img", 3, "vesker-cli: cannot open $TMP/typo.img: No such file or directory"},
     {"scan $DEMO --snapshot $TMP/missing.QSVX", 3,
      "vesker-cli: cannot load the snapshot $TMP/missing.QSVX: No such file or directory"},
-    {"scan $DEMO --snapshot $TMP/empty.img", 3, "vesker-cli: cannot load the snapshot $TMP/empty.img: it is empty (0 bytes)"},
+    {"scan $DEMO --snapshot $TMP/empty.img", 3,
+     "vesker-cli: cannot load the snapshot $TMP/empty.img: it is empty (0 bytes)"},
     {"scan $DEMO --partition 1 --save-snapshot $TMP/no/such/folder/x", 4,
      "vesker-cli: cannot save the snapshot $TMP/no/such/folder/x.QSVX: No such file or directory"},
     {"recover $DEMO --partition 1 --all --to $TMP/empty.img/sub", 4,
@@ -73,7 +74,9 @@ TEST(CliConventions, ExitStatusAndFirstMessageOfEachCase)
 {
     test::ImageGuard guard(test::FixturePath("demo-disk.img"));
     test::TempFolder dir;
-    { std::ofstream(dir / "empty.img"); }
+    {
+        std::ofstream(dir / "empty.img");
+    }
     ASSERT_EQ(std::system(("qemu-img create -q -f qcow2 " + Quoted(dir / "disk.qcow2") + " 1M").c_str()), 0);
     ASSERT_EQ(std::system(("head -c 4096 /dev/zero | xz > " + Quoted(dir / "disk.img.xz")).c_str()), 0);
     for (const Case& c : kCases) {
@@ -106,9 +109,9 @@ TEST(CliConventions, ManualPageCoversTheCommandsAndStatuses)
 {
     std::ifstream in(std::string(VESKER_SOURCE_DIR) + "/data/vesker-cli.1");
     const std::string man((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (const char* word : {".B 130", ".B 3", ".B 4", "cat \\fIDRIVE", "ls \\fIDRIVE", "\\-\\-dry\\-run",
-                             "\\-\\-hash", "\\-\\-jsonl", "\\-\\-format", "\\-\\-quiet", "\\-\\-bytes", "\\-\\-version",
-                             "\\-\\-id", "json.md"})
+    for (const char* word :
+         {".B 130", ".B 3", ".B 4", "cat \\fIDRIVE", "ls \\fIDRIVE", "\\-\\-dry\\-run", "\\-\\-hash", "\\-\\-jsonl",
+          "\\-\\-format", "\\-\\-quiet", "\\-\\-bytes", "\\-\\-version", "\\-\\-id", "json.md"})
         EXPECT_NE(man.find(word), std::string::npos) << word;
 }
 

@@ -63,8 +63,8 @@ TEST(CliProgressLine, PhasesShareTheBarAndAStepThatStartsAgainMovesOn)
 
 std::string RunInPty(const std::string& args, int* status)
 {
-    const std::string cmd = "python3 " + std::string(VESKER_SOURCE_DIR) + "/tests/cli/run_in_pty.py " +
-        VESKER_CLI_PATH + " " + args;
+    const std::string cmd =
+        "python3 " + std::string(VESKER_SOURCE_DIR) + "/tests/cli/run_in_pty.py " + VESKER_CLI_PATH + " " + args;
     std::string out;
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p)

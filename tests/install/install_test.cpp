@@ -56,8 +56,7 @@ TEST(Install, PutsTheProgramsTheDesktopEntryTheIconAndTheManualPages)
         EXPECT_NE(std::system(sections.c_str()), 0) << program << " is not stripped";
     }
     // The bash completion knows the commands.
-    const std::string completion =
-        "bash -c 'source \"" + (prefix / "share/bash-completion/completions/vesker-cli") +
+    const std::string completion = "bash -c 'source \"" + (prefix / "share/bash-completion/completions/vesker-cli") +
         "\" && COMP_WORDS=(vesker-cli re) COMP_CWORD=1 && _vesker_cli && [ \"${COMPREPLY[*]}\" = recover ]'";
     EXPECT_EQ(std::system(completion.c_str()), 0) << completion;
 
