@@ -88,7 +88,7 @@ TEST(CliScan, TableForPeople)
     EXPECT_EQ(r.out.rfind("FAT16 volume: cluster base ", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("7 folder(s), 15 file(s)"), std::string::npos);
     EXPECT_NE(r.out.find("  Docs/Zeta/Deep notes.txt\n"), std::string::npos);
-    EXPECT_NE(r.out.find("file  yes"), std::string::npos) << "columns as wide as their contents";
+    EXPECT_NE(r.out.find("file    yes"), std::string::npos) << "columns as wide as their contents";
 }
 
 TEST(CliScan, ExitStatusSaysWhatHappened)
