@@ -38,6 +38,11 @@ int RunCli(int argc, char** argv)
                   "vesker-cli"};
     GlobalOptions opts;
     int rc = 0;
+    app.footer(
+        "Tables size their columns to their contents and give sizes in IEC units (KiB, MiB, GiB); --bytes gives\n"
+        "exact counts. On a terminal, progress is one line on stderr: a bar over the whole job, the phase, its\n"
+        "counts, the rate and the time left, erased at the end; --progress prints plain lines instead, --quiet\n"
+        "nothing but errors. 'vesker-cli COMMAND --help' gives a command's options; man vesker-cli says more.");
     app.set_version_flag("--version", "vesker-cli " VESKER_VERSION, "Print the version and exit");
     app.add_flag("--json", opts.json, "Print one JSON document on stdout (the contract is docs/json.md)");
     app.add_flag_callback(

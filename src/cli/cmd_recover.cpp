@@ -230,7 +230,11 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
         plan = PlanRecoverAll(session);
     } else {
         RecoverySelection sel;
-        if (!SelectIds(session, a.ids, sel, &error) || !SelectPaths(session, a.paths, sel, &error)) {
+        if (const int picked = SelectIds(session, a.ids, sel, &error); picked != kExitDone) {
+            Error(error);
+            return picked;
+        }
+        if (!SelectPaths(session, a.paths, sel, &error)) {
             Error(error);
             return 1;
         }

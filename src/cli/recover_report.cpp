@@ -9,6 +9,7 @@
 #include <openssl/evp.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "cli/entry_listing.h"
@@ -19,24 +20,42 @@
 
 namespace vesker::cli {
 
-bool SelectIds(const EngineSession& session, const std::vector<uint64_t>& ids, RecoverySelection& sel,
-               std::string* error)
+int SelectIds(const EngineSession& session, const std::vector<uint64_t>& ids, RecoverySelection& sel,
+              std::string* error)
 {
-    std::unordered_set<uint64_t> wanted(ids.begin(), ids.end());
-    std::unordered_set<uint64_t> seen;
+    // FAT numbers its folders by first cluster and its files by position: one number may name both.
+    struct Named {
+        std::vector<size_t> folders, files;
+        std::string folderPath, filePath;
+    };
+    std::unordered_map<uint64_t, Named> named;
+    for (const uint64_t id : ids)
+        named.try_emplace(id);
     ForEachEntry(session, [&](const VolumeEntry& e) {
-        if (!wanted.count(e.id))
+        auto it = named.find(e.id);
+        if (it == named.end())
             return;
-        seen.insert(e.id);
-        (e.folder ? sel.Folders : sel.Files).push_back(e.index);
+        Named& n = it->second;
+        (e.folder ? n.folders : n.files).push_back(e.index);
+        (e.folder ? n.folderPath : n.filePath) = e.path;
     });
     for (const uint64_t id : ids) {
-        if (!seen.count(id)) {
+        const Named& n = named[id];
+        if (n.folders.empty() && n.files.empty()) {
             *error = "no file or folder with id " + std::to_string(id) + " in the volume";
-            return false;
+            return kExitLosses;
+        }
+        if (!n.folders.empty() && !n.files.empty()) {
+            *error = "id " + std::to_string(id) + " names a folder (" + n.folderPath + ") and a file (" + n.filePath +
+                "); give the path instead";
+            return kExitUsage;
         }
     }
-    return true;
+    for (auto& [id, n] : named) {
+        sel.Folders.insert(sel.Folders.end(), n.folders.begin(), n.folders.end());
+        sel.Files.insert(sel.Files.end(), n.files.begin(), n.files.end());
+    }
+    return kExitDone;
 }
 
 namespace {

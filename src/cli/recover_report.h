@@ -12,10 +12,11 @@
 
 namespace vesker::cli {
 
-// Adds the files and folders that carry the ids to the selection. False with error set when an
-// id names no entry.
-bool SelectIds(const EngineSession& session, const std::vector<uint64_t>& ids, RecoverySelection& sel,
-               std::string* error);
+// Adds the files and folders that carry the ids to the selection. kExitLosses with error set
+// when an id names no entry, kExitUsage when it names both a folder and a file (FAT numbers
+// folders by first cluster and files by position).
+int SelectIds(const EngineSession& session, const std::vector<uint64_t>& ids, RecoverySelection& sel,
+              std::string* error);
 
 // Prints what the plan would write into destination under the session's settings (files,
 // bytes, free space there, names that would be renamed), writing nothing. Returns the status.

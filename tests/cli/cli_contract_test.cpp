@@ -97,7 +97,7 @@ const SchemaCase kSchemaCases[] = {
     {"volume", "ls $DEMO --partition 3 Users/Alice"},
     {"sweep", "sweep $DEMO --fs NTFS"},
     {"volume", "sweep $DEMO --fs NTFS --mount 1"},
-    {"find", "find $DEMO --partition 2 *.txt"},
+    {"find", "find $DEMO --partition 2 '*.txt'"},
     {"recover", "recover $DEMO --partition 1 --all --to $TMP/all --hash sha1"},
     {"recover_dry_run", "recover $DEMO --partition 3 --all --to $TMP/dry --dry-run"},
 };

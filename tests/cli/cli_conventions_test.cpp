@@ -57,6 +57,8 @@ const Case kCases[] = {
     {"ls $DEMO --partition 1 No/Such", 1, "vesker-cli: no folder No/Such in the volume"},
     {"recover $DEMO --partition 1 --to $TMP/out --id 999999", 1,
      "vesker-cli: no file or folder with id 999999 in the volume"},
+    {"recover $DEMO --partition 1 --to $TMP/out --id 3", 2,
+     "vesker-cli: id 3 names a folder (Documents) and a file (Documents/Meeting Notes.txt); give the path instead"},
     {"recover $DEMO --partition 1 --to $TMP/out --all --hash crc", 2,
      "vesker-cli: --hash: crc not in {md5,sha1,sha256}"},
 };
