@@ -2,9 +2,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include "cli/progress_line.h"
 
 #include "app/control_ids.h"
 #include "app/partition_list.h"
@@ -66,11 +72,181 @@ void PrintJson(const nlohmann::json& doc)
     std::cout << doc.dump(2) << "\n";
 }
 
-CliSurface::CliSurface(const GlobalOptions& opts, int yesNoAnswer) : yesNo_(yesNoAnswer)
+void EmitJson(const GlobalOptions& opts, nlohmann::json doc, const char* listKey)
 {
-    terminal_ = ::isatty(STDERR_FILENO) == 1;
-    show_ = terminal_ || opts.progress;
+    doc["format"] = kJsonFormat;
+    if (!opts.jsonl || !listKey || !doc.contains(listKey)) {
+        PrintJson(doc);
+        return;
+    }
+    nlohmann::json items = std::move(doc[listKey]);
+    doc.erase(listKey);
+    doc["jsonl"] = listKey;
+    std::cout << doc.dump() << "\n";
+    for (const auto& item : items)
+        std::cout << item.dump() << "\n";
 }
+
+std::string SizeText(uint64_t bytes, bool exact)
+{
+    if (exact || bytes < 1024)
+        return std::to_string(bytes) + (exact ? "" : " B");
+    static const char* const kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+    double v = static_cast<double>(bytes) / 1024;
+    size_t u = 0;
+    while (v >= 1024 && u + 1 < std::size(kUnits)) {
+        v /= 1024;
+        ++u;
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, v < 10 ? "%.1f %s" : "%.0f %s", v, kUnits[u]);
+    return buf;
+}
+
+namespace {
+
+size_t TextWidth(const std::string& s)
+{
+    size_t n = 0;
+    for (const unsigned char c : s)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+} // namespace
+
+TextTable::TextTable(std::vector<std::string> headers, std::vector<bool> rightAligned)
+    : headers_(std::move(headers)), right_(std::move(rightAligned))
+{
+    right_.resize(headers_.size(), false);
+}
+
+void TextTable::Add(std::vector<std::string> row)
+{
+    row.resize(headers_.size());
+    // Cells hold names from the disk: escaped here, so every table is safe for a terminal and
+    // the widths count what is shown.
+    for (std::string& cell : row)
+        cell = TerminalText(cell);
+    rows_.push_back(std::move(row));
+}
+
+void TextTable::Print(std::FILE* out) const
+{
+    std::vector<size_t> width(headers_.size());
+    for (size_t c = 0; c < headers_.size(); ++c)
+        width[c] = TextWidth(headers_[c]);
+    for (const auto& row : rows_)
+        for (size_t c = 0; c < row.size(); ++c)
+            width[c] = std::max(width[c], TextWidth(row[c]));
+    std::string line;
+    auto print = [&](const std::vector<std::string>& row) {
+        line.clear();
+        for (size_t c = 0; c < row.size(); ++c) {
+            const bool last = c + 1 == row.size();
+            const std::string pad(width[c] - TextWidth(row[c]), ' ');
+            if (right_[c])
+                line += pad + row[c];
+            else
+                line += last ? row[c] : row[c] + pad;
+            if (!last)
+                line += "  ";
+        }
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), out);
+    };
+    print(headers_);
+    for (const auto& row : rows_)
+        print(row);
+}
+
+void Error(const std::string& text)
+{
+    ProgressLine::Get().Clear();
+    std::cerr << "vesker-cli: " << TerminalText(text, true) << "\n";
+}
+
+void Notice(const GlobalOptions& opts, const std::string& text)
+{
+    if (!opts.quiet)
+        Error(text);
+}
+
+namespace {
+
+// The format of a file that is neither a raw image nor one the disk layer opens, from its first
+// bytes.
+std::string KnownFormat(const unsigned char* b, size_t n)
+{
+    auto starts = [&](const char* magic, size_t len, size_t at = 0) {
+        return n >= at + len && std::memcmp(b + at, magic, len) == 0;
+    };
+    if (n >= 0x44 && b[0x40] == 0x7f && b[0x41] == 0x10 && b[0x42] == 0xda && b[0x43] == 0xbe)
+        return "a VDI image";
+    if (starts("\xfd"
+               "7zXZ\0",
+               6))
+        return "an xz-compressed file (unpack it first, e.g. xz -dk)";
+    if (starts("\x1f\x8b", 2))
+        return "a gzip-compressed file (unpack it first, e.g. gunzip -k)";
+    if (starts("BZh", 3) && n > 3 && b[3] >= '1' && b[3] <= '9')
+        return "a bzip2-compressed file (unpack it first, e.g. bunzip2 -k)";
+    if (starts("\x28\xb5\x2f\xfd", 4))
+        return "a zstd-compressed file (unpack it first, e.g. zstd -d)";
+    if (starts("PK\x03\x04", 4))
+        return "a zip archive";
+    if (starts("7z\xbc\xaf\x27\x1c", 6))
+        return "a 7-Zip archive";
+    return "";
+}
+
+} // namespace
+
+std::string RefuseDrive(const std::string& path)
+{
+    // What a path is (a folder, a FIFO, a device, too short) and the image formats the disk layer
+    // reads are the open's to judge; this names only files that are plainly something else.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
+        return "";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return ""; // the open names the reason
+    unsigned char head[512];
+    const ssize_t n = ::pread(fd, head, sizeof head, 0);
+    ::close(fd);
+    if (n > 0) {
+        const std::string format = KnownFormat(head, static_cast<size_t>(n));
+        if (!format.empty())
+            return "cannot use " + path + ": it is not a raw disk image but " + format;
+    }
+    return "";
+}
+
+uint64_t DriveBytes(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return 0;
+    if (S_ISREG(st.st_mode))
+        return static_cast<uint64_t>(st.st_size);
+    if (S_ISBLK(st.st_mode)) {
+        char sys[96];
+        std::snprintf(sys, sizeof sys, "/sys/dev/block/%u:%u/size", major(st.st_rdev), minor(st.st_rdev));
+        if (FILE* f = std::fopen(sys, "r")) {
+            unsigned long long sectors = 0;
+            const bool ok = std::fscanf(f, "%llu", &sectors) == 1;
+            std::fclose(f);
+            if (ok)
+                return sectors * 512; // the kernel counts 512-byte units here
+        }
+    }
+    return 0;
+}
+
+CliSurface::CliSurface(const GlobalOptions&, int yesNoAnswer) : yesNo_(yesNoAnswer) {}
 
 CliSurface::~CliSurface()
 {
@@ -80,62 +256,41 @@ CliSurface::~CliSurface()
 void CliSurface::SetProgress(int position)
 {
     MemorySurface::SetProgress(position);
-    if (!show_ || position == last_)
-        return;
-    last_ = position;
-    if (terminal_) {
-        std::cerr << "\r\033[K" << position << "% " << TerminalText(status_) << std::flush;
-        drawn_ = true;
-    } else {
-        std::cerr << position << "% " << TerminalText(status_) << "\n";
-    }
+    ProgressLine::Get().Percent(position);
 }
 
 void CliSurface::SetControlText(int id, const std::string& text)
 {
     MemorySurface::SetControlText(id, text);
     if (id == kIdStatusLine) // the status line of a running job
-        status_ = text;
+        ProgressLine::Get().Status(text);
 }
 
 void CliSurface::FinishProgress()
 {
-    if (drawn_) {
-        std::cerr << "\r\033[K" << std::flush;
-        drawn_ = false;
-    }
+    ProgressLine::Get().Clear();
 }
 
-CliProgress::CliProgress(const GlobalOptions& opts)
-{
-    terminal_ = ::isatty(STDERR_FILENO) == 1;
-    show_ = terminal_ || opts.progress;
-}
+CliProgress::CliProgress(const GlobalOptions&) {}
 
 CliProgress::~CliProgress()
 {
     Finish();
 }
 
+void CliProgress::Status(const std::string& text)
+{
+    ProgressLine::Get().Status(text);
+}
+
 void CliProgress::Percent(int percent)
 {
-    if (!show_ || percent == last_)
-        return;
-    last_ = percent;
-    if (terminal_) {
-        std::cerr << "\r\033[K" << percent << "% " << TerminalText(status_) << std::flush;
-        drawn_ = true;
-    } else {
-        std::cerr << percent << "% " << TerminalText(status_) << "\n";
-    }
+    ProgressLine::Get().Percent(percent);
 }
 
 void CliProgress::Finish()
 {
-    if (drawn_) {
-        std::cerr << "\r\033[K" << std::flush;
-        drawn_ = false;
-    }
+    ProgressLine::Get().Clear();
 }
 
 int CliSurface::ShowMessage(const std::string& text, int kind)
@@ -144,7 +299,7 @@ int CliSurface::ShowMessage(const std::string& text, int kind)
     FinishProgress();
     // Informational notices meant for the wizard stay out of scripts' way.
     if (kind == 2)
-        std::cerr << "vesker-cli: " << TerminalText(Latin1ToUtf8(text), true) << "\n";
+        Error(Latin1ToUtf8(text));
     return 1;
 }
 
@@ -156,6 +311,11 @@ int CliSurface::AskYesNo(const std::string& text, int kind)
 
 bool OpenDrive(DriveSession& session, const std::string& path, std::string* error)
 {
+    if (const std::string refusal = RefuseDrive(path); !refusal.empty()) {
+        if (error)
+            *error = refusal;
+        return false;
+    }
     session.Drives[0] = DriveInfo {};
     session.Drives[0].path = path;
     session.DriveCount = 1;
@@ -186,7 +346,7 @@ bool OpenDriveOrReport(DriveSession& session, const std::string& path)
     std::string error;
     if (OpenDrive(session, path, &error))
         return true;
-    std::cerr << "vesker-cli: " << error << "\n";
+    Error(error);
     return false;
 }
 

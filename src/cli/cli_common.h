@@ -2,7 +2,9 @@
 // progress to stderr and answers questions from flags, and JSON/text helpers.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -15,9 +17,22 @@
 
 namespace vesker::cli {
 
+// The exit statuses, kept apart so that a script can tell what went wrong.
+enum ExitCode : int {
+    kExitDone = 0,
+    kExitLosses = 1, // done, but with losses or nothing found (said on stderr)
+    kExitUsage = 2,
+    kExitSource = 3,      // the drive, image or snapshot cannot be read
+    kExitDestination = 4, // the destination cannot be written
+    kExitInterrupted = 130,
+};
+
 struct GlobalOptions {
     bool json = false;
+    bool jsonl = false; // one JSON value per line (implies json)
     bool progress = false;
+    bool quiet = false;                      // nothing on stderr but errors
+    bool bytes = false;                      // exact byte counts in tables
     FatZone fatZone;                         // --fat-timezone
     uint16_t codePage = kDefaultOemCodePage; // of FAT short names
 };
@@ -38,9 +53,35 @@ void PrintJson(const nlohmann::json& doc);
 // stderr and turns a successful rc into 1.
 int FinishOutput(int rc);
 
-// Exit status when the recovery destination cannot be written (missing rights, full, on the
-// source, a file that could not be created or written).
-constexpr int kExitDestination = 4;
+// The version of the JSON contract (docs/json.md).
+inline constexpr int kJsonFormat = 1;
+// A document of the contract on stdout: with --json pretty, with "format" added; with --jsonl
+// its other keys on one line (with "jsonl" naming the list) and then each item of listKey on a
+// line of its own.
+void EmitJson(const GlobalOptions& opts, nlohmann::json doc, const char* listKey);
+
+// "946 B", "2.8 KiB", "54.0 MiB"; the exact count of bytes with --bytes.
+std::string SizeText(uint64_t bytes, bool exact);
+
+// A table for people: each column as wide as its widest cell (counted in characters), numbers
+// aligned right, the last column left unpadded.
+class TextTable {
+public:
+    explicit TextTable(std::vector<std::string> headers, std::vector<bool> rightAligned = {});
+    void Add(std::vector<std::string> row);
+    void Print(std::FILE* out) const;
+    bool Empty() const { return rows_.empty(); }
+
+private:
+    std::vector<std::string> headers_;
+    std::vector<bool> right_;
+    std::vector<std::vector<std::string>> rows_;
+};
+
+// Prints "vesker-cli: text" on stderr, above any progress line.
+void Error(const std::string& text);
+// The same for notices that --quiet silences (nothing found, losses).
+void Notice(const GlobalOptions& opts, const std::string& text);
 
 // Each subcommand adds itself to the app; the callback returns the exit status through rc.
 void RegisterDrivesCommand(CLI::App& app, GlobalOptions& opts, int& rc);
@@ -49,13 +90,15 @@ void RegisterScanCommand(CLI::App& app, GlobalOptions& opts, int& rc);
 void RegisterSweepCommand(CLI::App& app, GlobalOptions& opts, int& rc);
 void RegisterRecoverCommand(CLI::App& app, GlobalOptions& opts, int& rc);
 void RegisterFindCommand(CLI::App& app, GlobalOptions& opts, int& rc);
+void RegisterCatCommand(CLI::App& app, GlobalOptions& opts, int& rc);
+void RegisterLsCommand(CLI::App& app, GlobalOptions& opts, int& rc);
 
 } // namespace vesker::cli
 
 namespace vesker::cli {
 
-// A surface for the terminal: no window; progress goes to stderr as one updating line on a
-// terminal (or always with --progress); questions are answered with a fixed answer.
+// A surface for the terminal: no window; progress goes to the process's progress line
+// (cli/progress_line.h); questions are answered with a fixed answer.
 class CliSurface : public MemorySurface {
 public:
     CliSurface(const GlobalOptions& opts, int yesNoAnswer = 1);
@@ -64,36 +107,32 @@ public:
     void SetControlText(int id, const std::string& text) override;
     int ShowMessage(const std::string& text, int kind) override;
     int AskYesNo(const std::string& text, int kind) override;
-    // Ends the progress line, if one was drawn.
+    // Erases the progress line, if one was drawn.
     void FinishProgress();
 
 private:
-    bool show_ = false;
-    bool terminal_ = false;
     int yesNo_ = 1;
-    int last_ = -1;
-    std::string status_;
-    bool drawn_ = false;
 };
 
-// Engine progress on the terminal, drawn as CliSurface draws a job's: one updating line of
-// "percent status" on a terminal (or lines with --progress), nothing otherwise.
+// Engine progress, drawn on the process's progress line.
 class CliProgress : public ProgressSink {
 public:
     explicit CliProgress(const GlobalOptions& opts);
     ~CliProgress() override;
-    void Status(const std::string& text) override { status_ = text; }
+    void Status(const std::string& text) override;
     void Percent(int percent) override;
-    // Ends the progress line, if one was drawn.
+    // Erases the progress line, if one was drawn.
     void Finish();
-
-private:
-    bool show_ = false;
-    bool terminal_ = false;
-    int last_ = -1;
-    std::string status_;
-    bool drawn_ = false;
 };
+
+// Why path cannot be a drive: a directory, an empty or tiny file, a character device, or a file
+// of another format (a qcow2 or VMDK image, an xz archive...). "" when it may be one; a missing
+// file is left to the open, which names the system's reason.
+std::string RefuseDrive(const std::string& path);
+
+// The drive's size in bytes: the image file's, or the block device's as the kernel gives it.
+// 0 when it cannot be told.
+uint64_t DriveBytes(const std::string& path);
 
 // Opens DRIVE (an image or block device) as drive 0 of the session, read-only. On failure
 // returns false with a message naming the path and the reason (permissions included).

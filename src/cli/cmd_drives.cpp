@@ -1,4 +1,7 @@
+#include <cerrno>
+#include <cstring>
 #include <iostream>
+#include <sys/stat.h>
 
 #include "cli/cli_common.h"
 #include "disk/drive_enum.h"
@@ -13,33 +16,62 @@ void RegisterDrivesCommand(CLI::App& app, GlobalOptions& opts, int& rc)
     auto images = std::make_shared<std::vector<std::string>>();
     cmd->add_option("IMAGE", *images, "Disk image files to list after the machine's disks");
     cmd->callback([&opts, &rc, images]() {
+        // An image that cannot be one is named with the reason, not listed as a drive.
+        std::vector<std::string> usable;
+        int status = kExitDone;
+        for (const std::string& image : *images) {
+            struct stat st {};
+            std::string refusal = RefuseDrive(image);
+            if (refusal.empty() && ::stat(image.c_str(), &st) != 0)
+                refusal = "cannot open " + image + ": " + std::strerror(errno);
+            if (!refusal.empty()) {
+                Error(refusal);
+                status = kExitSource;
+            } else {
+                usable.push_back(image);
+            }
+        }
         DriveSession session;
-        ListDrives(session, *images);
+        ListDrives(session, usable);
         nlohmann::json list = nlohmann::json::array();
         for (uint16_t i = 0; i < session.DriveCount; ++i) {
             const DriveInfo& d = session.Drives[i];
-            list.push_back({{"index", i},
+            uint64_t bytes = DriveBytes(d.path);
+            if (bytes == 0)
+                bytes = static_cast<uint64_t>(d.totalSectors) * 512;
+            list.push_back({{"number", i + 1},
+                            {"index", i},
                             {"label", "Storage Device" + std::to_string(i)},
                             {"path", d.path},
                             {"model", Latin1ToUtf8(d.model)},
-                            {"capacity_mb", d.totalSectors / 2048},
+                            {"size", bytes},
+                            {"sectors", bytes / 512},
+                            {"sector_size", 512},
+                            {"capacity_mb", bytes / (1024 * 1024)},
                             {"cylinders", d.cylinders},
                             {"heads", d.heads},
                             {"sectors_per_track", d.sectorsPerTrack},
-                            {"total_sectors", d.totalSectors}});
+                            {"total_sectors", bytes / 512},
+                            {"geometry_sectors", d.totalSectors}});
         }
         if (opts.json) {
-            PrintJson({{"drives", list}});
+            EmitJson(opts, {{"drives", list}}, "drives");
         } else {
-            std::printf("%-16s %-24s %-32s %10s %9s %5s %4s\n", "DRIVE", "PATH", "MODEL", "CAPACITY", "CYL", "HEADS",
-                        "SPT");
+            TextTable table({"#", "DRIVE", "PATH", "MODEL", "SIZE", "CYL", "HEADS", "SPT"},
+                            {true, false, false, false, true, true, true, true});
             for (const auto& d : list)
-                std::printf("%-16s %-24s %-32s %7u MB %9u %5u %4u\n", d["label"].get<std::string>().c_str(),
-                            d["path"].get<std::string>().c_str(), d["model"].get<std::string>().c_str(),
-                            d["capacity_mb"].get<unsigned>(), d["cylinders"].get<unsigned>(),
-                            d["heads"].get<unsigned>(), d["sectors_per_track"].get<unsigned>());
+                table.Add({std::to_string(d["number"].get<int>()), d["label"].get<std::string>(),
+                           d["path"].get<std::string>(), d["model"].get<std::string>(),
+                           SizeText(d["size"].get<uint64_t>(), opts.bytes),
+                           std::to_string(d["cylinders"].get<unsigned>()), std::to_string(d["heads"].get<unsigned>()),
+                           std::to_string(d["sectors_per_track"].get<unsigned>())});
+            table.Print(stdout);
         }
-        rc = session.DriveCount > 0 ? 0 : 1;
+        if (status == kExitDone && session.DriveCount == 0) {
+            Notice(opts, "no drive found");
+            status = kExitLosses;
+        }
+        rc = status;
     });
 }
 

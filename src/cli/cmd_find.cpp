@@ -1,112 +1,84 @@
-// vesker-cli find: the Find File(s) search from a terminal, over a standard scan of one
-// partition or over a recovery snapshot, with the dialog's own results.
+// vesker-cli find: the files of one volume whose names fit a pattern (the Find Files rule),
+// each with the path that recover and cat take, in the names' own case.
 #include <iostream>
 
-#include "app/job_runner.h"
-#include "app/jobs.h"
-#include "app/selection.h"
-#include "app/snapshot_commands.h"
-#include "app/tool_rows.h"
 #include "cli/cli_common.h"
-#include "tools/find_files.h"
+#include "cli/entry_listing.h"
+#include "cli/progress_line.h"
+#include "cli/volume_source.h"
+#include "tools/match_pattern.h"
 
 namespace vesker::cli {
 
 namespace {
 
 struct FindArgs {
-    std::string drive;
-    int partition = 0;
-    std::string snapshot;
+    VolumeSourceArgs source;
     std::string pattern;
+    bool pathsOnly = false;
 };
 
-// The explorer of the partition or of the snapshot, as the wizard would show it. Returns the
-// exit status when it could not be had, -1 when the explorer is ready.
-int OpenExplorer(ScanSession& session, CliSurface& surface, const FindArgs& a)
+std::string FolderOf(const std::string& path)
 {
-    if (!OpenDriveOrReport(session, a.drive))
-        return 1;
-    session.ScanType = 1;
-    session.WizardStep = 1;
-    if (!a.snapshot.empty())
-        return LoadSnapshot(session, surface, a.snapshot) == 1 ? -1 : 1;
-    const int count = ListPartitions(session, surface, true);
-    if (count == 0) {
-        surface.FinishProgress();
-        std::cerr << "vesker-cli: no partition found on " << a.drive << "\n";
-        return 1;
-    }
-    if (a.partition < 1 || a.partition > count) {
-        surface.FinishProgress();
-        std::cerr << "vesker-cli: no partition " << a.partition << " on " << a.drive << " (it lists " << count << ")\n";
-        return 2;
-    }
-    SelectPartition(session, surface, a.partition - 1);
-    JobRunner runner;
-    StartStandardScan(session, surface, runner);
-    runner.Wait();
-    surface.FinishProgress();
-    return session.WizardStep == 3 ? -1 : 1;
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash);
 }
 
 } // namespace
 
 void RegisterFindCommand(CLI::App& app, GlobalOptions& opts, int& rc)
 {
-    auto* cmd = app.add_subcommand("find", "Find files by name in a partition or a snapshot, as Find Files does");
+    auto* cmd = app.add_subcommand("find", "Find files by name in a volume; prints the paths recover and cat take");
     auto args = std::make_shared<FindArgs>();
-    cmd->add_option("DRIVE", args->drive, "Disk image or block device")->required();
+    AddVolumeSourceOptions(cmd, args->source);
     cmd->add_option("PATTERN", args->pattern,
                     "Name pattern with * and ?, case ignored; without wildcards it matches anywhere in the name "
                     "(e.g. report, *.doc, data?.txt)")
         ->required();
-    auto* partition =
-        cmd->add_option("--partition", args->partition, "Row of the partition list, from 1 (see 'partitions')");
-    auto* snapshot = cmd->add_option("--snapshot", args->snapshot,
-                                     "Search this recovery snapshot instead of scanning; its entries belong to DRIVE");
-    partition->excludes(snapshot);
-    cmd->callback([&opts, &rc, args, partition]() {
-        if (args->snapshot.empty() && partition->count() == 0) {
-            std::cerr << "vesker-cli: find needs --partition N or --snapshot FILE\n";
-            rc = 2;
-            return;
-        }
+    cmd->add_flag("--paths", args->pathsOnly, "Print only the paths, one a line");
+    cmd->callback([&opts, &rc, args, cmd]() {
         ScanSession session;
+        session.FatTimeZone = opts.fatZone;
         session.Settings.OemCodePage = opts.codePage;
         CliSurface surface(opts);
-        const int status = OpenExplorer(session, surface, *args);
-        if (status >= 0) {
+        if (const int status = OpenVolumeSource(session, surface, args->source, cmd, 1.0); status != kExitDone) {
             rc = status;
             return;
         }
-        std::vector<FindHit> hits;
-        SearchFiles(session, ReadFolderPaths(session, surface), args->pattern, nullptr,
-                    [&hits](const FindHit& hit) { hits.push_back(hit); });
+        ProgressLine::Get().Finish();
+        const std::string pattern = UpperCaseName(args->pattern);
+        std::vector<VolumeEntry> hits;
+        ForEachEntry(session, [&](const VolumeEntry& e) {
+            if (!e.folder && MatchPattern(UpperCaseName(e.name), pattern) == 1)
+                hits.push_back(e);
+        });
         if (opts.json) {
             nlohmann::json matches = nlohmann::json::array();
-            for (const FindHit& h : hits)
-                matches.push_back(
-                    {{"name", Latin1ToUtf8(h.Name)}, {"path", Latin1ToUtf8(h.Path)}, {"size", std::stoull(h.Size)}});
-            PrintJson({{"matches", matches}});
-        } else {
-            size_t nameWidth = 9;
-            size_t pathWidth = 4;
-            for (const FindHit& h : hits) {
-                nameWidth = std::max(nameWidth, TerminalText(Latin1ToUtf8(h.Name)).size());
-                pathWidth = std::max(pathWidth, TerminalText(Latin1ToUtf8(h.Path)).size());
+            for (const VolumeEntry& e : hits) {
+                nlohmann::json m = EntryJson(e);
+                m["folder"] = FolderOf(e.path);
+                matches.push_back(std::move(m));
             }
-            auto pad = [](std::string s, size_t width) {
-                s.resize(std::max(s.size(), width), ' ');
-                return s;
-            };
-            std::cout << pad("File Name", nameWidth) << "  " << pad("Path", pathWidth) << "  Size\n";
-            for (const FindHit& h : hits)
-                std::cout << pad(TerminalText(Latin1ToUtf8(h.Name)), nameWidth) << "  "
-                          << pad(TerminalText(Latin1ToUtf8(h.Path)), pathWidth) << "  " << h.Size << "\n";
-            std::cout << hits.size() << " file(s) found\n";
+            EmitJson(opts, {{"matches", matches}}, "matches");
+        } else if (args->pathsOnly) {
+            for (const VolumeEntry& e : hits)
+                std::cout << TerminalText(e.path) << "\n";
+        } else if (!hits.empty()) {
+            TextTable table({"ID", "SIZE", "DELETED", "PATH"}, {true, true, false, false});
+            for (const VolumeEntry& e : hits)
+                table.Add({std::to_string(e.id), SizeText(e.size, opts.bytes), e.deleted ? "yes" : "", e.path});
+            std::cout.flush();
+            table.Print(stdout);
+            std::fflush(stdout);
         }
-        rc = hits.empty() ? 1 : 0;
+        if (hits.empty()) {
+            Notice(opts, "no file matches " + args->pattern);
+            rc = kExitLosses;
+            return;
+        }
+        if (!opts.json && !args->pathsOnly)
+            std::cout << hits.size() << " file(s) found\n";
+        rc = kExitDone;
     });
 }
 

@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "cli/cli_common.h"
+#include "cli/progress_line.h"
 #include "volume/boot_sector.h"
 
 namespace vesker::cli {
@@ -22,38 +23,43 @@ void RegisterPartitionsCommand(CLI::App& app, GlobalOptions& opts, int& rc)
         session.Settings.OemCodePage = opts.codePage;
         CliSurface surface(opts);
         if (!OpenDriveOrReport(session, drive)) {
-            rc = 1;
+            rc = kExitSource;
             return;
         }
         bool searched = search;
+        ProgressLine::Get().Phase(search ? "searching for lost partitions" : "reading the partition tables", 0, 1);
         int count = search ? SearchPartitions(session, surface) : ListPartitions(session, surface, true, &searched);
         surface.FinishProgress();
         nlohmann::json list = nlohmann::json::array();
         for (int i = 0; i < count; ++i) {
             const PartitionEntry& p = session.Partitions[static_cast<size_t>(i)];
-            list.push_back({{"row", i + 1},
+            list.push_back({{"number", i + 1},
+                            {"row", i + 1},
                             {"label", Latin1ToUtf8(surface.TreeItemText(TreeRole::Partition, p.treeItem))},
                             {"start", p.start},
                             {"sectors", p.sectorCount},
+                            {"size", static_cast<uint64_t>(p.sectorCount) * 512},
                             {"fs", FsTypeName(p.fsType)}});
         }
-        const char* table = session.PartitionTableKind == kPartitionTableGpt ? "GPT" : "MBR";
+        // "search" when the rows come from the lost-partition search, not from a table.
+        const char* table = searched ? "search" : session.PartitionTableKind == kPartitionTableGpt ? "GPT" : "MBR";
         if (opts.json) {
-            PrintJson({{"table", table}, {"partitions", list}});
-        } else if (count == 0) {
-            std::cerr << "vesker-cli: no partition found on " << drive << "\n";
-        } else {
+            EmitJson(opts, {{"table", table}, {"partitions", list}}, "partitions");
+        } else if (count > 0) {
             if (!searched)
                 std::printf("%s partition table\n", table);
             else if (!search)
                 std::printf("The partition tables list nothing; found by the lost-partition search:\n");
-            std::printf("%-4s %-24s %12s %12s %-6s\n", "ROW", "LABEL", "START", "SECTORS", "FS");
+            TextTable rows({"#", "LABEL", "START", "SECTORS", "SIZE", "FS"}, {true, false, true, true, true, false});
             for (const auto& p : list)
-                std::printf("%-4d %-24s %12u %12u %-6s\n", p["row"].get<int>(),
-                            TerminalText(p["label"].get<std::string>()).c_str(), p["start"].get<unsigned>(),
-                            p["sectors"].get<unsigned>(), p["fs"].get<std::string>().c_str());
+                rows.Add({std::to_string(p["number"].get<int>()), p["label"].get<std::string>(),
+                          std::to_string(p["start"].get<unsigned>()), std::to_string(p["sectors"].get<unsigned>()),
+                          SizeText(p["size"].get<uint64_t>(), opts.bytes), p["fs"].get<std::string>()});
+            rows.Print(stdout);
         }
-        rc = count > 0 ? 0 : 1;
+        if (count == 0)
+            Notice(opts, "no partition found on " + drive);
+        rc = count > 0 ? kExitDone : kExitLosses;
     });
 }
 

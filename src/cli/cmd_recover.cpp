@@ -2,6 +2,7 @@
 // one partition, from a file system found by an advanced sweep, or from a snapshot, with the policies given as options and the run's summary
 // printed (or one JSON document with --json).
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -16,6 +17,10 @@
 #include "cli/advanced_road.h"
 #include "cli/cli_common.h"
 #include "cli/interrupt.h"
+#include "cli/progress_line.h"
+#include "cli/recover_report.h"
+#include "cli/volume_source.h"
+#include "app/snapshot_view.h"
 #include "recovery/recovery_run.h"
 #include "tools/file_filters.h"
 #include "tools/settings_choice.h"
@@ -42,26 +47,33 @@ struct RecoverArgs {
     std::string fragments = "skip-allocated";
     int retries = 3;
     bool stopOnError = false;
+    std::vector<uint64_t> ids;
+    bool dryRun = false;
+    std::string hash; // md5, sha1 or sha256
 };
 
 // The Saving dialog of a terminal: the current file's name as the status, its progress as the bar.
 class CliSavingView : public SavingView {
 public:
-    explicit CliSavingView(CliSurface& surface) : surface_(surface) {}
+    CliSavingView(CliSurface& surface, size_t files) : surface_(surface), files_(files) {}
     void SetSavingText(SavingText which, const std::string& text) override
     {
         if (which == SavingText::Name)
             surface_.SetControlText(kIdStatusLine, text);
+        else if (which == SavingText::Total)
+            ProgressLine::Get().Count(static_cast<uint64_t>(std::max(0LL, std::strtoll(text.c_str(), nullptr, 10))),
+                                      files_, "files");
     }
-    void SetSavingProgress(int position) override
+    void SetSavingProgress(int) override
     {
-        // The run clears Stop when it starts: a signal that came before is made to count.
+        // Within a file; the bar counts files. The run clears Stop when it starts: a signal that
+        // came before is made to count.
         InterruptStop::Reassert();
-        surface_.SetProgress(position);
     }
 
 private:
     CliSurface& surface_;
+    size_t files_;
 };
 
 // The standard scan of partition row (from 1), as the wizard runs it from the partition step.
@@ -152,6 +164,14 @@ bool SelectPaths(const ScanSession& session, const std::vector<std::string>& wan
     return true;
 }
 
+// Each written file's digest under the algorithm's name.
+void AddHashes(nlohmann::json& doc, const std::string& algorithm)
+{
+    for (auto& f : doc["files"])
+        if (f["outcome"] == "written" && !f["output"].get<std::string>().empty())
+            f[algorithm] = HashFile(f["output"].get<std::string>(), algorithm);
+}
+
 const char* OutcomeName(ExtractOutcome o)
 {
     switch (o) {
@@ -190,29 +210,29 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
         }
     }
     if (!OpenDriveOrReport(session, a.drive))
-        return 1;
+        return kExitSource;
     // The destination is checked before the scan, so that an unusable one costs no time.
     std::string error = CheckDestinationForSession(session, a.to);
     if (!error.empty()) {
-        std::cerr << "vesker-cli: " << error << "\n";
+        Error(error);
         return kExitDestination;
     }
     InterruptStop interrupt(&session.StopRequested, &session.Recovery.stopRequested);
+    ProgressLine::Get().Phase(a.snapshot.empty() ? "scanning" : "loading the snapshot", 0, 0.3);
     if (!a.snapshot.empty()) {
-        if (LoadSnapshot(session, surface, a.snapshot) != 1) {
-            std::cerr << "vesker-cli: cannot load the snapshot " << a.snapshot << "\n";
-            return 1;
-        }
+        if (const int loaded = LoadSnapshotOrReport(session, a.snapshot); loaded != kExitDone)
+            return loaded;
+        ShowLoadedSnapshot(session, surface);
     } else if (a.sweep) {
         const int usage = RunAdvancedSweep(session, surface, {a.fs, a.start, a.end, a.endGiven}, &error);
         if (usage != 0 || !MountFoundFileSystem(session, surface, a.mount, &error)) {
             surface.FinishProgress();
-            std::cerr << "vesker-cli: " << error << "\n";
+            Error(error);
             return InterruptStop::Requested() ? kExitInterrupted : usage != 0 ? usage : 1;
         }
     } else if (!ScanPartition(session, surface, a.partition, &error)) {
         surface.FinishProgress();
-        std::cerr << "vesker-cli: " << error << "\n";
+        Error(error);
         return InterruptStop::Requested() ? kExitInterrupted : 1; // a stopped scan finds nothing
     }
     surface.FinishProgress();
@@ -226,35 +246,42 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
         plan = PlanRecoverAll(session);
     } else {
         RecoverySelection sel;
+        if (const int picked = SelectIds(session, a.ids, sel, &error); picked != kExitDone) {
+            Error(error);
+            return picked;
+        }
         if (!SelectPaths(session, a.paths, sel, &error)) {
-            std::cerr << "vesker-cli: " << error << "\n";
+            Error(error);
             return 1;
         }
         plan = PlanRecoverSelection(session, sel);
     }
 
+    if (a.dryRun)
+        return PrintDryRun(session, plan, a.to, opts);
     std::error_code ec;
     std::filesystem::create_directories(a.to, ec);
     if (ec) {
-        std::cerr << "vesker-cli: cannot make " << a.to << ": " << ec.message() << "\n";
+        Error("cannot make " + a.to + ": " + ec.message());
         return kExitDestination;
     }
     session.MenuState = 3;
-    CliSavingView view(surface);
+    ProgressLine::Get().Phase("writing", 0.3, 1.0);
+    CliSavingView view(surface, plan.Files.size());
     SurfaceQuestions questions(session, surface);
     const RecoverySummary summary = RunRecovery(session, questions, &view, a.to, plan);
-    surface.FinishProgress();
+    ProgressLine::Get().Finish();
     if (!summary.Error.empty()) {
-        std::cerr << "vesker-cli: " << summary.Error << "\n";
+        Error(summary.Error);
         return kExitDestination;
     }
     bool writeFailed = false;
     for (const RecoveredFile& f : summary.Files)
         if (!f.Error.empty()) {
             writeFailed = true;
-            std::cerr << "vesker-cli: " << TerminalText(Latin1ToUtf8(f.VolumePath)) << ": " << f.Error << "\n";
+            Error(Latin1ToUtf8(f.VolumePath) + ": " + f.Error);
         }
-    if (opts.json) {
+    if (opts.json || !a.hash.empty()) {
         nlohmann::json files = nlohmann::json::array();
         for (const RecoveredFile& f : summary.Files)
             files.push_back({{"path", Latin1ToUtf8(f.VolumePath)},
@@ -267,17 +294,29 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
                              {"cut_short", f.CutShort},
                              {"reconstructed", f.Reconstructed},
                              {"past_volume_end", f.PastVolume}});
-        PrintJson({{"written", summary.Written},
-                   {"refused", summary.Refused},
-                   {"failed", summary.Failed},
-                   {"empty", summary.Empty},
-                   {"with_unreadable", summary.WithUnreadable},
-                   {"reconstructed", summary.Reconstructed},
-                   {"past_volume_end", summary.PastVolume},
-                   {"cut_short", summary.CutShort},
-                   {"not_reached", summary.NotReached},
-                   {"stopped", summary.Stopped},
-                   {"files", files}});
+        nlohmann::json doc = {{"written", summary.Written},
+                              {"refused", summary.Refused},
+                              {"failed", summary.Failed},
+                              {"empty", summary.Empty},
+                              {"with_unreadable", summary.WithUnreadable},
+                              {"reconstructed", summary.Reconstructed},
+                              {"past_volume_end", summary.PastVolume},
+                              {"cut_short", summary.CutShort},
+                              {"not_reached", summary.NotReached},
+                              {"stopped", summary.Stopped},
+                              {"files", files}};
+        if (!a.hash.empty()) {
+            ProgressLine::Get().Phase("hashing", 1.0, 1.0);
+            AddHashes(doc, a.hash);
+            ProgressLine::Get().Finish();
+            doc["format"] = kJsonFormat;
+            if (const int written = WriteRecoveryReport(a.to, doc, a.hash); written != kExitDone)
+                return written;
+        }
+        if (opts.json)
+            EmitJson(opts, std::move(doc), "files");
+        else
+            std::cout << TerminalText(RecoverySummaryText(summary), true) << "\n";
     } else {
         std::cout << TerminalText(RecoverySummaryText(summary), true) << "\n";
     }
@@ -320,6 +359,14 @@ void RegisterRecoverCommand(CLI::App& app, GlobalOptions& opts, int& rc)
         ->check(CLI::IsMember({"skip-allocated", "contiguous"}));
     cmd->add_option("--retries", a->retries, "Tries per bad sector (1 to 10)")->check(CLI::Range(1, 10));
     cmd->add_flag("--stop-on-error", a->stopOnError, "Stop at the first file that cannot be written");
+    auto* ids = cmd->add_option("--id", a->ids, "Files or folders by their id, as scan and find print it (repeatable)");
+    all->excludes(ids);
+    cmd->add_flag("--dry-run", a->dryRun,
+                  "Print what would be written (files, bytes, free space, names renamed) and write nothing");
+    cmd->add_option("--hash", a->hash,
+                    "Hash each file written (md5, sha1 or sha256): in the JSON, and in recovery-report.json and "
+                    "recovery-report.csv written beside the files")
+        ->check(CLI::IsMember({"md5", "sha1", "sha256"}));
     cmd->callback([&opts, &rc, a, cmd]() {
         if (a->sweep && (a->fs.empty() || cmd->count("--mount") == 0)) {
             std::cerr << "vesker-cli: recover --sweep needs --fs FS and --mount K\n";
@@ -332,9 +379,9 @@ void RegisterRecoverCommand(CLI::App& app, GlobalOptions& opts, int& rc)
             rc = 2;
             return;
         }
-        if (!a->all && a->paths.empty()) {
-            std::cerr << "vesker-cli: recover needs --all or the paths to recover\n";
-            rc = 2;
+        if (!a->all && a->paths.empty() && a->ids.empty()) {
+            std::cerr << "vesker-cli: recover needs --all, the paths or the --id of what to recover\n";
+            rc = kExitUsage;
             return;
         }
         rc = RunRecover(*a, opts);

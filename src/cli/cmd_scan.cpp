@@ -2,6 +2,9 @@
 
 #include "cli/cli_common.h"
 #include "cli/entry_listing.h"
+#include "cli/progress_line.h"
+#include "cli/timeline.h"
+#include "cli/volume_source.h"
 #include "scan/standard_scan.h"
 #include "snapshot/snapshot_file.h"
 #include "tools/engine_session.h"
@@ -11,23 +14,38 @@ namespace vesker::cli {
 
 namespace {
 
+struct ScanOutput {
+    std::string saveSnapshot;
+    EntryScope scope;
+    std::string format = "table"; // table, json, body, csv
+};
+
 // The volume's entries, after saving them as a snapshot when asked.
-void PrintScanResult(EngineSession& session, const GlobalOptions& opts, const std::string& saveSnapshot, int& rc)
+void PrintScanResult(EngineSession& session, const GlobalOptions& opts, const ScanOutput& output, int& rc)
 {
-    if (!saveSnapshot.empty()) {
-        if (const EngineError error = SaveSnapshotFile(session, saveSnapshot)) {
-            std::cerr << "vesker-cli: " << Latin1ToUtf8(error.Message) << "\n";
-            rc = 1;
+    ProgressLine::Get().Finish();
+    if (!output.saveSnapshot.empty()) {
+        if (const int saved = SaveSnapshotOrReport(session, output.saveSnapshot); saved != kExitDone) {
+            rc = saved;
             return;
         }
     }
+    if (!HasFolder(session, output.scope.folder)) {
+        Error("no folder " + output.scope.folder + " in the volume");
+        rc = kExitLosses;
+        return;
+    }
     std::cout.flush();
-    if (opts.json)
-        WriteVolumeJson(stdout, session);
+    if (output.format == "body")
+        WriteTimeline(stdout, session, output.scope, TimelineFormat::Body);
+    else if (output.format == "csv")
+        WriteTimeline(stdout, session, output.scope, TimelineFormat::Csv);
+    else if (opts.json || output.format == "json")
+        WriteVolumeJson(stdout, session, output.scope, opts.jsonl);
     else
-        PrintVolumeTable(stdout, session, ListVolumeEntries(session));
+        PrintVolumeTable(stdout, session, ListVolumeEntries(session, output.scope), opts.bytes);
     std::fflush(stdout);
-    rc = 0;
+    rc = kExitDone;
 }
 
 } // namespace
@@ -36,76 +54,86 @@ void PrintScanResult(EngineSession& session, const GlobalOptions& opts, const st
 // wizard lists them, the volume's parameters and every folder and file.
 void RegisterScanCommand(CLI::App& app, GlobalOptions& opts, int& rc)
 {
-    auto* cmd = app.add_subcommand("scan", "Standard scan of a partition: every folder and file of the volume, "
-                                           "deleted ones included");
+    auto* cmd = app.add_subcommand("scan",
+                                   "Standard scan of a partition: every folder and file of the volume, "
+                                   "deleted ones included");
     struct Args {
         std::string drive;
         int partition = 0;
         std::string snapshot;
-        std::string saveSnapshot;
+        ScanOutput output;
     };
     auto args = std::make_shared<Args>();
     cmd->add_option("DRIVE", args->drive, "Disk image or block device")->required();
     auto* partition =
         cmd->add_option("--partition", args->partition, "Row of the partition list, from 1 (see 'partitions')");
-    auto* snapshot = cmd->add_option("--snapshot", args->snapshot,
-                                     "Load this recovery snapshot instead of scanning; its entries are read from DRIVE");
+    auto* snapshot =
+        cmd->add_option("--snapshot", args->snapshot,
+                        "Load this recovery snapshot instead of scanning; its entries are read from DRIVE");
     partition->excludes(snapshot);
-    cmd->add_option("--save-snapshot", args->saveSnapshot,
+    cmd->add_option("--save-snapshot", args->output.saveSnapshot,
                     "Save the result as a recovery snapshot (\".QSVX\" is added when missing)");
-    cmd->callback([&opts, &rc, args, partition]() {
+    cmd->add_option("--path", args->output.scope.folder,
+                    "List only what lies below this folder (with --depth 1 unless given)");
+    auto* depth = cmd->add_option("--depth", args->output.scope.depth,
+                                  "Levels below the folder (or the root) to list; 0: all (default)")
+                      ->check(CLI::Range(0, 1 << 20));
+    cmd->add_option("--format", args->output.format,
+                    "table, json, body (The Sleuth Kit's mactime body file) or csv (the body file's fields)")
+        ->check(CLI::IsMember({"table", "json", "body", "csv"}));
+    cmd->callback([&opts, &rc, args, partition, depth]() {
         if (args->snapshot.empty() && partition->count() == 0) {
-            std::cerr << "vesker-cli: scan needs --partition N or --snapshot FILE\n";
-            rc = 2;
+            Error("scan needs --partition N or --snapshot FILE");
+            rc = kExitUsage;
             return;
         }
+        args->output.scope.folder = NormalVolumePath(args->output.scope.folder);
+        if (!args->output.scope.folder.empty() && depth->count() == 0)
+            args->output.scope.depth = 1;
         EngineSession session;
         session.FatTimeZone = opts.fatZone;
         session.Settings.OemCodePage = opts.codePage;
         if (!OpenDriveOrReport(session, args->drive)) {
-            rc = 1;
+            rc = kExitSource;
             return;
         }
         session.ScanType = 1;
         if (!args->snapshot.empty()) {
-            if (const EngineError error = LoadSnapshotFile(session, args->snapshot)) {
-                std::cerr << "vesker-cli: " << Latin1ToUtf8(error.Message) << "\n";
-                rc = 1;
+            if (const int loaded = LoadSnapshotOrReport(session, args->snapshot); loaded != kExitDone) {
+                rc = loaded;
                 return;
             }
-            PrintScanResult(session, opts, args->saveSnapshot, rc);
+            PrintScanResult(session, opts, args->output, rc);
             return;
         }
         CliProgress progress(opts);
+        ProgressLine::Get().Phase("reading the partition tables", 0, 0.05);
         const StopToken stop(&session.StopRequested);
         const EngineError listed = ListPartitionRows(session, true, progress, stop);
-        if (listed.Kind == ErrorKind::Limit) {
-            progress.Finish();
-            std::cerr << "vesker-cli: " << listed.Message << "\n";
-        }
+        if (listed.Kind == ErrorKind::Limit)
+            Error(listed.Message);
         const int count = session.PartitionCount;
         if (count == 0) {
-            progress.Finish();
-            std::cerr << "vesker-cli: no partition found on " << args->drive << "\n";
-            rc = 1;
+            Error("no partition found on " + args->drive);
+            rc = kExitLosses;
             return;
         }
         if (args->partition < 1 || args->partition > count) {
-            progress.Finish();
-            std::cerr << "vesker-cli: no partition " << args->partition << " on " << args->drive << " (it lists "
-                      << count << ")\n";
-            rc = 2;
+            Error("no partition " + std::to_string(args->partition) + " on " + args->drive + " (it lists " +
+                  std::to_string(count) + ")");
+            rc = kExitUsage;
             return;
         }
         SelectPartitionRange(session, args->partition - 1);
+        ProgressLine::Get().Phase("scanning", 0.05, 1.0);
         const EngineError scanned = ScanSelectedVolume(session, progress, stop);
         progress.Finish();
         if (scanned) {
-            std::cerr << "vesker-cli: " << scanned.Message << "\n";
-            rc = 1;
+            Error(scanned.Message);
+            rc = kExitLosses;
             return;
         }
-        PrintScanResult(session, opts, args->saveSnapshot, rc);
+        PrintScanResult(session, opts, args->output, rc);
     });
 }
 

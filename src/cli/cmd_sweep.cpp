@@ -5,6 +5,8 @@
 #include "cli/advanced_road.h"
 #include "cli/cli_common.h"
 #include "cli/entry_listing.h"
+#include "cli/progress_line.h"
+#include "cli/volume_source.h"
 #include "scan/found_fs.h"
 #include "volume/boot_sector.h"
 
@@ -51,51 +53,62 @@ void RegisterSweepCommand(CLI::App& app, GlobalOptions& opts, int& rc)
         session.Settings.OemCodePage = opts.codePage;
         CliSurface surface(opts);
         if (!OpenDriveOrReport(session, args->drive)) {
-            rc = 1;
+            rc = kExitSource;
             return;
         }
         std::string error;
+        ProgressLine::Get().Phase("sweeping", 0, mount->count() > 0 ? 0.8 : 1.0);
         const int usage =
             RunAdvancedSweep(session, surface, {args->fs, args->start, args->end, args->endGiven}, &error);
         surface.FinishProgress();
         if (usage != 0) {
-            std::cerr << "vesker-cli: " << error << "\n";
+            Error(error);
             rc = usage;
             return;
         }
         if (mount->count() > 0) {
+            ProgressLine::Get().Phase("mounting", 0.8, 1.0);
             if (!MountFoundFileSystem(session, surface, args->mount, &error)) {
-                surface.FinishProgress();
-                std::cerr << "vesker-cli: " << error << "\n";
-                rc = 1;
+                Error(error);
+                rc = kExitLosses;
                 return;
             }
-            surface.FinishProgress();
-            if (!args->saveSnapshot.empty() && !SaveSnapshot(session, surface, args->saveSnapshot)) {
-                rc = 1; // the message has been printed
-                return;
+            ProgressLine::Get().Finish();
+            if (!args->saveSnapshot.empty()) {
+                if (const int saved = SaveSnapshotOrReport(session, args->saveSnapshot); saved != kExitDone) {
+                    rc = saved;
+                    return;
+                }
             }
-            const auto entries = ListVolumeEntries(session);
+            std::fflush(stdout);
             if (opts.json)
-                PrintJson(VolumeJson(session, entries));
+                WriteVolumeJson(stdout, session, {}, opts.jsonl);
             else
-                PrintVolumeTable(stdout, session, entries);
-            rc = 0;
+                PrintVolumeTable(stdout, session, ListVolumeEntries(session), opts.bytes);
+            std::fflush(stdout);
+            rc = kExitDone;
             return;
         }
+        ProgressLine::Get().Finish();
 
         const SweepResults& r = session.Sweep;
         nlohmann::json list = nlohmann::json::array();
         int position = 0;
         for (const FoundFileSystem& fs : r.FoundFsList) {
             const VolumeParams& v = fs.Params;
-            nlohmann::json item {{"position", ++position},
+            ++position;
+            // A FAT system whose end the sweep could not tell has no size.
+            const bool known = v.FsType == kFsNtfs || v.VolumeEnd != 0;
+            const uint64_t sectors = known && v.VolumeEnd > v.ClusterBase ? v.VolumeEnd - v.ClusterBase : 0;
+            nlohmann::json item {{"number", position},
+                                 {"position", position},
                                  {"label", surface.TreeItemText(TreeRole::FoundFs, fs.TreeItem)},
                                  {"fs", FsTypeName(v.FsType)},
                                  {"cluster_base", v.ClusterBase},
                                  {"sectors_per_cluster", v.SectorsPerCluster},
                                  {"volume_end", v.VolumeEnd},
-                                 {"size", FoundFsSizeText(v)}};
+                                 {"sectors", known ? nlohmann::json(sectors) : nlohmann::json(nullptr)},
+                                 {"size", known ? nlohmann::json(sectors * 512) : nlohmann::json(nullptr)}};
             if (v.FsType == kFsNtfs) {
                 item["mft_start"] = v.MftStart;
                 item["mft_mirror_start"] = v.MftMirrorStart;
@@ -103,28 +116,34 @@ void RegisterSweepCommand(CLI::App& app, GlobalOptions& opts, int& rc)
             list.push_back(std::move(item));
         }
         if (opts.json) {
-            PrintJson({{"boot_sectors", r.BootSectorCount},
-                       {"folders_found", r.FolderFoundCount},
-                       {"files_found", r.FileFoundCount},
-                       {"index_blocks", r.IndexBlockCount},
-                       {"file_systems", list}});
+            EmitJson(opts,
+                     {{"boot_sectors", r.BootSectorCount},
+                      {"folders_found", r.FolderFoundCount},
+                      {"files_found", r.FileFoundCount},
+                      {"index_blocks", r.IndexBlockCount},
+                      {"range_start", session.RangeStart},
+                      {"range_end", session.RangeEnd},
+                      {"file_systems", list}},
+                     "file_systems");
         } else {
             std::printf("swept sectors %u to %u: %u boot sector(s), %u folder(s), %u file(s), %u index block(s)\n",
                         session.RangeStart, session.RangeEnd, r.BootSectorCount, r.FolderFoundCount, r.FileFoundCount,
                         r.IndexBlockCount);
-            if (list.empty()) {
-                std::cerr << "vesker-cli: no file system found\n";
-            } else {
-                std::printf("%-4s %-18s %-6s %12s %5s %12s %s\n", "POS", "LABEL", "FS", "CLUSTER0", "SPC", "END",
-                            "SIZE");
+            if (!list.empty()) {
+                TextTable table({"#", "LABEL", "FS", "CLUSTER0", "SPC", "END", "SIZE"},
+                                {true, false, false, true, true, true, true});
                 for (const auto& f : list)
-                    std::printf("%-4d %-18s %-6s %12u %5u %12u %s\n", f["position"].get<int>(),
-                                TerminalText(f["label"].get<std::string>()).c_str(), f["fs"].get<std::string>().c_str(),
-                                f["cluster_base"].get<uint32_t>(), f["sectors_per_cluster"].get<uint32_t>(),
-                                f["volume_end"].get<uint32_t>(), f["size"].get<std::string>().c_str());
+                    table.Add({std::to_string(f["number"].get<int>()), f["label"].get<std::string>(),
+                               f["fs"].get<std::string>(), std::to_string(f["cluster_base"].get<uint32_t>()),
+                               std::to_string(f["sectors_per_cluster"].get<uint32_t>()),
+                               std::to_string(f["volume_end"].get<uint32_t>()),
+                               f["size"].is_null() ? "Unknown" : SizeText(f["size"].get<uint64_t>(), opts.bytes)});
+                table.Print(stdout);
             }
         }
-        rc = list.empty() ? 1 : 0;
+        if (list.empty())
+            Notice(opts, "no file system found");
+        rc = list.empty() ? kExitLosses : kExitDone;
     });
 }
 

@@ -111,6 +111,7 @@ void ListFat(const EngineSession& s, Sink&& sink)
             FatTimes(e, f, s.FatTimeZone);
             // The folder's first cluster: the same whichever road mounted the volume.
             e.id = f.FirstCluster;
+            e.index = i;
             sink(e);
             return e.path;
         },
@@ -128,6 +129,7 @@ void ListFat(const EngineSession& s, Sink&& sink)
                 e.deleted = f.Deleted != 0;
                 FatTimes(e, f, s.FatTimeZone);
                 e.id = f.FileNumber;
+                e.index = i;
                 sink(e);
             }
         });
@@ -157,6 +159,7 @@ void NtfsFiles(const EngineSession& s, const std::vector<File>& list, VolumeEntr
         NtfsTimes(e, f.Created, f.Modified);
         // The MFT record number, as other NTFS tools name a file.
         e.id = f.RecordNumber;
+        e.index = i;
         sink(e);
     }
 }
@@ -193,6 +196,7 @@ void ListNtfs(const EngineSession& s, Sink&& sink)
             e.deleted = f.Deleted != 0;
             NtfsTimes(e, f.Created, f.Modified);
             e.id = f.RecordNumber;
+            e.index = i;
             sink(e);
             return e.path;
         },
@@ -279,18 +283,121 @@ uint32_t VolumeFileCount(const EngineSession& s)
 
 } // namespace
 
-std::vector<VolumeEntry> ListVolumeEntries(const EngineSession& session)
+std::vector<VolumeEntry> ListVolumeEntries(const EngineSession& session, const EntryScope& scope)
 {
     std::vector<VolumeEntry> out;
-    ForEachVolumeEntry(session, [&](const VolumeEntry& e) { out.push_back(e); });
+    ForEachVolumeEntry(session, [&](const VolumeEntry& e) {
+        if (scope.Contains(e.path))
+            out.push_back(e);
+    });
     return out;
 }
 
-void WriteVolumeJson(std::FILE* out, const EngineSession& session)
+bool EntryScope::Contains(const std::string& path) const
 {
+    size_t from = 0;
+    if (!folder.empty()) {
+        if (path.size() <= folder.size() + 1 || path.compare(0, folder.size(), folder) != 0 ||
+            path[folder.size()] != '/')
+            return false;
+        from = folder.size() + 1;
+    }
+    if (depth <= 0)
+        return true;
+    int level = 1;
+    for (size_t i = from; i < path.size(); ++i)
+        if (path[i] == '/' && ++level > depth)
+            return false;
+    return true;
+}
+
+void ForEachEntry(const EngineSession& session, const std::function<void(const VolumeEntry&)>& sink)
+{
+    ForEachVolumeEntry(session, sink);
+}
+
+bool HasFolder(const EngineSession& session, const std::string& path)
+{
+    if (path.empty())
+        return true;
+    bool found = false;
+    ForEachVolumeEntry(session, [&](const VolumeEntry& e) { found = found || (e.folder && e.path == path); });
+    return found;
+}
+
+nlohmann::json EntryJson(const VolumeEntry& e)
+{
+    return {{"path", e.path},
+            {"name", e.name},
+            {"kind", e.folder ? "folder" : "file"},
+            {"size", e.size},
+            {"deleted", e.deleted},
+            {"created", JsonTime(e.createdIso)},
+            {"modified", JsonTime(e.modifiedIso)},
+            {"id", e.id}};
+}
+
+void WriteVolumeJson(std::FILE* out, const EngineSession& session, const EntryScope& scope, bool lines)
+{
+    // The keys in the order the library writes them (sorted), so that both ways give one text.
+    auto append = [](std::string& chunk, const VolumeEntry& e, bool pretty) {
+        const char* sep = pretty ? ",\n      \"" : ",\"";
+        chunk += pretty ? "{\n      \"created\": " : "{\"created\":";
+        AppendJsonTime(chunk, e.createdIso);
+        chunk += sep;
+        chunk += e.deleted ? (pretty ? "deleted\": true" : "deleted\":true")
+                           : (pretty ? "deleted\": false" : "deleted\":false");
+        chunk += sep;
+        chunk += pretty ? "id\": " : "id\":";
+        AppendNumber(chunk, e.id);
+        chunk += sep;
+        chunk += e.folder ? (pretty ? "kind\": \"folder\"" : "kind\":\"folder\"")
+                          : (pretty ? "kind\": \"file\"" : "kind\":\"file\"");
+        chunk += sep;
+        chunk += pretty ? "modified\": " : "modified\":";
+        AppendJsonTime(chunk, e.modifiedIso);
+        chunk += sep;
+        chunk += pretty ? "name\": " : "name\":";
+        AppendJsonString(chunk, e.name);
+        chunk += sep;
+        chunk += pretty ? "path\": " : "path\":";
+        AppendJsonString(chunk, e.path);
+        chunk += sep;
+        chunk += pretty ? "size\": " : "size\":";
+        AppendNumber(chunk, e.size);
+        chunk += pretty ? "\n    }" : "}";
+    };
+    nlohmann::json frameDoc = VolumeJson(session, {});
+    if (!scope.folder.empty() || scope.depth > 0) {
+        frameDoc["folder"] = scope.folder;
+        frameDoc["depth"] = scope.depth;
+    }
+    std::string chunk;
+    chunk.reserve(1 << 16);
+    auto flush = [&](bool always) {
+        if (always || chunk.size() >= (1 << 16) - 1024) {
+            std::fwrite(chunk.data(), 1, chunk.size(), out);
+            chunk.clear();
+        }
+    };
+    if (lines) {
+        frameDoc.erase("entries");
+        frameDoc["jsonl"] = "entries";
+        chunk = frameDoc.dump();
+        chunk += '\n';
+        ForEachVolumeEntry(session, [&](const VolumeEntry& e) {
+            if (!scope.Contains(e.path))
+                return;
+            append(chunk, e, false);
+            chunk += '\n';
+            flush(false);
+        });
+        flush(true);
+        return;
+    }
     // The document around the entries comes from the library, so that its keys and layout are
     // those of VolumeJson; the entries are written into its empty array one by one.
-    const std::string frame = VolumeJson(session, {}).dump(2);
+    const std::string frame = frameDoc.dump(2);
     const std::string marker = "\"entries\": []";
     const size_t at = frame.find(marker);
     if (at == std::string::npos) { // cannot happen: "entries" is always there
@@ -300,34 +407,18 @@ void WriteVolumeJson(std::FILE* out, const EngineSession& session)
     }
     const size_t close = at + marker.size() - 1; // the ']' of the empty array
     std::fwrite(frame.data(), 1, close, out);
-    std::string chunk;
-    chunk.reserve(1 << 16);
     bool first = true;
     ForEachVolumeEntry(session, [&](const VolumeEntry& e) {
-        chunk += first ? "\n    {\n      \"created\": " : ",\n    {\n      \"created\": ";
+        if (!scope.Contains(e.path))
+            return;
+        chunk += first ? "\n    " : ",\n    ";
         first = false;
-        AppendJsonTime(chunk, e.createdIso);
-        chunk +=
-            e.deleted ? ",\n      \"deleted\": true,\n      \"id\": " : ",\n      \"deleted\": false,\n      \"id\": ";
-        AppendNumber(chunk, e.id);
-        chunk += e.folder ? ",\n      \"kind\": \"folder\",\n      \"modified\": "
-                          : ",\n      \"kind\": \"file\",\n      \"modified\": ";
-        AppendJsonTime(chunk, e.modifiedIso);
-        chunk += ",\n      \"name\": ";
-        AppendJsonString(chunk, e.name);
-        chunk += ",\n      \"path\": ";
-        AppendJsonString(chunk, e.path);
-        chunk += ",\n      \"size\": ";
-        AppendNumber(chunk, e.size);
-        chunk += "\n    }";
-        if (chunk.size() >= (1 << 16) - 1024) {
-            std::fwrite(chunk.data(), 1, chunk.size(), out);
-            chunk.clear();
-        }
+        append(chunk, e, true);
+        flush(false);
     });
     if (!first)
         chunk += "\n  ";
-    std::fwrite(chunk.data(), 1, chunk.size(), out);
+    flush(true);
     std::fwrite(frame.data() + close, 1, frame.size() - close, out);
     std::fputc('\n', out);
 }
@@ -350,36 +441,33 @@ nlohmann::json VolumeJson(const EngineSession& session, const std::vector<Volume
         volume["first_fat_start"] = v.FirstFatStart;
         volume["second_fat_start"] = v.SecondFatStart;
     }
-    volume["volume_end"] = v.VolumeEnd;
+    // A standard mount leaves the end unset: the partition's row gives it.
+    volume["volume_end"] =
+        v.VolumeEnd != 0 || session.ScanType == 2 ? v.VolumeEnd : session.RangeStart + session.RangeLength;
     nlohmann::json list = nlohmann::json::array();
     for (const auto& e : entries)
-        list.push_back({{"path", e.path},
-                        {"name", e.name},
-                        {"kind", e.folder ? "folder" : "file"},
-                        {"size", e.size},
-                        {"deleted", e.deleted},
-                        {"created", JsonTime(e.createdIso)},
-                        {"modified", JsonTime(e.modifiedIso)},
-                        {"id", e.id}});
-    return {{"volume", volume},
+        list.push_back(EntryJson(e));
+    return {{"format", kJsonFormat},
+            {"volume", volume},
             {"folders", ntfs ? session.Ntfs.NtfsFolderCount : session.Fat.FatFolderCount},
             {"files", VolumeFileCount(session)},
             {"entries", list}};
 }
 
-void PrintVolumeTable(std::FILE* out, const EngineSession& session, const std::vector<VolumeEntry>& entries)
+void PrintVolumeTable(std::FILE* out, const EngineSession& session, const std::vector<VolumeEntry>& entries,
+                      bool exactSizes)
 {
     const VolumeParams& v = session.Volume;
     const bool ntfs = v.FsType == kFsNtfs;
     std::fprintf(out, "%s volume: cluster base %u, %u sector(s) per cluster, %u folder(s), %u file(s)\n",
                  FsTypeName(v.FsType), v.ClusterBase, v.SectorsPerCluster,
                  ntfs ? session.Ntfs.NtfsFolderCount : session.Fat.FatFolderCount, VolumeFileCount(session));
-    std::fprintf(out, "%-6s %-7s %12s %-20s %-20s %10s  %s\n", "KIND", "DELETED", "SIZE", "CREATED", "MODIFIED", "ID",
-                 "PATH");
+    TextTable table({"KIND", "DELETED", "SIZE", "CREATED", "MODIFIED", "ID", "PATH"},
+                    {false, false, true, false, false, true, false});
     for (const auto& e : entries)
-        std::fprintf(out, "%-6s %-7s %12llu %-20s %-20s %10llu  %s\n", e.folder ? "folder" : "file",
-                     e.deleted ? "yes" : "", static_cast<unsigned long long>(e.size), e.created.c_str(),
-                     e.modified.c_str(), static_cast<unsigned long long>(e.id), TerminalText(e.path).c_str());
+        table.Add({e.folder ? "folder" : "file", e.deleted ? "yes" : "", e.folder ? "" : SizeText(e.size, exactSizes),
+                   e.created, e.modified, std::to_string(e.id), e.path});
+    table.Print(out);
 }
 
 } // namespace vesker::cli

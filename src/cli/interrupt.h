@@ -21,6 +21,4 @@ public:
     static void Reassert();
 };
 
-constexpr int kExitInterrupted = 130;
-
 } // namespace vesker::cli

@@ -45,9 +45,10 @@ TEST(CliAdvanced, SweepMountsTheFoundFat32VolumeOfTheDamagedDemoDisk)
     // The last FAT16 volume is listed from its boot sector as FAT16, with its size.
     ASSERT_EQ(found.size(), 3u);
     EXPECT_EQ(found[1]["label"], "FAT16 @353711");
-    EXPECT_EQ(found[1]["size"], "23 MB");
+    EXPECT_EQ(found[1]["size"], found[1]["sectors"].get<uint64_t>() * 512);
+    EXPECT_EQ(found[1]["sectors"].get<uint64_t>() / 2048, 23u); // the window's "23 MB"
     EXPECT_EQ(found[2]["label"], "FAT32 @114463");
-    EXPECT_EQ(found[2]["size"], "Unknown");
+    EXPECT_TRUE(found[2]["size"].is_null()); // the window's "Unknown"
 
     const auto r = RunCli("--json sweep " + guard.path() + " --fs FAT32 --mount 3");
     ASSERT_EQ(r.status, 0) << r.out;

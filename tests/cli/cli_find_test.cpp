@@ -17,13 +17,23 @@ TEST(CliFind, MatchesOfAPartitionAsTheDialogListsThem)
     ASSERT_EQ(r.status, 0) << r.out;
     const auto doc = nlohmann::json::parse(r.out);
     ASSERT_EQ(doc["matches"].size(), 2u);
-    EXPECT_EQ(doc["matches"][0], (nlohmann::json {{"name", "REPORT.DOC"}, {"path", "\\"}, {"size", 300}}));
-    EXPECT_EQ(doc["matches"][1], (nlohmann::json {{"name", "OLD REPORT.TXT"}, {"path", "\\Docs"}, {"size", 50}}));
+    // The names in their own case, the paths recover and cat take, in the listing's order.
+    const auto& old = doc["matches"][0];
+    EXPECT_EQ(old["path"], "Docs/Old report.txt");
+    EXPECT_EQ(old["folder"], "Docs");
+    EXPECT_EQ(old["name"], "Old report.txt");
+    EXPECT_EQ(old["size"], 50);
+    EXPECT_EQ(old["deleted"], false);
+    EXPECT_EQ(old["kind"], "file");
+    EXPECT_TRUE(old["id"].is_number_unsigned());
+    EXPECT_EQ(doc["matches"][1]["path"], "Report.doc");
+    EXPECT_EQ(doc["matches"][1]["folder"], "");
+    EXPECT_EQ(doc["matches"][1]["size"], 300);
 
     const auto table = test::RunCli("find " + guard.path() + " --partition 1 '*.BIN'");
     EXPECT_EQ(table.status, 0);
     EXPECT_NE(table.out.find("PART2.BIN"), std::string::npos);
-    EXPECT_NE(table.out.find("\\Media\\Sub1\\Deep"), std::string::npos);
+    EXPECT_NE(table.out.find("Media/Sub1/Deep"), std::string::npos);
     EXPECT_NE(table.out.find("3 file(s) found"), std::string::npos);
 }
 
@@ -36,7 +46,7 @@ TEST(CliFind, OverASnapshotAndTheExitStatuses)
     ASSERT_EQ(r.status, 0) << r.out;
     const auto doc = nlohmann::json::parse(r.out);
     ASSERT_EQ(doc["matches"].size(), 1u);
-    EXPECT_EQ(doc["matches"][0]["path"], "\\Three");
+    EXPECT_EQ(doc["matches"][0]["folder"], "Three");
 
     const auto none = test::RunCli("--json find " + guard.path() + " --partition 1 nothing-like-this");
     EXPECT_EQ(none.status, 1);

@@ -31,14 +31,19 @@ TEST(CliPartitions, ExitStatusSaysWhatHappened)
 {
     test::ImageGuard guard(test::FixturePath("pt_basic.img"));
     EXPECT_EQ(RunCli("partitions").status, 2);                       // bad usage
-    EXPECT_EQ(RunCli("partitions /nonexistent/disk.img").status, 1); // cannot open
+    EXPECT_EQ(RunCli("partitions /nonexistent/disk.img").status, 3); // cannot read the source
     auto drives = RunCli("drives --json " + guard.path());
     ASSERT_EQ(drives.status, 0);
     auto doc = nlohmann::json::parse(drives.out);
     const auto& last = doc["drives"].back();
     EXPECT_EQ(last["path"], guard.path());
     EXPECT_EQ(last["label"], "Storage Device" + std::to_string(doc["drives"].size() - 1));
-    EXPECT_EQ(last["total_sectors"], last["cylinders"].get<uint32_t>() * 255u * 63u);
+    // The real size; the geometry's whole cylinders apart.
+    struct stat st {};
+    ASSERT_EQ(::stat(guard.path().c_str(), &st), 0);
+    EXPECT_EQ(last["size"], static_cast<uint64_t>(st.st_size));
+    EXPECT_EQ(last["total_sectors"], static_cast<uint64_t>(st.st_size) / 512);
+    EXPECT_EQ(last["geometry_sectors"], last["cylinders"].get<uint32_t>() * 255u * 63u);
 }
 
 } // namespace
@@ -66,7 +71,7 @@ TEST(CliPartitions, PermissionDeniedIsNamed)
         out.append(buf, n);
     const int st = ::pclose(p);
     std::remove(img.c_str());
-    EXPECT_EQ(WEXITSTATUS(st), 1);
+    EXPECT_EQ(WEXITSTATUS(st), 3);
     EXPECT_NE(out.find("permission denied"), std::string::npos) << out;
     EXPECT_NE(out.find(img), std::string::npos) << out;
 }

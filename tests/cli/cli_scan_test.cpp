@@ -87,7 +87,7 @@ TEST(CliScan, TableForPeople)
     EXPECT_EQ(r.out.rfind("FAT16 volume: cluster base ", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("8 folder(s), 17 file(s)"), std::string::npos);
     EXPECT_NE(r.out.find("  Docs/Zeta/Deep notes.txt\n"), std::string::npos);
-    EXPECT_NE(r.out.find("file   yes"), std::string::npos);
+    EXPECT_NE(r.out.find("file    yes"), std::string::npos) << "columns as wide as their contents";
 }
 
 TEST(CliScan, ExitStatusSaysWhatHappened)
@@ -99,7 +99,7 @@ TEST(CliScan, ExitStatusSaysWhatHappened)
     auto r = RunCliAll("scan " + guard.path() + " --partition 2");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.out.find("no partition 2"), std::string::npos) << r.out;
-    EXPECT_EQ(RunCli("scan /nonexistent/disk.img --partition 1").status, 1);
+    EXPECT_EQ(RunCli("scan /nonexistent/disk.img --partition 1").status, 3); // cannot read the source
     // A file without a partition table: until the lost-partition search exists, nothing is found.
     r = RunCliAll("scan " + noTable.path() + " --partition 1");
     EXPECT_EQ(r.status, 1);

@@ -66,13 +66,13 @@ TEST(CliSnapshotErrors, BadFileOrBadUsage)
     test::TempDir dir;
     test::WriteBytes(dir.File("bad.QSVX"), {'q', 's', 'v', '4', '.', '0', '2', '1', '.', '0', 0x2C, 0x01});
     const auto bad = RunCli("--json scan " + guard.path() + " --snapshot " + dir.File("bad.QSVX"));
-    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.status, 3);
     EXPECT_TRUE(bad.out.empty());
-    EXPECT_EQ(RunCli("scan " + guard.path() + " --snapshot " + dir.File("none.QSVX")).status, 1);
+    EXPECT_EQ(RunCli("scan " + guard.path() + " --snapshot " + dir.File("none.QSVX")).status, 3);
     EXPECT_EQ(RunCli("scan " + guard.path()).status, 2);
     EXPECT_EQ(RunCli("scan " + guard.path() + " --partition 1 --snapshot " + dir.File("bad.QSVX")).status, 2);
     // A snapshot that cannot be written fails the command after the scan.
-    EXPECT_EQ(RunCli("scan " + guard.path() + " --partition 1 --save-snapshot " + dir.File("no/such/s")).status, 1);
+    EXPECT_EQ(RunCli("scan " + guard.path() + " --partition 1 --save-snapshot " + dir.File("no/such/s")).status, 4);
 }
 
 } // namespace

@@ -63,7 +63,7 @@ TEST(CliSweep, TextTableAndBadUsage)
     EXPECT_EQ(RunCli("sweep " + guard.path() + " --fs FAT16 --start 100 --end 100").status, 2);
     EXPECT_EQ(RunCli("sweep " + guard.path() + " --fs EXT4").status, 2);
     EXPECT_EQ(RunCli("sweep " + guard.path()).status, 2);
-    EXPECT_EQ(RunCli("sweep /nonexistent/disk.img --fs NTFS").status, 1);
+    EXPECT_EQ(RunCli("sweep /nonexistent/disk.img --fs NTFS").status, 3);
 }
 
 // With the MBR zeroed, the tables list nothing: partitions --search finds the volumes on the

@@ -30,7 +30,8 @@ TEST(Install, PutsTheProgramsTheDesktopEntryTheIconAndTheManualPages)
     }
     for (const char* file : {"share/applications/vesker.desktop", "share/icons/hicolor/scalable/apps/vesker.svg",
                              "share/icons/hicolor/48x48/apps/vesker.png", "share/icons/hicolor/256x256/apps/vesker.png",
-                             "share/man/man1/vesker-cli.1", "share/man/man1/vesker.1"})
+                             "share/man/man1/vesker-cli.1", "share/man/man1/vesker.1",
+                             "share/bash-completion/completions/vesker-cli", "share/zsh/site-functions/_vesker-cli"})
         EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
 
     // The entry as a desktop with this prefix in its data folders reads it.
@@ -49,9 +50,19 @@ TEST(Install, PutsTheProgramsTheDesktopEntryTheIconAndTheManualPages)
     ASSERT_TRUE(forImages);
     EXPECT_EQ(forImages->id, "vesker.desktop");
 
+    // Installed programs carry no debug information, whatever the build type.
+    for (const char* program : {"vesker", "vesker-cli"}) {
+        const std::string sections = "readelf -S \"" + bin + "/" + program + "\" | grep -c '\\.debug_' > /dev/null";
+        EXPECT_NE(std::system(sections.c_str()), 0) << program << " is not stripped";
+    }
+    // The bash completion knows the commands.
+    const std::string completion = "bash -c 'source \"" + (prefix / "share/bash-completion/completions/vesker-cli") +
+        "\" && COMP_WORDS=(vesker-cli re) COMP_CWORD=1 && _vesker_cli && [ \"${COMPREPLY[*]}\" = recover ]'";
+    EXPECT_EQ(std::system(completion.c_str()), 0) << completion;
+
     // The manual page names every command.
     const std::string page = test::ReadWholeFile(prefix / "share/man/man1/vesker-cli.1");
-    for (const char* command : {"drives", "partitions", "scan", "sweep", "recover", "find"})
+    for (const char* command : {"drives", "partitions", "scan", "sweep", "recover", "find", "cat", "ls"})
         EXPECT_NE(page.find(std::string(".B ") + command), std::string::npos) << command;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <cstdlib>
 
 namespace vesker::test {
 
@@ -25,6 +27,53 @@ inline CliResult RunCli(const std::string& args)
         r.out.append(buf.data(), n);
     int st = ::pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+// A word for the shell, quoted.
+inline std::string Quoted(const std::string& s)
+{
+    std::string q = "'";
+    for (const char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+struct CliFullResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+    // The first line of stderr, without its newline.
+    std::string FirstErrLine() const { return err.substr(0, err.find('\n')); }
+};
+
+// Runs vesker-cli with args (already quoted for the shell) and keeps stdout and stderr apart.
+inline CliFullResult RunCliFull(const std::string& args)
+{
+    char tmpl[] = "/tmp/vesker-cli-err-XXXXXX";
+    const int fd = ::mkstemp(tmpl);
+    CliFullResult r;
+    if (fd < 0)
+        return r;
+    ::close(fd);
+    const std::string cmd = std::string(VESKER_CLI_PATH) + " " + args + " 2>" + tmpl + " </dev/null";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (p) {
+        std::array<char, 4096> buf {};
+        size_t n;
+        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
+            r.out.append(buf.data(), n);
+        const int st = ::pclose(p);
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+    if (FILE* e = std::fopen(tmpl, "rb")) {
+        std::array<char, 4096> buf {};
+        size_t n;
+        while ((n = std::fread(buf.data(), 1, buf.size(), e)) > 0)
+            r.err.append(buf.data(), n);
+        std::fclose(e);
+    }
+    std::remove(tmpl);
     return r;
 }
 
