@@ -41,6 +41,7 @@ struct RecoverArgs {
     std::string fragments = "skip-allocated";
     int retries = 3;
     bool stopOnError = false;
+    bool systemFiles = false;
 };
 
 // The Saving dialog of a terminal: the current file's name as the status, its progress as the bar.
@@ -83,7 +84,7 @@ bool ScanPartition(ScanSession& session, CliSurface& surface, int row, std::stri
 bool SelectPaths(const ScanSession& session, const std::vector<std::string>& wanted, RecoverySelection& sel,
                  std::string* error)
 {
-    const RecoveryPlan all = PlanRecoverAll(session);
+    const RecoveryPlan all = PlanRecoverAll(session, true); // a metafile named is a metafile wanted
     std::unordered_map<std::string, std::vector<size_t>> files;
     for (const RecoveryFileItem& f : all.Files) {
         const std::string& folder = all.Folders[f.Folder].VolumePath;
@@ -171,6 +172,7 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
     choice.Duplicate = {a.duplicates == "rename", a.duplicates == "overwrite", a.duplicates == "skip"};
     choice.Deleted = {a.deleted == "include", a.deleted == "only", a.deleted == "exclude"};
     ApplySettingsChoice(session.Settings, choice);
+    session.Settings.SystemFiles = a.systemFiles;
     session.Settings.Fragments = a.fragments == "contiguous" ? DeletedFragments::Contiguous : DeletedFragments::Skip;
     for (const std::string& f : a.filters) {
         const FilterAddResult r = AddFilterPattern(session.FileFilterList, f);
@@ -247,7 +249,11 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
                              {"unreadable_sectors", f.UnreadableSectors},
                              {"cut_short", f.CutShort},
                              {"reconstructed", f.Reconstructed},
-                             {"past_volume_end", f.PastVolume}});
+                             {"past_volume_end", f.PastVolume},
+                             {"compressed", f.Compressed},
+                             {"encrypted", f.Encrypted},
+                             {"damaged", f.Damaged},
+                             {"damaged_units", f.DamagedUnits}});
         PrintJson({{"written", summary.Written},
                    {"refused", summary.Refused},
                    {"failed", summary.Failed},
@@ -255,6 +261,9 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
                    {"with_unreadable", summary.WithUnreadable},
                    {"reconstructed", summary.Reconstructed},
                    {"past_volume_end", summary.PastVolume},
+                   {"compressed", summary.Compressed},
+                   {"encrypted", summary.Encrypted},
+                   {"damaged", summary.Damaged},
                    {"stopped", summary.Stopped},
                    {"files", files}});
     } else {
@@ -294,6 +303,7 @@ void RegisterRecoverCommand(CLI::App& app, GlobalOptions& opts, int& rc)
                     "Deleted FAT files: skip-allocated (pass over clusters in use) or contiguous")
         ->check(CLI::IsMember({"skip-allocated", "contiguous"}));
     cmd->add_option("--retries", a->retries, "Tries per bad sector (1 to 10)")->check(CLI::Range(1, 10));
+    cmd->add_flag("--system-files", a->systemFiles, "With --all, the NTFS metafiles ($MFT, $LogFile, ...) too");
     cmd->add_flag("--stop-on-error", a->stopOnError, "Stop at the first file that cannot be written");
     cmd->callback([&opts, &rc, a, cmd]() {
         if (a->sweep && (a->fs.empty() || cmd->count("--mount") == 0)) {

@@ -1,6 +1,7 @@
 #include "gui/recovery_settings_dialog.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -76,6 +77,11 @@ CRecoverySettingsDlg::CRecoverySettingsDlg(RecoverySettings& settings, QWidget* 
     badRow->addWidget(badCaption, 1);
     badRow->addWidget(retries_);
 
+    // NTFS metafiles ($MFT, $LogFile, ...) stay out of Recover All unless this is ticked.
+    systemFiles_ = new QCheckBox(QStringLiteral("Recover All includes NTFS &system files"), this);
+    systemFiles_->setObjectName(QStringLiteral("systemFiles"));
+    systemFiles_->setChecked(settings_.SystemFiles);
+
     auto* buttons = new QDialogButtonBox(this);
     auto* ok = Named(1, buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole));
     ok->setDefault(true);
@@ -89,6 +95,7 @@ CRecoverySettingsDlg::CRecoverySettingsDlg(RecoverySettings& settings, QWidget* 
     layout->addWidget(duplicateBox);
     layout->addWidget(deletedBox);
     layout->addWidget(badGroup);
+    layout->addWidget(systemFiles_);
     layout->addStretch();
     layout->addWidget(buttons);
 
@@ -120,6 +127,7 @@ void CRecoverySettingsDlg::accept()
         choice.Deleted[static_cast<size_t>(i)] = deleted_->button(i)->isChecked();
     }
     ApplySettingsChoice(settings_, choice);
+    settings_.SystemFiles = systemFiles_->isChecked();
     ToolDialog::accept();
 }
 

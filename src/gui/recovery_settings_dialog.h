@@ -1,10 +1,11 @@
 // Recovery Settings (resource 239): sectors per read and retries on a bad sector from two
 // lists, the duplicate-file and deleted-file policies from two radio groups. OK stores them,
-// Cancel leaves them as they were.
+// Cancel leaves them as they were. A box decides whether Recover All takes NTFS metafiles.
 #pragma once
 #include "gui/controls/tool_dialog.h"
 
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 
 namespace vesker {
@@ -28,6 +29,7 @@ private:
     QComboBox* retries_ = nullptr;
     QButtonGroup* duplicate_ = nullptr;
     QButtonGroup* deleted_ = nullptr;
+    QCheckBox* systemFiles_ = nullptr;
 };
 
 } // namespace vesker::gui

@@ -287,19 +287,21 @@ int ReadNtfsVolume(MountSession& session, ProgressSink& sink, StopToken stop)
                 uint64_t size = 0;
                 uint32_t dataSector = sector;
                 bool sized = false;
+                uint16_t dataFlags = 0;
                 for (size_t k = 0; k < set.Count && !sized; ++k) {
                     uint32_t at = 0;
                     const uint8_t* rec = fetcher.Fetch(set, k, at);
                     if (!rec)
                         continue;
                     dataSector = at;
-                    sized = FindDataSize(RecordBytes(rec, kMftRecordSize), size);
+                    sized = FindDataSize(RecordBytes(rec, kMftRecordSize), size, &dataFlags);
                 }
                 if (!sized)
                     size = 0;
                 for (const FileNameInfo& link : links) {
                     AddNtfsFile(session, dataSector, link.Name, n, link.ParentNumber, link.Created, link.Modified,
                                 flags == kFileNotInUse ? 1 : 0, size);
+                    lists.NtfsFileList.back().DataFlags = dataFlags;
                     ++lists.NtfsFileCount;
                 }
                 sink.Field(ProgressField::Value2, std::to_string(lists.NtfsFileCount));

@@ -186,7 +186,7 @@ int FindEntryTimes(RecordBytes record, uint64_t& created, uint64_t& modified)
     return 0;
 }
 
-int FindDataSize(RecordBytes record, uint64_t& size)
+int FindDataSize(RecordBytes record, uint64_t& size, uint16_t* flags)
 {
     const size_t limit = RecordLimit(record);
     const uint8_t* r = record.data();
@@ -198,6 +198,8 @@ int FindDataSize(RecordBytes record, uint64_t& size)
             if (!Fits(limit, attr + 0x30, 8))
                 return true;
             size = Le64(r + attr + 0x30);
+            if (flags)
+                *flags = Le16(r + attr + 0x0C);
         } else {
             if (!Fits(limit, attr + 0x10, 4))
                 return true;

@@ -129,7 +129,7 @@ int FindEntryTimes(RecordBytes record, uint64_t& created, uint64_t& modified);
 
 // The size of the first unnamed $DATA attribute: the 64-bit real size when non-resident, the
 // 32-bit value length when resident. 1 when found, else 0.
-int FindDataSize(RecordBytes record, uint64_t& size);
+int FindDataSize(RecordBytes record, uint64_t& size, uint16_t* flags = nullptr);
 
 // Offset in the record of the first attribute of the given type named "$I30" (name at 0x40 for
 // the index allocation, at 0x18 otherwise; low bytes compared), or 0.

@@ -1,17 +1,85 @@
 #include "recovery/extract_ntfs.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "disk/sector_reader.h"
+#include "ntfs/lznt1.h"
 #include "ntfs/ntfs_record.h"
 #include "recovery/data_copy.h"
 #include "tools/engine_session.h"
+#include "volume/le_bytes.h"
 
 namespace vesker {
 
+namespace {
+
+// The runs taken a compression unit at a time. A unit wholly on disk is stored as it is; one
+// wholly sparse is zeros; one with clusters and a sparse rest holds LZNT1 data in its clusters.
+// A unit that will not expand is written as zeros and counted. False once the copy is over.
+bool CopyCompressedUnits(DataCopier& copier, const std::vector<ClusterRun>& runs, uint32_t unitClusters,
+                         uint64_t clusterBytes, ExtractReport& report)
+{
+    struct Piece {
+        uint32_t Cluster;
+        uint32_t Count;
+        bool Sparse;
+    };
+    size_t run = 0;
+    uint64_t used = 0; // clusters of runs[run] already taken
+    std::vector<Piece> pieces;
+    std::vector<uint8_t> stored, piece, expanded;
+    const size_t unitBytes = static_cast<size_t>(unitClusters * clusterBytes);
+    for (;;) {
+        pieces.clear();
+        uint64_t real = 0, sparse = 0;
+        while (real + sparse < unitClusters && run < runs.size()) {
+            const ClusterRun& r = runs[run];
+            const uint64_t take = std::min<uint64_t>(r.Count - used, unitClusters - real - sparse);
+            if (take > 0) {
+                pieces.push_back({static_cast<uint32_t>(r.Cluster + used), static_cast<uint32_t>(take), r.Sparse});
+                (r.Sparse ? sparse : real) += take;
+            }
+            used += take;
+            if (used >= r.Count) {
+                ++run;
+                used = 0;
+            }
+        }
+        if (real + sparse == 0)
+            return true; // the runs are over
+        if (real == 0) {
+            if (!copier.CopyZeros(sparse))
+                return false;
+        } else if (sparse == 0) {
+            for (const Piece& p : pieces)
+                if (!copier.CopyClusters(p.Cluster, p.Count))
+                    return false;
+        } else {
+            stored.clear();
+            for (const Piece& p : pieces) {
+                if (p.Sparse)
+                    continue;
+                if (!copier.ReadClusters(p.Cluster, p.Count, piece))
+                    return false;
+                stored.insert(stored.end(), piece.begin(), piece.end());
+            }
+            if (!Lznt1DecompressUnit(stored.data(), stored.size(), unitBytes, expanded)) {
+                ++report.DamagedUnits;
+                report.Damaged = true;
+            }
+            if (!copier.CopyBytes(expanded.data(), expanded.size()))
+                return false;
+        }
+    }
+}
+
+} // namespace
+
 void WriteClusterRuns(EngineSession& session, RecoveryQuestions& questions, SavingView* view,
                       const FileExtractRequest& request, const std::vector<ClusterRun>& runs, const std::string& name,
-                      const std::string& path, uint64_t size, ExtractMode mode, ExtractReport& report)
+                      const std::string& path, uint64_t size, ExtractMode mode, ExtractReport& report,
+                      uint32_t unitClusters)
 {
     RecoveryControl& control = session.Recovery;
     control.skipRequested = 0;
@@ -28,10 +96,14 @@ void WriteClusterRuns(EngineSession& session, RecoveryQuestions& questions, Savi
         return;
     }
     DataCopier copier(session, shown, size, out);
-    for (const ClusterRun& run : runs) {
-        const bool more = run.Sparse ? copier.CopyZeros(run.Count) : copier.CopyClusters(run.Cluster, run.Count);
-        if (!more)
-            break;
+    if (unitClusters > 1) {
+        CopyCompressedUnits(copier, runs, unitClusters, uint64_t {session.Volume.SectorsPerCluster} * 512, report);
+    } else {
+        for (const ClusterRun& run : runs) {
+            const bool more = run.Sparse ? copier.CopyZeros(run.Count) : copier.CopyClusters(run.Cluster, run.Count);
+            if (!more)
+                break;
+        }
     }
     const bool closed = out.Close();
     report.BytesWritten = copier.Written();
@@ -96,8 +168,22 @@ int ExtractNtfsFile(EngineSession& session, RecoveryQuestions& questions, Saving
     if (kind == kDataNonResident) {
         std::vector<ClusterRun> runs;
         DecodeRunList(kFileRecordBytes, record, offset, runs);
+        // Flags of the attribute: the low byte names a compression, 0x4000 marks EFS data, which
+        // cannot be decrypted here and goes out as stored. A compressed attribute's unit is
+        // 2^n clusters (n at 0x22); units beyond 2^16 clusters are not something a volume holds.
+        const bool header = offset + 0x24 <= kFileRecordBytes;
+        const uint16_t flags = header ? Le16(record + offset + 0x0C) : 0;
+        const uint32_t unitShift = header ? record[offset + 0x22] : 0;
+        uint32_t unitClusters = 0;
+        rep.Encrypted = (flags & 0x4000) != 0;
+        if (!rep.Encrypted && (flags & 0x00FF) != 0 && unitShift > 0 && unitShift <= 16 &&
+            session.Volume.SectorsPerCluster > 0) {
+            unitClusters = 1u << unitShift;
+            rep.Compressed = true;
+        }
         if (!runs.empty()) {
-            WriteClusterRuns(session, questions, view, request, runs, name, path, size, request.Mode, rep);
+            WriteClusterRuns(session, questions, view, request, runs, name, path, size, request.Mode, rep,
+                             unitClusters);
             ++control.filesSaved;
         }
         return 1;

@@ -47,6 +47,10 @@ struct ExtractReport {
     bool CutShort = false;          // ended by Skip File or Stop Saving
     bool Reconstructed = false;     // a deleted FAT file's data gathered past clusters in use
     bool PastVolume = false;        // its clusters ran past the volume's end: cut there
+    bool Compressed = false;        // NTFS data stored compressed, written expanded
+    bool Encrypted = false;         // NTFS data encrypted: written as stored, not readable as is
+    uint32_t DamagedUnits = 0;      // compression units that could not be expanded: zeros
+    bool Damaged = false;           // parts of the data could not be decoded or found
 };
 
 // The Saving dialog's texts that the writers update: the folder (NTFS: the file's path), the

@@ -23,6 +23,9 @@ namespace vesker {
 
 namespace {
 
+constexpr uint32_t kNtfsFirstUserRecord = 16;
+constexpr uint32_t kNtfsExtendRecord = 11;
+
 // The mounted family's lists seen through one shape.
 class VolumeLists {
 public:
@@ -90,6 +93,25 @@ public:
                      : s_.Ntfs.NtfsFileList[i].DataRecordSector;
     }
 
+    // NTFS metafiles: records 0-15 in the root (by name after a sweep, whose entries carry no
+    // record number), and the $Extend folder with everything under it.
+    bool SystemFile(size_t i) const
+    {
+        if (fat_ || FileParent(i) != kNtfsRootKey)
+            return false;
+        if (!sweep_)
+            return s_.Ntfs.NtfsFileList[i].RecordNumber < kNtfsFirstUserRecord;
+        static const std::unordered_set<std::string> kNames = {"$MFT",     "$MFTMirr", "$LogFile", "$Volume",
+                                                               "$AttrDef", "$Bitmap",  "$Boot",    "$BadClus",
+                                                               "$Secure",  "$UpCase",  "$Quota"};
+        return kNames.count(FileName(i)) != 0;
+    }
+    bool SystemFolder(size_t i) const
+    {
+        return !fat_ && FolderParent(i) == kNtfsRootKey &&
+            (FolderKey(i) == kNtfsExtendRecord || FolderName(i) == "$Extend");
+    }
+
 private:
     const EngineSession& s_;
     bool fat_ = false;
@@ -142,14 +164,18 @@ public:
         }
     }
 
-    void AddRoot()
+    // Everything from the root; without system files, the NTFS metafiles are left out.
+    void AddRoot(bool systemFiles)
     {
-        AddFilesOf(lists_.RootKey(), 0);
+        if (const auto files = childFiles_.find(lists_.RootKey()); files != childFiles_.end())
+            for (size_t file : files->second)
+                if (systemFiles || !lists_.SystemFile(file))
+                    AddOneFile(file, 0);
         const auto it = childFolders_.find(lists_.RootKey());
         if (it == childFolders_.end())
             return;
         for (size_t c : it->second)
-            if (lists_.FolderKey(c) != lists_.RootKey())
+            if (lists_.FolderKey(c) != lists_.RootKey() && (systemFiles || !lists_.SystemFolder(c)))
                 AddSubtree(c);
     }
 
@@ -249,8 +275,13 @@ private:
 
 RecoveryPlan PlanRecoverAll(const EngineSession& session)
 {
+    return PlanRecoverAll(session, session.Settings.SystemFiles);
+}
+
+RecoveryPlan PlanRecoverAll(const EngineSession& session, bool systemFiles)
+{
     PlanBuilder b(session);
-    b.AddRoot();
+    b.AddRoot(systemFiles);
     return b.Take();
 }
 
@@ -478,6 +509,10 @@ RecoverySummary RunRecovery(EngineSession& session, RecoveryQuestions& questions
             rec.CutShort = report.CutShort;
             rec.Reconstructed = report.Reconstructed;
             rec.PastVolume = report.PastVolume;
+            rec.Compressed = report.Compressed;
+            rec.Encrypted = report.Encrypted;
+            rec.Damaged = report.Damaged;
+            rec.DamagedUnits = report.DamagedUnits;
             if (report.Outcome == ExtractOutcome::Written || report.Outcome == ExtractOutcome::Failed)
                 rec.Output = report.OutputPath;
             switch (report.Outcome) {
@@ -499,6 +534,11 @@ RecoverySummary RunRecovery(EngineSession& session, RecoveryQuestions& questions
                 ++summary.Reconstructed;
             if (report.PastVolume)
                 ++summary.PastVolume;
+            if (report.Outcome == ExtractOutcome::Written) {
+                summary.Compressed += report.Compressed ? 1 : 0;
+                summary.Encrypted += report.Encrypted ? 1 : 0;
+                summary.Damaged += report.Damaged ? 1 : 0;
+            }
             summary.Files.push_back(std::move(rec));
         }
     }
@@ -525,6 +565,13 @@ std::string RecoverySummaryText(const RecoverySummary& s)
         text += "\nDeleted files rebuilt around clusters in use (a reconstruction): " + std::to_string(s.Reconstructed);
     if (s.PastVolume > 0)
         text += "\nCut at the end of the volume: " + std::to_string(s.PastVolume);
+    if (s.Damaged > 0)
+        text += "\nDamaged, written with zeros where the data could not be decoded: " + std::to_string(s.Damaged);
+    if (s.Compressed > 0)
+        text += "\nCompressed on the disk, written expanded: " + std::to_string(s.Compressed);
+    if (s.Encrypted > 0)
+        text += "\nEncrypted on the disk, written as stored (cannot be read without the owner's key): " +
+            std::to_string(s.Encrypted);
     if (s.Empty > 0)
         text += "\nEmpty files not written: " + std::to_string(s.Empty);
     if (s.NotReached > 0)

@@ -41,6 +41,7 @@ struct SweepFileEntry {
     uint64_t Size = 0;
     int16_t FsNumber = 0;
     uint32_t Deleted = 0;
+    uint16_t DataFlags = 0; // of the unnamed data attribute (kNtfsData*); in memory only
 };
 
 struct IndexBlockEntry {
