@@ -4,6 +4,6 @@ set -euo pipefail
 PKGS=(build-essential cmake g++ pkg-config ninja-build
       qt6-base-dev libgl-dev libcli11-dev nlohmann-json3-dev
       libgtest-dev libgmock-dev libbenchmark-dev
-      dosfstools mtools ntfs-3g fdisk xz-utils xvfb xauth fuse3 faketime adwaita-icon-theme python3
+      dosfstools mtools ntfs-3g sleuthkit fdisk xz-utils xvfb xauth fuse3 faketime adwaita-icon-theme python3
       clang libclang-rt-14-dev llvm-14)
 bash "$(dirname "$0")/apt-install.sh" "${PKGS[@]}"

@@ -69,7 +69,7 @@ public:
         if (!sweep_)
             return true;
         const uint32_t sector = s_.Sweep.SweepFiles[i].RecordSector;
-        return s_.Volume.ClusterBase < sector && sector <= s_.Volume.VolumeEnd;
+        return s_.Volume.ClusterBase < sector && sector <= s_.Volume.VolumeEnd && !s_.Sweep.SweepFiles[i].MirrorCopy;
     }
     uint32_t FileParent(size_t i) const
     {

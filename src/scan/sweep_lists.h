@@ -42,6 +42,9 @@ struct SweepFileEntry {
     int16_t FsNumber = 0;
     uint32_t Deleted = 0;
     uint16_t DataFlags = 0; // of the unnamed data attribute (kNtfsData*); in memory only
+    // The copy of a metafile's record in $MFTMirr, beside the one in the MFT: not listed or
+    // recovered with the mounted volume. Set by the NTFS advanced mount; in memory only.
+    bool MirrorCopy = false;
 };
 
 struct IndexBlockEntry {

@@ -105,7 +105,7 @@ void FillNtfsList(ScanSession& session, DialogSurface& surface, uint32_t key)
             sw.SweepFileParents.Children(sw.SweepFiles, key, [](const SweepFileEntry& e) { return e.ParentNumber; });
         for (uint32_t i : files) {
             const SweepFileEntry& e = sw.SweepFiles[i];
-            if (!(low < e.RecordSector && e.RecordSector <= high))
+            if (!(low < e.RecordSector && e.RecordSector <= high) || e.MirrorCopy)
                 continue;
             if (!PassesFileFilters(session, e.Name))
                 continue;
