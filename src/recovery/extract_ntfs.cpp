@@ -14,6 +14,8 @@ namespace vesker {
 
 namespace {
 
+constexpr uint64_t kMaxUnitBytes = 1024 * 1024;
+
 // The runs taken a compression unit at a time. A unit wholly on disk is stored as it is; one
 // wholly sparse is zeros; one with clusters and a sparse rest holds LZNT1 data in its clusters.
 // A unit that will not expand is written as zeros and counted. False once the copy is over.
@@ -170,16 +172,20 @@ int ExtractNtfsFile(EngineSession& session, RecoveryQuestions& questions, Saving
         DecodeRunList(kFileRecordBytes, record, offset, runs);
         // Flags of the attribute: the low byte names a compression, 0x4000 marks EFS data, which
         // cannot be decrypted here and goes out as stored. A compressed attribute's unit is
-        // 2^n clusters (n at 0x22); units beyond 2^16 clusters are not something a volume holds.
+        // 2^n clusters (n at 0x22, 4 on every volume that compresses).
         const bool header = offset + 0x24 <= kFileRecordBytes;
         const uint16_t flags = header ? Le16(record + offset + 0x0C) : 0;
         const uint32_t unitShift = header ? record[offset + 0x22] : 0;
         uint32_t unitClusters = 0;
         rep.Encrypted = (flags & 0x4000) != 0;
-        if (!rep.Encrypted && (flags & 0x00FF) != 0 && unitShift > 0 && unitShift <= 16 &&
-            session.Volume.SectorsPerCluster > 0) {
-            unitClusters = 1u << unitShift;
-            rep.Compressed = true;
+        if (!rep.Encrypted && (flags & 0x00FF) != 0) {
+            const uint64_t spc = session.Volume.SectorsPerCluster;
+            if (unitShift >= 1 && unitShift <= 8 && spc > 0 && (spc * 512 << unitShift) <= kMaxUnitBytes) {
+                unitClusters = 1u << unitShift;
+                rep.Compressed = true;
+            } else {
+                rep.Damaged = true; // a unit no volume uses: written as stored, not as the file
+            }
         }
         if (!runs.empty()) {
             WriteClusterRuns(session, questions, view, request, runs, name, path, size, request.Mode, rep,

@@ -222,6 +222,26 @@ INSTANTIATE_TEST_SUITE_P(Units, ExtractCompressed,
                                            CompressedCase {"last_unit_zeroed", std::string(512, '\0'), true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A compression unit larger than any volume uses cannot be undone here: the clusters go out as
+// they lie and the file is reported damaged, not as cleanly written.
+TEST(ExtractNtfsFile, CompressionUnitBeyondReachIsWrittenAsStoredAndDamaged)
+{
+    test::RecordBuilder b;
+    const size_t attr = b.NextAttribute();
+    b.NonResidentData(4 * 512, {0x21, 0x04, 0x00, 0x10});
+    b.Put16(attr + 0x0C, 0x0001);
+    b.Put16(attr + 0x22, 12);
+    NtfsImage img(b.End().Protect().String());
+    test::TempFolder dir;
+    ExtractReport report;
+    SurfaceQuestions questions(img.session, img.surface);
+    ASSERT_EQ(ExtractNtfsFile(img.session, questions, nullptr, img.Request(dir.path(), 4 * 512), &report), 1);
+    EXPECT_TRUE(test::ReadWholeFile(dir / "file.bin") == img.Sectors(0x1000, 4));
+    EXPECT_EQ(report.Outcome, ExtractOutcome::Written);
+    EXPECT_TRUE(report.Damaged);
+    EXPECT_FALSE(report.Compressed);
+}
+
 // The compression flag means nothing to data kept in the record, and a plain attribute's sparse
 // run is still zeros between clusters read as they lie.
 TEST(ExtractNtfsFile, ResidentAndPlainSparseDataKeepTheirBytes)
