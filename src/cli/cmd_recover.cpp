@@ -42,6 +42,7 @@ struct RecoverArgs {
     int retries = 3;
     bool stopOnError = false;
     bool systemFiles = false;
+    std::string streams = "all";
 };
 
 // The Saving dialog of a terminal: the current file's name as the status, its progress as the bar.
@@ -173,6 +174,7 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
     choice.Deleted = {a.deleted == "include", a.deleted == "only", a.deleted == "exclude"};
     ApplySettingsChoice(session.Settings, choice);
     session.Settings.SystemFiles = a.systemFiles;
+    session.Settings.Streams = a.streams == "all";
     session.Settings.Fragments = a.fragments == "contiguous" ? DeletedFragments::Contiguous : DeletedFragments::Skip;
     for (const std::string& f : a.filters) {
         const FilterAddResult r = AddFilterPattern(session.FileFilterList, f);
@@ -253,7 +255,8 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
                              {"compressed", f.Compressed},
                              {"encrypted", f.Encrypted},
                              {"damaged", f.Damaged},
-                             {"damaged_units", f.DamagedUnits}});
+                             {"damaged_units", f.DamagedUnits},
+                             {"stream", f.Stream}});
         PrintJson({{"written", summary.Written},
                    {"refused", summary.Refused},
                    {"failed", summary.Failed},
@@ -264,6 +267,7 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
                    {"compressed", summary.Compressed},
                    {"encrypted", summary.Encrypted},
                    {"damaged", summary.Damaged},
+                   {"streams", summary.Streams},
                    {"stopped", summary.Stopped},
                    {"files", files}});
     } else {
@@ -303,6 +307,8 @@ void RegisterRecoverCommand(CLI::App& app, GlobalOptions& opts, int& rc)
                     "Deleted FAT files: skip-allocated (pass over clusters in use) or contiguous")
         ->check(CLI::IsMember({"skip-allocated", "contiguous"}));
     cmd->add_option("--retries", a->retries, "Tries per bad sector (1 to 10)")->check(CLI::Range(1, 10));
+    cmd->add_option("--streams", a->streams, "NTFS alternate data streams: all (as name:stream) or none")
+        ->check(CLI::IsMember({"all", "none"}));
     cmd->add_flag("--system-files", a->systemFiles, "With --all, the NTFS metafiles ($MFT, $LogFile, ...) too");
     cmd->add_flag("--stop-on-error", a->stopOnError, "Stop at the first file that cannot be written");
     cmd->callback([&opts, &rc, a, cmd]() {

@@ -36,6 +36,9 @@ struct NtfsFileEntry {
     uint32_t DataRecordSector = 0;
     // The unnamed data attribute's flags (kNtfsData*), read by the mounts; held in memory only.
     uint16_t DataFlags = 0;
+    // Set for an alternate data stream listed as "name:stream": the stream's name. In memory
+    // only (snapshots do not keep streams).
+    std::string StreamName {};
 };
 
 struct NtfsLists {

@@ -304,6 +304,27 @@ int ReadNtfsVolume(MountSession& session, ProgressSink& sink, StopToken stop)
                     lists.NtfsFileList.back().DataFlags = dataFlags;
                     ++lists.NtfsFileCount;
                 }
+                // Alternate data streams, from every record of the file, each listed beside its
+                // file as "name:stream" with the record that holds it.
+                std::vector<std::string> streamNames;
+                for (size_t k = 0; k < set.Count; ++k) {
+                    uint32_t at = 0;
+                    const uint8_t* rec = fetcher.Fetch(set, k, at);
+                    if (!rec)
+                        continue;
+                    for (NamedStream& st : FindNamedStreams(RecordBytes(rec, kMftRecordSize))) {
+                        if (std::find(streamNames.begin(), streamNames.end(), st.Name) != streamNames.end())
+                            continue;
+                        streamNames.push_back(st.Name);
+                        for (const FileNameInfo& link : links) {
+                            AddNtfsFile(session, at, link.Name + ":" + st.Name, n, link.ParentNumber, link.Created,
+                                        link.Modified, flags == kFileNotInUse ? 1 : 0, st.Size);
+                            lists.NtfsFileList.back().DataFlags = st.Flags;
+                            lists.NtfsFileList.back().StreamName = st.Name;
+                            ++lists.NtfsFileCount;
+                        }
+                    }
+                }
                 sink.Field(ProgressField::Value2, std::to_string(lists.NtfsFileCount));
             }
             sink.Field(ProgressField::Value4, links[0].Name);

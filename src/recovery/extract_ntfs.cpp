@@ -146,16 +146,25 @@ int ExtractNtfsFile(EngineSession& session, RecoveryQuestions& questions, Saving
     ApplyFixups(record, kFileRecordBytes);
 
     uint32_t offset = 0;
-    const int kind = FindUnnamedData(record, &offset);
+    const int kind = FindDataStream(record, request.NtfsStream, &offset);
+    rep.Stream = !request.NtfsStream.empty();
     if (kind == kDataResident) {
-        if (uint64_t {offset} + 24 + size > 1023)
+        // The unnamed data is taken 24 bytes into its attribute; a named stream's value lies
+        // after its name, where the value offset says.
+        uint32_t value = 24;
+        if (rep.Stream) {
+            if (uint64_t {offset} + 0x16 > kFileRecordBytes)
+                return 0;
+            value = Le16(record + offset + 0x14);
+        }
+        if (uint64_t {offset} + value + size > 1023)
             return 0;
         OutputFile out;
         if (!CreateRequestOutput(session, questions, request, name, path, out)) {
             rep.Outcome = ExtractOutcome::Failed;
             return 0;
         }
-        const bool ok = out.Write(record + offset + 24, static_cast<size_t>(size));
+        const bool ok = out.Write(record + offset + value, static_cast<size_t>(size));
         ++control.filesSaved;
         const bool closed = out.Close();
         if (!ok || !closed) {

@@ -85,6 +85,10 @@ public:
     {
         return fat_ ? s_.Fat.FatFileList[i].Size : sweep_ ? s_.Sweep.SweepFiles[i].Size : s_.Ntfs.NtfsFileList[i].Size;
     }
+    bool FileIsStream(size_t i) const
+    {
+        return !fat_ && !(sweep_ ? s_.Sweep.SweepFiles[i].StreamName : s_.Ntfs.NtfsFileList[i].StreamName).empty();
+    }
     // The identifier the file list's ID column shows.
     uint32_t FileId(size_t i) const
     {
@@ -101,10 +105,12 @@ public:
             return false;
         if (!sweep_)
             return s_.Ntfs.NtfsFileList[i].RecordNumber < kNtfsFirstUserRecord;
+        const SweepFileEntry& f = s_.Sweep.SweepFiles[i];
+        const std::string base = f.Name.substr(0, f.Name.size() - (f.StreamName.empty() ? 0 : f.StreamName.size() + 1));
         static const std::unordered_set<std::string> kNames = {"$MFT",     "$MFTMirr", "$LogFile", "$Volume",
                                                                "$AttrDef", "$Bitmap",  "$Boot",    "$BadClus",
                                                                "$Secure",  "$UpCase",  "$Quota"};
-        return kNames.count(FileName(i)) != 0;
+        return kNames.count(base) != 0;
     }
     bool SystemFolder(size_t i) const
     {
@@ -120,7 +126,7 @@ private:
 
 class PlanBuilder {
 public:
-    explicit PlanBuilder(const EngineSession& s) : lists_(s)
+    explicit PlanBuilder(const EngineSession& s) : lists_(s), streams_(s.Settings.Streams)
     {
         for (size_t i = 0; i < lists_.FolderCount(); ++i) {
             childFolders_[lists_.FolderParent(i)].push_back(i);
@@ -210,6 +216,8 @@ private:
 
     void AddOneFile(size_t file, int node)
     {
+        if (!streams_ && lists_.FileIsStream(file))
+            return;
         if (!filesTaken_.insert(file).second)
             return;
         plan_.Files.push_back(RecoveryFileItem {node, lists_.FileSource(), file});
@@ -269,6 +277,7 @@ private:
     std::unordered_map<size_t, int> placed_;
     std::unordered_set<size_t> expanded_;
     std::unordered_set<size_t> filesTaken_;
+    bool streams_ = true;
 };
 
 } // namespace
@@ -473,6 +482,7 @@ RecoverySummary RunRecovery(EngineSession& session, RecoveryQuestions& questions
                 req.Deleted = e.Deleted;
                 req.RecordSector = e.DataRecordSector;
                 req.NtfsSize = e.Size;
+                req.NtfsStream = e.StreamName;
                 req.Modified = FileTimeInstant(e.Modified);
                 rec.Size = e.Size;
             } else {
@@ -481,6 +491,7 @@ RecoverySummary RunRecovery(EngineSession& session, RecoveryQuestions& questions
                 req.Deleted = e.Deleted;
                 req.RecordSector = e.RecordSector;
                 req.NtfsSize = e.Size;
+                req.NtfsStream = e.StreamName;
                 req.Modified = FileTimeInstant(e.Modified);
                 rec.Size = e.Size;
             }
@@ -513,6 +524,7 @@ RecoverySummary RunRecovery(EngineSession& session, RecoveryQuestions& questions
             rec.Encrypted = report.Encrypted;
             rec.Damaged = report.Damaged;
             rec.DamagedUnits = report.DamagedUnits;
+            rec.Stream = report.Stream;
             if (report.Outcome == ExtractOutcome::Written || report.Outcome == ExtractOutcome::Failed)
                 rec.Output = report.OutputPath;
             switch (report.Outcome) {
@@ -538,6 +550,7 @@ RecoverySummary RunRecovery(EngineSession& session, RecoveryQuestions& questions
                 summary.Compressed += report.Compressed ? 1 : 0;
                 summary.Encrypted += report.Encrypted ? 1 : 0;
                 summary.Damaged += report.Damaged ? 1 : 0;
+                summary.Streams += report.Stream ? 1 : 0;
             }
             summary.Files.push_back(std::move(rec));
         }
@@ -567,6 +580,8 @@ std::string RecoverySummaryText(const RecoverySummary& s)
         text += "\nCut at the end of the volume: " + std::to_string(s.PastVolume);
     if (s.Damaged > 0)
         text += "\nDamaged, written with zeros where the data could not be decoded: " + std::to_string(s.Damaged);
+    if (s.Streams > 0)
+        text += "\nAlternate data streams written (as name:stream): " + std::to_string(s.Streams);
     if (s.Compressed > 0)
         text += "\nCompressed on the disk, written expanded: " + std::to_string(s.Compressed);
     if (s.Encrypted > 0)

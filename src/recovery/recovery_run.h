@@ -76,6 +76,7 @@ struct RecoveredFile {
     bool Encrypted = false;     // NTFS EFS data, written as stored (still encrypted)
     bool Damaged = false;       // parts could not be decoded or found: zeros there
     uint32_t DamagedUnits = 0;  // compression units written as zeros
+    bool Stream = false;        // an NTFS alternate data stream ("name:stream")
 };
 
 struct RecoverySummary {
@@ -91,6 +92,7 @@ struct RecoverySummary {
     uint32_t Compressed = 0;     // NTFS files expanded from compressed data
     uint32_t Encrypted = 0;      // NTFS EFS files written as stored
     uint32_t Damaged = 0;        // written with parts that could not be decoded or found
+    uint32_t Streams = 0;        // NTFS alternate data streams written
     bool Stopped = false;
     std::string Error; // set when the run could not start (destination refused)
     std::vector<RecoveredFile> Files;

@@ -45,6 +45,7 @@ struct SweepFileEntry {
     // The copy of a metafile's record in $MFTMirr, beside the one in the MFT: not listed or
     // recovered with the mounted volume. Set by the NTFS advanced mount; in memory only.
     bool MirrorCopy = false;
+    std::string StreamName {}; // an alternate data stream listed as "name:stream"; in memory only
 };
 
 struct IndexBlockEntry {

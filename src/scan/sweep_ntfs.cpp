@@ -125,6 +125,22 @@ void OnMftRecordFound(SweepSession& session, uint32_t sector, const uint8_t* rec
             r.SweepFiles.push_back(std::move(f));
             ++r.FileFoundCount;
         }
+        // Alternate data streams, beside their file as "name:stream".
+        for (NamedStream& st : FindNamedStreams(bytes))
+            for (const FileNameInfo& name : links) {
+                SweepFileEntry f;
+                f.Name = name.Name + ":" + st.Name;
+                f.RecordSector = sector;
+                f.ParentNumber = name.ParentNumber;
+                f.Created = name.Created;
+                f.Modified = name.Modified;
+                f.Size = st.Size;
+                f.Deleted = flags == 0 ? 1 : 0;
+                f.DataFlags = st.Flags;
+                f.StreamName = st.Name;
+                r.SweepFiles.push_back(std::move(f));
+                ++r.FileFoundCount;
+            }
     }
 }
 

@@ -26,6 +26,7 @@ struct CompressedManifest {
     std::string encrypted;
     std::string damagedPath;
     std::string damagedSha;
+    std::map<std::string, std::pair<uint64_t, std::string>> streams; // "name:stream" -> size, sha
 };
 
 CompressedManifest ReadManifest()
@@ -39,6 +40,8 @@ CompressedManifest ReadManifest()
         const auto f = test::SplitTabs(line);
         if (f.size() == 3 && f[0] == "icat")
             m.icat[static_cast<uint32_t>(std::stoul(f[1]))] = f[2];
+        else if (f.size() == 4 && f[0] == "stream")
+            m.streams[f[1]] = {std::stoull(f[2]), f[3]};
         else if (f.size() == 2 && f[0] == "encrypted")
             m.encrypted = f[1];
         else if (f.size() == 4 && f[0] == "damaged") {
@@ -168,6 +171,50 @@ TEST(CliNtfsCompressed, EncryptedFileIsWrittenAsStoredAndFlagged)
     EXPECT_EQ(files.at(m.encrypted)["compressed"], false);
     // Its bytes are what the disk holds (here: what was written before the flag was set).
     EXPECT_EQ(test::Sha256Hex(test::ReadWholeFile(dir / m.encrypted)), m.base.Find(m.encrypted)->sha256);
+}
+
+// Named data streams, one kept in the record and one not: listed under their file as
+// "name:stream" with their sizes, found by Find, written beside the file by both roads unless
+// --streams none, and counted.
+TEST(CliNtfsCompressed, NamedStreamsAreListedFoundAndWrittenBesideTheirFile)
+{
+    test::ImageGuard guard(test::FixturePath("ntfs_compressed.img"));
+    const auto m = ReadManifest();
+    ASSERT_EQ(m.streams.size(), 2u);
+    const auto list = RunCli("--json scan " + guard.path() + " --partition 1");
+    ASSERT_EQ(list.status, 0);
+    const auto doc = nlohmann::json::parse(list.out);
+    std::map<std::string, uint64_t> sizes;
+    for (const auto& e : doc["entries"])
+        sizes[e["path"].get<std::string>()] = e["size"].get<uint64_t>();
+    for (const auto& [path, stream] : m.streams)
+        EXPECT_EQ(sizes[path], stream.first) << path;
+    const auto found = RunCli("find " + guard.path() + " --partition 1 thumbnail");
+    EXPECT_NE(found.out.find("NOTES.TXT:THUMBNAIL"), std::string::npos) << found.out; // as Find shows names
+
+    for (const char* from : {" --partition 1", " --sweep --fs NTFS --mount 1"}) {
+        SCOPED_TRACE(from);
+        test::TempFolder dir;
+        const auto r = RunCli("--json recover " + guard.path() + from + " --to '" + dir.path() + "' --all");
+        ASSERT_EQ(r.status, 0) << r.out;
+        const auto rec = nlohmann::json::parse(r.out);
+        EXPECT_EQ(rec["streams"], 2);
+        const auto files = FilesByPath(rec);
+        for (const auto& [path, stream] : m.streams) {
+            EXPECT_EQ(files.at(path)["stream"], true);
+            EXPECT_EQ(test::Sha256Hex(test::ReadWholeFile(dir / path)), stream.second) << path;
+        }
+        EXPECT_EQ(test::Sha256Hex(test::ReadWholeFile(dir / "notes.txt")), m.base.Find("notes.txt")->sha256);
+
+        test::TempFolder none;
+        const auto n =
+            RunCli("--json recover " + guard.path() + from + " --to '" + none.path() + "' --all --streams none");
+        ASSERT_EQ(n.status, 0) << n.out;
+        EXPECT_EQ(nlohmann::json::parse(n.out)["streams"], 0);
+        EXPECT_TRUE(std::filesystem::exists(none / "notes.txt"));
+        for (const auto& [path, stream] : m.streams)
+            EXPECT_FALSE(std::filesystem::exists(none / path)) << path;
+    }
 }
 
 } // namespace
