@@ -81,6 +81,9 @@ CRecoverySettingsDlg::CRecoverySettingsDlg(RecoverySettings& settings, QWidget* 
     systemFiles_ = new QCheckBox(QStringLiteral("Recover All includes NTFS &system files"), this);
     systemFiles_->setObjectName(QStringLiteral("systemFiles"));
     systemFiles_->setChecked(settings_.SystemFiles);
+    streams_ = new QCheckBox(QStringLiteral("Write NTFS alternate data s&treams (name:stream)"), this);
+    streams_->setObjectName(QStringLiteral("streams"));
+    streams_->setChecked(settings_.Streams);
 
     auto* buttons = new QDialogButtonBox(this);
     auto* ok = Named(1, buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole));
@@ -96,6 +99,7 @@ CRecoverySettingsDlg::CRecoverySettingsDlg(RecoverySettings& settings, QWidget* 
     layout->addWidget(deletedBox);
     layout->addWidget(badGroup);
     layout->addWidget(systemFiles_);
+    layout->addWidget(streams_);
     layout->addStretch();
     layout->addWidget(buttons);
 
@@ -128,6 +132,7 @@ void CRecoverySettingsDlg::accept()
     }
     ApplySettingsChoice(settings_, choice);
     settings_.SystemFiles = systemFiles_->isChecked();
+    settings_.Streams = streams_->isChecked();
     ToolDialog::accept();
 }
 
