@@ -6,6 +6,7 @@
 #include "disk/sector_reader.h"
 #include "ntfs/lznt1.h"
 #include "ntfs/ntfs_record.h"
+#include "ntfs/ntfs_runs.h"
 #include "recovery/data_copy.h"
 #include "tools/engine_session.h"
 #include "volume/le_bytes.h"
@@ -74,6 +75,127 @@ bool CopyCompressedUnits(DataCopier& copier, const std::vector<ClusterRun>& runs
                 return false;
         }
     }
+}
+
+// An attribute list's bytes: resident in the record, or read from its clusters (at most a few
+// hundred KiB; a longer list is cut there).
+std::vector<uint8_t> AttributeListBytes(EngineSession& session, const uint8_t* record, uint32_t attr)
+{
+    std::vector<uint8_t> out;
+    const uint8_t* a = record + attr;
+    if (a[8] == 0) {
+        const uint32_t len = Le32(a + 0x10);
+        const uint32_t at = Le16(a + 0x14);
+        if (uint64_t {attr} + at + len <= kFileRecordBytes)
+            out.assign(a + at, a + at + len);
+        return out;
+    }
+    const uint64_t spc = session.Volume.SectorsPerCluster;
+    const uint64_t real = std::min<uint64_t>(Le64(a + 0x30), 256 * 1024);
+    std::vector<ClusterRun> runs;
+    DecodeRunList(kFileRecordBytes, record, attr, runs);
+    std::vector<uint8_t> cluster(static_cast<size_t>(spc * 512));
+    for (const ClusterRun& r : runs)
+        for (uint32_t k = 0; k < r.Count && out.size() < real && spc > 0; ++k) {
+            std::fill(cluster.begin(), cluster.end(), 0);
+            if (!r.Sparse)
+                ReadSectorsZeroFill(session, session.Volume.ClusterBase + (r.Cluster + k) * static_cast<uint32_t>(spc),
+                                    static_cast<uint32_t>(spc), cluster.data());
+            out.insert(out.end(), cluster.begin(), cluster.end());
+        }
+    out.resize(std::min<size_t>(out.size(), static_cast<size_t>(real)));
+    return out;
+}
+
+// A file whose unnamed data is split over several records (its base record's attribute list
+// names them, each with the first cluster of the file it holds): the runs of all of them in
+// file order. A record that is gone, or holds another extent, leaves zeros for its clusters and
+// marks the file damaged. False when the record is no such file (its own runs are then used).
+bool GatherListedRuns(EngineSession& session, const uint8_t* record, std::vector<ClusterRun>& runs,
+                      ExtractReport& report)
+{
+    // Records are found by number through the MFT's runs, which only a standard mount (or a
+    // snapshot of one) has for this volume.
+    if (session.ScanType == 2 || session.MftRunList.RunCount() == 0 || session.Volume.SectorsPerCluster == 0)
+        return false;
+    // The record with the data may be an extension: its base record holds the list.
+    std::vector<uint8_t> base(record, record + kFileRecordBytes);
+    const uint32_t baseNumber = Le32(record + 0x20);
+    if (baseNumber != 0) {
+        const auto sector = MftRecordSector(session.MftRunList, baseNumber);
+        if (!sector || ReadMftRecord(session, *sector, base.data()) != 1 || std::memcmp(base.data(), "FILE", 4) != 0)
+            return false;
+    }
+    uint32_t off = Le16(base.data() + 0x14);
+    uint32_t listAt = 0;
+    while (off + 0x18 <= kFileRecordBytes) {
+        const uint32_t type = Le32(base.data() + off);
+        const uint32_t len = Le32(base.data() + off + 4);
+        if (type == 0 || type == 0xFFFFFFFFu || len == 0 || len > kFileRecordBytes - off)
+            break;
+        if (type == 0x20) {
+            listAt = off;
+            break;
+        }
+        off += len;
+    }
+    if (listAt == 0)
+        return false;
+    const std::vector<uint8_t> list = AttributeListBytes(session, base.data(), listAt);
+    struct Extent {
+        uint64_t Vcn;
+        uint32_t Record;
+    };
+    std::vector<Extent> extents;
+    for (size_t at = 0; at + 0x18 <= list.size();) {
+        const uint16_t len = Le16(list.data() + at + 4);
+        if (len < 0x18 || at + len > list.size())
+            break;
+        if (Le32(list.data() + at) == 0x80 && list[at + 6] == 0)
+            extents.push_back({Le64(list.data() + at + 8), Le32(list.data() + at + 0x10)});
+        at += len;
+    }
+    if (extents.size() < 2)
+        return false;
+    std::stable_sort(extents.begin(), extents.end(), [](const Extent& a, const Extent& b) { return a.Vcn < b.Vcn; });
+
+    runs.clear();
+    uint64_t next = 0;     // the first cluster of the file not yet covered
+    uint64_t clusters = 0; // the file's clusters, from the first extent
+    std::vector<uint8_t> rec(kFileRecordBytes);
+    std::vector<ClusterRun> part;
+    for (const Extent& e : extents) {
+        const auto sector = MftRecordSector(session.MftRunList, e.Record);
+        uint32_t attr = 0;
+        const bool read = sector && ReadMftRecord(session, *sector, rec.data()) == 1 &&
+            std::memcmp(rec.data(), "FILE", 4) == 0 && FindUnnamedData(rec.data(), &attr) == kDataNonResident &&
+            attr + 0x30 <= kFileRecordBytes && Le64(rec.data() + attr + 0x10) == e.Vcn;
+        if (!read) {
+            report.Damaged = true;
+            continue;
+        }
+        if (e.Vcn == 0)
+            clusters = Le64(rec.data() + attr + 0x28) / (uint64_t {session.Volume.SectorsPerCluster} * 512);
+        if (e.Vcn > next) {
+            // The clusters of a missing extent: zeros, so the rest keeps its place.
+            runs.push_back({0, static_cast<uint32_t>(std::min<uint64_t>(e.Vcn - next, UINT32_MAX)), true});
+            report.Damaged = true;
+        } else if (e.Vcn < next) {
+            report.Damaged = true; // overlapping extents: the first one read stands
+            continue;
+        }
+        DecodeRunList(kFileRecordBytes, rec.data(), attr, part);
+        uint64_t covered = 0;
+        for (const ClusterRun& r : part)
+            covered += r.Count;
+        next = e.Vcn + covered;
+        runs.insert(runs.end(), part.begin(), part.end());
+    }
+    if (clusters > next) {
+        runs.push_back({0, static_cast<uint32_t>(std::min<uint64_t>(clusters - next, UINT32_MAX)), true});
+        report.Damaged = true;
+    }
+    return !runs.empty();
 }
 
 } // namespace
@@ -178,7 +300,8 @@ int ExtractNtfsFile(EngineSession& session, RecoveryQuestions& questions, Saving
     }
     if (kind == kDataNonResident) {
         std::vector<ClusterRun> runs;
-        DecodeRunList(kFileRecordBytes, record, offset, runs);
+        if (!(request.NtfsStream.empty() && GatherListedRuns(session, record, runs, rep)))
+            DecodeRunList(kFileRecordBytes, record, offset, runs);
         // Flags of the attribute: the low byte names a compression, 0x4000 marks EFS data, which
         // cannot be decrypted here and goes out as stored. A compressed attribute's unit is
         // 2^n clusters (n at 0x22, 4 on every volume that compresses).

@@ -242,6 +242,77 @@ TEST(ExtractNtfsFile, CompressionUnitBeyondReachIsWrittenAsStoredAndDamaged)
     EXPECT_FALSE(report.Compressed);
 }
 
+// A file whose data is split over extension records named by its base record's attribute list:
+// every extent in file order; an extent whose record is gone leaves zeros and a damaged file.
+struct ListedCase {
+    const char* name;
+    bool middleGone; // the list names a third extent, between the two, in a record that is empty
+};
+
+class ExtractListed : public ::testing::TestWithParam<ListedCase> {};
+
+std::vector<uint8_t> ListEntry(uint64_t vcn, uint32_t record)
+{
+    std::vector<uint8_t> e(0x20, 0);
+    e[0] = 0x80;
+    e[4] = 0x20;
+    e[7] = 0x1A;
+    for (int k = 0; k < 8; ++k)
+        e[8 + k] = static_cast<uint8_t>(vcn >> (8 * k));
+    for (int k = 0; k < 4; ++k)
+        e[0x10 + k] = static_cast<uint8_t>(record >> (8 * k));
+    return e;
+}
+
+std::string Extent(uint64_t vcn, uint64_t allocated, const std::vector<uint8_t>& runs)
+{
+    test::RecordBuilder b;
+    const size_t attr = b.NextAttribute();
+    b.NonResidentData(6 * 512, runs);
+    b.Put64(attr + 0x10, vcn);
+    b.Put64(attr + 0x28, allocated);
+    b.Put32(0x20, 40); // its base record
+    return b.End().Protect().String();
+}
+
+TEST_P(ExtractListed, ExtentsInFileOrder)
+{
+    const ListedCase& c = GetParam();
+    const uint64_t size = (c.middleGone ? 8 : 6) * 512;
+    std::vector<uint8_t> list = ListEntry(0, 41);
+    const std::vector<uint8_t> second = ListEntry(c.middleGone ? 6 : 4, 42);
+    if (c.middleGone) {
+        const std::vector<uint8_t> gone = ListEntry(4, 43);
+        list.insert(list.end(), gone.begin(), gone.end());
+    }
+    list.insert(list.end(), second.begin(), second.end());
+    test::RecordBuilder base;
+    base.Resident(0x20, list);
+    // Records r lie at 0x102E + 2r: 40 (the base) at 0x107E, 41 at the request's sector.
+    NtfsImage img(Extent(0, size, {0x21, 0x04, 0x00, 0x10}), 0x1100,
+                  {{0x107E, base.End().Protect().String()},
+                   {0x1082, Extent(c.middleGone ? 6 : 4, 0, {0x21, 0x02, 0x10, 0x10})},
+                   {0x1084, std::string(1024, '\0')}});
+    img.session.MftRunList.RunStart = {0x102E};
+    img.session.MftRunList.RunLength = {0x100};
+    img.session.ScanType = 1;
+    test::TempFolder dir;
+    ExtractReport report;
+    SurfaceQuestions questions(img.session, img.surface);
+    ASSERT_EQ(ExtractNtfsFile(img.session, questions, nullptr, img.Request(dir.path(), size), &report), 1);
+    std::string want = img.Sectors(0x1000, 4);
+    if (c.middleGone)
+        want += std::string(1024, '\0');
+    want += img.Sectors(0x1010, 2);
+    EXPECT_TRUE(test::ReadWholeFile(dir / "file.bin") == want);
+    EXPECT_EQ(report.BytesWritten, size);
+    EXPECT_EQ(report.Damaged, c.middleGone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, ExtractListed,
+                         ::testing::Values(ListedCase {"two_extents", false}, ListedCase {"middle_extent_gone", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The compression flag means nothing to data kept in the record, and a plain attribute's sparse
 // run is still zeros between clusters read as they lie.
 TEST(ExtractNtfsFile, ResidentAndPlainSparseDataKeepTheirBytes)
