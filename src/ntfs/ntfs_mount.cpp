@@ -106,6 +106,49 @@ void IndexFolderRecords(NtfsLists& lists)
         lists.FolderByRecord[lists.NtfsFolderList[i].RecordNumber].push_back(i);
 }
 
+// The records named by a non-resident attribute list (a file too large or too fragmented for
+// its record): the list is read from its clusters, at most kMaxListBytes of it, and every
+// entry's record number added to the set.
+void CollectStreamedListedRecords(MountSession& session, RecordBytes record, FileRecordSet& set)
+{
+    constexpr size_t kMaxListBytes = 256 * 1024;
+    const uint8_t* r = record.data();
+    const VolumeParams& v = session.Volume;
+    size_t attr = Le16(r + 0x14);
+    while (attr + 0x40 <= record.size()) {
+        const uint32_t type = Le32(r + attr);
+        const uint32_t len = Le32(r + attr + 4);
+        if (type == 0 || type == kAttrEnd || len == 0 || len > record.size() - attr)
+            return;
+        if (type == kAttrAttributeList)
+            break;
+        attr += len;
+    }
+    if (attr + 0x40 > record.size() || Le32(r + attr) != kAttrAttributeList || r[attr + 8] != 1)
+        return;
+    RunList runs;
+    ReadRunList(record, attr + Le16(r + attr + 0x20), attr + Le32(r + attr + 4), v.ClusterBase, v.SectorsPerCluster,
+                runs, 64);
+    const size_t real = std::min<size_t>(static_cast<size_t>(Le64(r + attr + 0x30)), kMaxListBytes);
+    std::vector<uint8_t> list;
+    for (size_t k = 0; k < runs.RunCount() && list.size() < real; ++k)
+        for (uint32_t s = 0; s < runs.RunLength[k] && list.size() < real; ++s) {
+            const size_t at = list.size();
+            list.resize(at + 512, 0);
+            if (runs.RunStart[k] != 0)
+                ReadSectors(session, runs.RunStart[k] + s, 1, list.data() + at); // a failed read stays zero
+        }
+    list.resize(std::min(list.size(), real));
+    for (size_t pos = 0; pos + 0x14 <= list.size();) {
+        const size_t length = Le16(list.data() + pos + 4);
+        if (length == 0 || Le32(list.data() + pos) == 0)
+            break;
+        if (!set.Add(Le32(list.data() + pos + 0x10)))
+            break;
+        pos += length;
+    }
+}
+
 } // namespace
 
 void AddNtfsFolder(MountSession& session, const std::string& name, uint32_t recordNumber, uint32_t parentNumber,
@@ -238,6 +281,8 @@ int ReadNtfsVolume(MountSession& session, ProgressSink& sink, StopToken stop)
             set.Clear();
             set.Add(n);
             CollectListedRecords(inHand, set);
+            if (set.Count == 1)
+                CollectStreamedListedRecords(session, inHand, set);
             const uint8_t flags = record[0x16];
             const bool folder = flags == kDirectoryInUse || flags == kDirectoryNotInUse;
 
