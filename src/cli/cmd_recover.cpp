@@ -50,6 +50,8 @@ struct RecoverArgs {
     std::vector<uint64_t> ids;
     bool dryRun = false;
     std::string hash; // md5, sha1 or sha256
+    bool systemFiles = false;
+    std::string streams = "all";
 };
 
 // The Saving dialog of a terminal: the current file's name as the status, its progress as the bar.
@@ -101,7 +103,7 @@ bool ScanPartition(ScanSession& session, CliSurface& surface, int row, std::stri
 bool SelectPaths(const ScanSession& session, const std::vector<std::string>& wanted, RecoverySelection& sel,
                  std::string* error)
 {
-    const RecoveryPlan all = PlanRecoverAll(session);
+    const RecoveryPlan all = PlanRecoverAll(session, true); // a metafile named is a metafile wanted
     std::unordered_map<std::string, std::vector<size_t>> files;
     for (const RecoveryFileItem& f : all.Files) {
         const std::string& folder = all.Folders[f.Folder].VolumePath;
@@ -198,6 +200,8 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
     choice.Duplicate = {a.duplicates == "rename", a.duplicates == "overwrite", a.duplicates == "skip"};
     choice.Deleted = {a.deleted == "include", a.deleted == "only", a.deleted == "exclude"};
     ApplySettingsChoice(session.Settings, choice);
+    session.Settings.SystemFiles = a.systemFiles;
+    session.Settings.Streams = a.streams == "all";
     session.Settings.Fragments = a.fragments == "contiguous" ? DeletedFragments::Contiguous : DeletedFragments::Skip;
     for (const std::string& f : a.filters) {
         const FilterAddResult r = AddFilterPattern(session.FileFilterList, f);
@@ -293,7 +297,12 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
                              {"unreadable_sectors", f.UnreadableSectors},
                              {"cut_short", f.CutShort},
                              {"reconstructed", f.Reconstructed},
-                             {"past_volume_end", f.PastVolume}});
+                             {"past_volume_end", f.PastVolume},
+                             {"compressed", f.Compressed},
+                             {"encrypted", f.Encrypted},
+                             {"damaged", f.Damaged},
+                             {"damaged_units", f.DamagedUnits},
+                             {"stream", f.Stream}});
         nlohmann::json doc = {{"written", summary.Written},
                               {"refused", summary.Refused},
                               {"failed", summary.Failed},
@@ -301,6 +310,10 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
                               {"with_unreadable", summary.WithUnreadable},
                               {"reconstructed", summary.Reconstructed},
                               {"past_volume_end", summary.PastVolume},
+                              {"compressed", summary.Compressed},
+                              {"encrypted", summary.Encrypted},
+                              {"damaged", summary.Damaged},
+                              {"streams", summary.Streams},
                               {"cut_short", summary.CutShort},
                               {"not_reached", summary.NotReached},
                               {"stopped", summary.Stopped},
@@ -358,6 +371,9 @@ void RegisterRecoverCommand(CLI::App& app, GlobalOptions& opts, int& rc)
                     "Deleted FAT files: skip-allocated (pass over clusters in use) or contiguous")
         ->check(CLI::IsMember({"skip-allocated", "contiguous"}));
     cmd->add_option("--retries", a->retries, "Tries per bad sector (1 to 10)")->check(CLI::Range(1, 10));
+    cmd->add_option("--streams", a->streams, "NTFS alternate data streams: all (as name:stream) or none")
+        ->check(CLI::IsMember({"all", "none"}));
+    cmd->add_flag("--system-files", a->systemFiles, "With --all, the NTFS metafiles ($MFT, $LogFile, ...) too");
     cmd->add_flag("--stop-on-error", a->stopOnError, "Stop at the first file that cannot be written");
     auto* ids = cmd->add_option("--id", a->ids, "Files or folders by their id, as scan and find print it (repeatable)");
     all->excludes(ids);

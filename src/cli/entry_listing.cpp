@@ -149,7 +149,7 @@ void NtfsFiles(const EngineSession& s, const std::vector<File>& list, VolumeEntr
         if (listed[i] || !PassesFileFilters(s.FileFilterList, f.Name))
             continue;
         if constexpr (std::is_same_v<File, SweepFileEntry>) {
-            if (!(s.Volume.ClusterBase < f.RecordSector && f.RecordSector <= s.Volume.VolumeEnd))
+            if (!(s.Volume.ClusterBase < f.RecordSector && f.RecordSector <= s.Volume.VolumeEnd) || f.MirrorCopy)
                 continue;
         }
         listed[i] = true;
@@ -276,7 +276,7 @@ uint32_t VolumeFileCount(const EngineSession& s)
         return s.Ntfs.NtfsFileCount;
     uint32_t n = 0;
     for (const SweepFileEntry& f : s.Sweep.SweepFiles)
-        if (s.Volume.ClusterBase < f.RecordSector && f.RecordSector <= s.Volume.VolumeEnd)
+        if (s.Volume.ClusterBase < f.RecordSector && f.RecordSector <= s.Volume.VolumeEnd && !f.MirrorCopy)
             ++n;
     return n;
 }

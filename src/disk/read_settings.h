@@ -22,6 +22,8 @@ struct RecoverySettings {
     uint16_t DeletedPolicy = kIncludeDeleted;
     DeletedFragments Fragments = DeletedFragments::Skip;
     uint16_t OemCodePage = kDefaultOemCodePage; // FAT short names: "CP<n>" of iconv
+    bool SystemFiles = false;                   // Recover All takes NTFS metafiles too
+    bool Streams = true;                        // NTFS alternate data streams are written too
 };
 
 // Shared by the Saving dialog (GUI thread) and the recovery worker.

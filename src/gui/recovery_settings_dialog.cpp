@@ -1,6 +1,7 @@
 #include "gui/recovery_settings_dialog.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -76,6 +77,14 @@ CRecoverySettingsDlg::CRecoverySettingsDlg(RecoverySettings& settings, QWidget* 
     badRow->addWidget(badCaption, 1);
     badRow->addWidget(retries_);
 
+    // NTFS metafiles ($MFT, $LogFile, ...) stay out of Recover All unless this is ticked.
+    systemFiles_ = new QCheckBox(QStringLiteral("Recover All includes NTFS &system files"), this);
+    systemFiles_->setObjectName(QStringLiteral("systemFiles"));
+    systemFiles_->setChecked(settings_.SystemFiles);
+    streams_ = new QCheckBox(QStringLiteral("Write NTFS alternate data s&treams (name:stream)"), this);
+    streams_->setObjectName(QStringLiteral("streams"));
+    streams_->setChecked(settings_.Streams);
+
     auto* buttons = new QDialogButtonBox(this);
     auto* ok = Named(1, buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole));
     ok->setDefault(true);
@@ -89,6 +98,8 @@ CRecoverySettingsDlg::CRecoverySettingsDlg(RecoverySettings& settings, QWidget* 
     layout->addWidget(duplicateBox);
     layout->addWidget(deletedBox);
     layout->addWidget(badGroup);
+    layout->addWidget(systemFiles_);
+    layout->addWidget(streams_);
     layout->addStretch();
     layout->addWidget(buttons);
 
@@ -120,6 +131,8 @@ void CRecoverySettingsDlg::accept()
         choice.Deleted[static_cast<size_t>(i)] = deleted_->button(i)->isChecked();
     }
     ApplySettingsChoice(settings_, choice);
+    settings_.SystemFiles = systemFiles_->isChecked();
+    settings_.Streams = streams_->isChecked();
     ToolDialog::accept();
 }
 

@@ -1,10 +1,12 @@
 // Recovery Settings (resource 239): sectors per read and retries on a bad sector from two
 // lists, the duplicate-file and deleted-file policies from two radio groups. OK stores them,
-// Cancel leaves them as they were.
+// Cancel leaves them as they were. Two boxes: whether Recover All takes NTFS metafiles, and
+// whether alternate data streams are written.
 #pragma once
 #include "gui/controls/tool_dialog.h"
 
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 
 namespace vesker {
@@ -28,6 +30,8 @@ private:
     QComboBox* retries_ = nullptr;
     QButtonGroup* duplicate_ = nullptr;
     QButtonGroup* deleted_ = nullptr;
+    QCheckBox* systemFiles_ = nullptr;
+    QCheckBox* streams_ = nullptr;
 };
 
 } // namespace vesker::gui

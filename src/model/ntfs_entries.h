@@ -10,6 +10,10 @@
 
 namespace vesker {
 
+// Flags of a $DATA attribute header: the low byte names a compression, 0x4000 is EFS.
+constexpr uint16_t kNtfsDataCompressed = 0x00FF;
+constexpr uint16_t kNtfsDataEncrypted = 0x4000;
+
 struct NtfsFolderEntry {
     std::string Name;
     uint32_t RecordNumber = 0;
@@ -30,6 +34,11 @@ struct NtfsFileEntry {
     uint64_t Size = 0;
     uint32_t Deleted = 0;
     uint32_t DataRecordSector = 0;
+    // The unnamed data attribute's flags (kNtfsData*), read by the mounts; held in memory only.
+    uint16_t DataFlags = 0;
+    // Set for an alternate data stream listed as "name:stream": the stream's name. In memory
+    // only (snapshots do not keep streams).
+    std::string StreamName {};
 };
 
 struct NtfsLists {

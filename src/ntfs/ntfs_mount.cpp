@@ -100,6 +100,49 @@ void IndexFolderRecords(NtfsLists& lists)
         lists.FolderByRecord[lists.NtfsFolderList[i].RecordNumber].push_back(i);
 }
 
+// The records named by a non-resident attribute list (a file too large or too fragmented for
+// its record): the list is read from its clusters, at most kMaxListBytes of it, and every
+// entry's record number added to the set.
+void CollectStreamedListedRecords(MountSession& session, RecordBytes record, FileRecordSet& set)
+{
+    constexpr size_t kMaxListBytes = 256 * 1024;
+    const uint8_t* r = record.data();
+    const VolumeParams& v = session.Volume;
+    size_t attr = Le16(r + 0x14);
+    while (attr + 0x40 <= record.size()) {
+        const uint32_t type = Le32(r + attr);
+        const uint32_t len = Le32(r + attr + 4);
+        if (type == 0 || type == kAttrEnd || len == 0 || len > record.size() - attr)
+            return;
+        if (type == kAttrAttributeList)
+            break;
+        attr += len;
+    }
+    if (attr + 0x40 > record.size() || Le32(r + attr) != kAttrAttributeList || r[attr + 8] != 1)
+        return;
+    RunList runs;
+    ReadRunList(record, attr + Le16(r + attr + 0x20), attr + Le32(r + attr + 4), v.ClusterBase, v.SectorsPerCluster,
+                runs, 64);
+    const size_t real = std::min<size_t>(static_cast<size_t>(Le64(r + attr + 0x30)), kMaxListBytes);
+    std::vector<uint8_t> list;
+    for (size_t k = 0; k < runs.RunCount() && list.size() < real; ++k)
+        for (uint32_t s = 0; s < runs.RunLength[k] && list.size() < real; ++s) {
+            const size_t at = list.size();
+            list.resize(at + 512, 0);
+            if (runs.RunStart[k] != 0)
+                ReadSectors(session, runs.RunStart[k] + s, 1, list.data() + at); // a failed read stays zero
+        }
+    list.resize(std::min(list.size(), real));
+    for (size_t pos = 0; pos + 0x14 <= list.size();) {
+        const size_t length = Le16(list.data() + pos + 4);
+        if (length == 0 || Le32(list.data() + pos) == 0)
+            break;
+        if (!set.Add(Le32(list.data() + pos + 0x10)))
+            break;
+        pos += length;
+    }
+}
+
 } // namespace
 
 void AddNtfsFolder(MountSession& session, const std::string& name, uint32_t recordNumber, uint32_t parentNumber,
@@ -232,6 +275,8 @@ int ReadNtfsVolume(MountSession& session, ProgressSink& sink, StopToken stop)
             set.Clear();
             set.Add(n);
             CollectListedRecords(inHand, set);
+            if (set.Count == 1)
+                CollectStreamedListedRecords(session, inHand, set);
             const uint8_t flags = record[0x16];
             const bool folder = flags == kDirectoryInUse || flags == kDirectoryNotInUse;
 
@@ -282,20 +327,43 @@ int ReadNtfsVolume(MountSession& session, ProgressSink& sink, StopToken stop)
                 uint64_t size = 0;
                 uint32_t dataSector = sector;
                 bool sized = false;
+                uint16_t dataFlags = 0;
                 for (size_t k = 0; k < set.Count && !sized; ++k) {
                     uint32_t at = 0;
                     const uint8_t* rec = fetcher.Fetch(set, k, at);
                     if (!rec)
                         continue;
                     dataSector = at;
-                    sized = FindDataSize(RecordBytes(rec, kMftRecordSize), size);
+                    sized = FindDataSize(RecordBytes(rec, kMftRecordSize), size, &dataFlags);
                 }
                 if (!sized)
                     size = 0;
                 for (const FileNameInfo& link : links) {
                     AddNtfsFile(session, dataSector, link.Name, n, link.ParentNumber, link.Created, link.Modified,
                                 flags == kFileNotInUse ? 1 : 0, size);
+                    lists.NtfsFileList.back().DataFlags = dataFlags;
                     ++lists.NtfsFileCount;
+                }
+                // Alternate data streams, from every record of the file, each listed beside its
+                // file as "name:stream" with the record that holds it.
+                std::vector<std::string> streamNames;
+                for (size_t k = 0; k < set.Count; ++k) {
+                    uint32_t at = 0;
+                    const uint8_t* rec = fetcher.Fetch(set, k, at);
+                    if (!rec)
+                        continue;
+                    for (NamedStream& st : FindNamedStreams(RecordBytes(rec, kMftRecordSize))) {
+                        if (std::find(streamNames.begin(), streamNames.end(), st.Name) != streamNames.end())
+                            continue;
+                        streamNames.push_back(st.Name);
+                        for (const FileNameInfo& link : links) {
+                            AddNtfsFile(session, at, link.Name + ":" + st.Name, n, link.ParentNumber, link.Created,
+                                        link.Modified, flags == kFileNotInUse ? 1 : 0, st.Size);
+                            lists.NtfsFileList.back().DataFlags = st.Flags;
+                            lists.NtfsFileList.back().StreamName = st.Name;
+                            ++lists.NtfsFileCount;
+                        }
+                    }
                 }
                 sink.Field(ProgressField::Value2, std::to_string(lists.NtfsFileCount));
             }

@@ -189,7 +189,7 @@ int FindEntryTimes(RecordBytes record, uint64_t& created, uint64_t& modified)
     return 0;
 }
 
-int FindDataSize(RecordBytes record, uint64_t& size)
+int FindDataSize(RecordBytes record, uint64_t& size, uint16_t* flags)
 {
     const size_t limit = RecordLimit(record);
     const uint8_t* r = record.data();
@@ -201,6 +201,8 @@ int FindDataSize(RecordBytes record, uint64_t& size)
             if (!Fits(limit, attr + 0x30, 8))
                 return true;
             size = Le64(r + attr + 0x30);
+            if (flags)
+                *flags = Le16(r + attr + 0x0C);
         } else {
             if (!Fits(limit, attr + 0x10, 4))
                 return true;
@@ -210,6 +212,37 @@ int FindDataSize(RecordBytes record, uint64_t& size)
         return false;
     });
     return found;
+}
+
+std::vector<NamedStream> FindNamedStreams(RecordBytes record)
+{
+    std::vector<NamedStream> out;
+    const size_t limit = RecordLimit(record);
+    const uint8_t* r = record.data();
+    WalkAttributes(record, [&](size_t attr) {
+        if (Le32(r + attr) != kAttrData || !Fits(limit, attr, 0x18) || NameLength(r, attr) == 0)
+            return true;
+        const size_t name = attr + Le16(r + attr + 0x0A);
+        const size_t units = NameLength(r, attr);
+        if (!Fits(limit, name, 2 * units) || name + 2 * units > attr + Le32(r + attr + 4))
+            return true;
+        NamedStream s;
+        AppendUtf16LeAsUtf8(r + name, units, s.Name);
+        if (r[attr + 0x08] == 1) {
+            if (!Fits(limit, attr + 0x30, 8))
+                return true;
+            s.Size = Le64(r + attr + 0x30);
+            s.Flags = Le16(r + attr + 0x0C);
+        } else {
+            s.Size = Le32(r + attr + 0x10);
+        }
+        for (const NamedStream& seen : out)
+            if (seen.Name == s.Name)
+                return true;
+        out.push_back(std::move(s));
+        return true;
+    });
+    return out;
 }
 
 uint32_t FindIndexAttribute(RecordBytes record, uint32_t type)

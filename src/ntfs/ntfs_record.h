@@ -134,7 +134,19 @@ int FindEntryTimes(RecordBytes record, uint64_t& created, uint64_t& modified);
 
 // The size of the first unnamed $DATA attribute: the 64-bit real size when non-resident, the
 // 32-bit value length when resident. 1 when found, else 0.
-int FindDataSize(RecordBytes record, uint64_t& size);
+int FindDataSize(RecordBytes record, uint64_t& size, uint16_t* flags = nullptr);
+
+// A named $DATA attribute (an alternate data stream): its name in UTF-8, its size as for the
+// unnamed one, its flags (non-resident only, else 0).
+struct NamedStream {
+    std::string Name;
+    uint64_t Size = 0;
+    uint16_t Flags = 0;
+};
+
+// The named $DATA attributes of a record, in record order, each name once; a name that does not
+// lie inside its attribute is passed over.
+std::vector<NamedStream> FindNamedStreams(RecordBytes record);
 
 // Offset in the record of the first attribute of the given type named "$I30" (name at 0x40 for
 // the index allocation, at 0x18 otherwise; low bytes compared), or 0.

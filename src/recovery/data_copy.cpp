@@ -345,6 +345,29 @@ bool DataCopier::CopyZeros(uint64_t clusters)
     return written_ < size_;
 }
 
+bool DataCopier::ReadClusters(uint32_t cluster, uint32_t count, std::vector<uint8_t>& buffer)
+{
+    buffer.assign(static_cast<size_t>(count * clusterBytes_), 0);
+    for (uint32_t k = 0; k < count; ++k) {
+        if (FlagSet())
+            return false;
+        const uint32_t s = session_.Volume.ClusterBase + static_cast<uint32_t>(cluster + k) * spc_;
+        unreadable_ += ReadSectorsZeroFill(session_, s, spc_, buffer.data() + k * clusterBytes_);
+    }
+    return true;
+}
+
+bool DataCopier::CopyBytes(const uint8_t* data, uint64_t len)
+{
+    if (FlagSet())
+        return false;
+    ShowProgress();
+    const uint64_t bytes = std::min(len, size_ - written_);
+    if (bytes > 0 && !Emit(reinterpret_cast<const char*>(data), bytes))
+        return false;
+    return written_ < size_;
+}
+
 bool DataCopier::CopyByChunks(uint32_t cluster, uint64_t clusters)
 {
     for (uint64_t k = 0; k < clusters; ++k) {

@@ -97,6 +97,11 @@ public:
     bool CopyClusters(uint32_t cluster, uint64_t count);
     // A run with no clusters on disk: its bytes are zeros.
     bool CopyZeros(uint64_t clusters);
+    // Reads clusters into buffer (count × cluster bytes), unreadable sectors as zeros (counted).
+    // False when Skip or Stop was seen first.
+    bool ReadClusters(uint32_t cluster, uint32_t count, std::vector<uint8_t>& buffer);
+    // Bytes already in memory, up to the size. False once the copy is over.
+    bool CopyBytes(const uint8_t* data, uint64_t len);
 
     uint64_t Written() const { return written_; }
     uint32_t Unreadable() const { return unreadable_; }

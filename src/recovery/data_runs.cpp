@@ -1,4 +1,6 @@
 #include "recovery/data_runs.h"
+
+#include "model/name_text.h"
 #include "volume/le_bytes.h"
 
 namespace vesker {
@@ -55,6 +57,33 @@ int FindUnnamedData(const uint8_t* record, uint32_t* attributeOffset)
         if (off >= 1023)
             return kDataNotFound;
     }
+}
+
+int FindDataStream(const uint8_t* record, const std::string& stream, uint32_t* attributeOffset)
+{
+    if (stream.empty())
+        return FindUnnamedData(record, attributeOffset);
+    uint32_t off = Le16(record + 0x14);
+    std::string name;
+    while (off + 0x18 <= kFileRecordBytes) {
+        const uint8_t* a = record + off;
+        const uint32_t type = Le32(a);
+        const uint32_t len = Le32(a + 4);
+        if (type == 0 || type == 0xFFFFFFFFu || len == 0 || len > kFileRecordBytes - off)
+            return kDataNotFound;
+        const uint32_t units = a[9];
+        const uint32_t at = Le16(a + 0x0A);
+        if (type == 0x80 && units > 0 && at + 2 * units <= len) {
+            name.clear();
+            AppendUtf16LeAsUtf8(a + at, units, name);
+            if (name == stream) {
+                *attributeOffset = off;
+                return a[8] == 0 ? kDataResident : a[8] == 1 ? kDataNonResident : kDataNotFound;
+            }
+        }
+        off += len;
+    }
+    return kDataNotFound;
 }
 
 int DecodeRunList(uint32_t recordLength, const uint8_t* record, uint32_t attributeOffset, std::vector<ClusterRun>& runs)

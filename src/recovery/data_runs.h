@@ -9,6 +9,7 @@
 // fields would reach past the record ends the list.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vesker {
@@ -25,6 +26,9 @@ struct ClusterRun {
 
 // Finds the unnamed data attribute of a record; attributeOffset is set when found.
 int FindUnnamedData(const uint8_t* record, uint32_t* attributeOffset);
+// Finds the data attribute named stream (UTF-8; empty: the unnamed one, as above). A resident
+// named attribute's value lies at its value offset (0x14), after its name.
+int FindDataStream(const uint8_t* record, const std::string& stream, uint32_t* attributeOffset);
 
 // Decodes the run list of the non-resident attribute at attributeOffset into runs (emptied
 // first). 0 only when the run list starts at or beyond the end of the record.

@@ -14,10 +14,12 @@ struct EngineSession;
 class RecoveryQuestions;
 
 // Copies the runs into a new output file. The path is shown in messages; the file is made by
-// name inside request.DestinationFd when that is open. report gets what happened.
+// name inside request.DestinationFd when that is open. report gets what happened. With
+// unitClusters above 1 the runs hold compressed data in units of that many clusters.
 void WriteClusterRuns(EngineSession& session, RecoveryQuestions& questions, SavingView* view,
                       const FileExtractRequest& request, const std::vector<ClusterRun>& runs, const std::string& name,
-                      const std::string& path, uint64_t size, ExtractMode mode, ExtractReport& report);
+                      const std::string& path, uint64_t size, ExtractMode mode, ExtractReport& report,
+                      uint32_t unitClusters = 0);
 
 // 0 for an empty file, a policy refusal, a record without usable data, resident data that does
 // not fit, or a failure to create the output of resident data; 1 otherwise (also when the run

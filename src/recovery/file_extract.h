@@ -22,6 +22,7 @@ struct FileExtractRequest {
     // NTFS
     uint32_t RecordSector = 0;
     uint64_t NtfsSize = 0;
+    std::string NtfsStream; // a named data stream (UTF-8) instead of the unnamed data
     // When not negative: DestinationFolder opened without following links; the output file is
     // made inside it by name, so nothing from the disk can redirect the write.
     int DestinationFd = -1;
@@ -50,6 +51,11 @@ struct ExtractReport {
     bool CutShort = false;          // ended by Skip File or Stop Saving
     bool Reconstructed = false;     // a deleted FAT file's data gathered past clusters in use
     bool PastVolume = false;        // its clusters ran past the volume's end: cut there
+    bool Compressed = false;        // NTFS data stored compressed, written expanded
+    bool Encrypted = false;         // NTFS data encrypted: written as stored, not readable as is
+    uint32_t DamagedUnits = 0;      // compression units that could not be expanded: zeros
+    bool Damaged = false;           // parts of the data could not be decoded or found
+    bool Stream = false;            // a named data stream, written beside its file
 };
 
 // The Saving dialog's texts that the writers update: the folder (NTFS: the file's path), the

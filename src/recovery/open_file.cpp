@@ -218,6 +218,20 @@ EngineError OpenVolumeFile(EngineSession& session, RecoveryQuestions& questions,
         request.NtfsSize = target.Size;
         request.RecordSector = static_cast<uint32_t>(number);
         request.Deleted = 0;
+        // A row of an alternate data stream shares its file's record: its name tells them apart.
+        if (session.ScanType == 2) {
+            for (const SweepFileEntry& f : session.Sweep.SweepFiles)
+                if (f.RecordSector == number && f.Name == target.Name) {
+                    request.NtfsStream = f.StreamName;
+                    break;
+                }
+        } else {
+            for (const NtfsFileEntry& f : session.Ntfs.NtfsFileList)
+                if (f.DataRecordSector == number && f.Name == target.Name) {
+                    request.NtfsStream = f.StreamName;
+                    break;
+                }
+        }
         written = ExtractNtfsFile(session, questions, nullptr, request, &report);
     } else if (IsFatFamily(session.Volume.FsType)) {
         const FatFileEntry* entry = nullptr;

@@ -23,6 +23,9 @@ namespace vesker {
 
 namespace {
 
+constexpr uint32_t kNtfsFirstUserRecord = 16;
+constexpr uint32_t kNtfsExtendRecord = 11;
+
 // The mounted family's lists seen through one shape.
 class VolumeLists {
 public:
@@ -66,7 +69,7 @@ public:
         if (!sweep_)
             return true;
         const uint32_t sector = s_.Sweep.SweepFiles[i].RecordSector;
-        return s_.Volume.ClusterBase < sector && sector <= s_.Volume.VolumeEnd;
+        return s_.Volume.ClusterBase < sector && sector <= s_.Volume.VolumeEnd && !s_.Sweep.SweepFiles[i].MirrorCopy;
     }
     uint32_t FileParent(size_t i) const
     {
@@ -82,12 +85,37 @@ public:
     {
         return fat_ ? s_.Fat.FatFileList[i].Size : sweep_ ? s_.Sweep.SweepFiles[i].Size : s_.Ntfs.NtfsFileList[i].Size;
     }
+    bool FileIsStream(size_t i) const
+    {
+        return !fat_ && !(sweep_ ? s_.Sweep.SweepFiles[i].StreamName : s_.Ntfs.NtfsFileList[i].StreamName).empty();
+    }
     // The identifier the file list's ID column shows.
     uint32_t FileId(size_t i) const
     {
         return fat_  ? s_.Fat.FatFileList[i].FileNumber
             : sweep_ ? s_.Sweep.SweepFiles[i].RecordSector
                      : s_.Ntfs.NtfsFileList[i].DataRecordSector;
+    }
+
+    // NTFS metafiles: records 0-15 in the root (by name after a sweep, whose entries carry no
+    // record number), and the $Extend folder with everything under it.
+    bool SystemFile(size_t i) const
+    {
+        if (fat_ || FileParent(i) != kNtfsRootKey)
+            return false;
+        if (!sweep_)
+            return s_.Ntfs.NtfsFileList[i].RecordNumber < kNtfsFirstUserRecord;
+        const SweepFileEntry& f = s_.Sweep.SweepFiles[i];
+        const std::string base = f.Name.substr(0, f.Name.size() - (f.StreamName.empty() ? 0 : f.StreamName.size() + 1));
+        static const std::unordered_set<std::string> kNames = {"$MFT",     "$MFTMirr", "$LogFile", "$Volume",
+                                                               "$AttrDef", "$Bitmap",  "$Boot",    "$BadClus",
+                                                               "$Secure",  "$UpCase",  "$Quota"};
+        return kNames.count(base) != 0;
+    }
+    bool SystemFolder(size_t i) const
+    {
+        return !fat_ && FolderParent(i) == kNtfsRootKey &&
+            (FolderKey(i) == kNtfsExtendRecord || FolderName(i) == "$Extend");
     }
 
 private:
@@ -98,7 +126,7 @@ private:
 
 class PlanBuilder {
 public:
-    explicit PlanBuilder(const EngineSession& s) : lists_(s)
+    explicit PlanBuilder(const EngineSession& s) : lists_(s), streams_(s.Settings.Streams)
     {
         for (size_t i = 0; i < lists_.FolderCount(); ++i) {
             childFolders_[lists_.FolderParent(i)].push_back(i);
@@ -142,14 +170,18 @@ public:
         }
     }
 
-    void AddRoot()
+    // Everything from the root; without system files, the NTFS metafiles are left out.
+    void AddRoot(bool systemFiles)
     {
-        AddFilesOf(lists_.RootKey(), 0);
+        if (const auto files = childFiles_.find(lists_.RootKey()); files != childFiles_.end())
+            for (size_t file : files->second)
+                if (systemFiles || !lists_.SystemFile(file))
+                    AddOneFile(file, 0);
         const auto it = childFolders_.find(lists_.RootKey());
         if (it == childFolders_.end())
             return;
         for (size_t c : it->second)
-            if (lists_.FolderKey(c) != lists_.RootKey())
+            if (lists_.FolderKey(c) != lists_.RootKey() && (systemFiles || !lists_.SystemFolder(c)))
                 AddSubtree(c);
     }
 
@@ -184,6 +216,8 @@ private:
 
     void AddOneFile(size_t file, int node)
     {
+        if (!streams_ && lists_.FileIsStream(file))
+            return;
         if (!filesTaken_.insert(file).second)
             return;
         plan_.Files.push_back(RecoveryFileItem {node, lists_.FileSource(), file});
@@ -243,14 +277,20 @@ private:
     std::unordered_map<size_t, int> placed_;
     std::unordered_set<size_t> expanded_;
     std::unordered_set<size_t> filesTaken_;
+    bool streams_ = true;
 };
 
 } // namespace
 
 RecoveryPlan PlanRecoverAll(const EngineSession& session)
 {
+    return PlanRecoverAll(session, session.Settings.SystemFiles);
+}
+
+RecoveryPlan PlanRecoverAll(const EngineSession& session, bool systemFiles)
+{
     PlanBuilder b(session);
-    b.AddRoot();
+    b.AddRoot(systemFiles);
     return b.Take();
 }
 
@@ -445,6 +485,7 @@ RecoverySummary RunRecovery(EngineSession& session, RecoveryQuestions& questions
                 req.Deleted = e.Deleted;
                 req.RecordSector = e.DataRecordSector;
                 req.NtfsSize = e.Size;
+                req.NtfsStream = e.StreamName;
                 req.Modified = FileTimeInstant(e.Modified);
                 rec.Size = e.Size;
             } else {
@@ -453,6 +494,7 @@ RecoverySummary RunRecovery(EngineSession& session, RecoveryQuestions& questions
                 req.Deleted = e.Deleted;
                 req.RecordSector = e.RecordSector;
                 req.NtfsSize = e.Size;
+                req.NtfsStream = e.StreamName;
                 req.Modified = FileTimeInstant(e.Modified);
                 rec.Size = e.Size;
             }
@@ -483,6 +525,11 @@ RecoverySummary RunRecovery(EngineSession& session, RecoveryQuestions& questions
             rec.Reconstructed = report.Reconstructed;
             rec.PastVolume = report.PastVolume;
             rec.Error = report.Error;
+            rec.Compressed = report.Compressed;
+            rec.Encrypted = report.Encrypted;
+            rec.Damaged = report.Damaged;
+            rec.DamagedUnits = report.DamagedUnits;
+            rec.Stream = report.Stream;
             if (report.Kept)
                 rec.Output = report.OutputPath;
             switch (report.Outcome) {
@@ -505,6 +552,12 @@ RecoverySummary RunRecovery(EngineSession& session, RecoveryQuestions& questions
                 ++summary.Reconstructed;
             if (report.PastVolume)
                 ++summary.PastVolume;
+            if (report.Outcome == ExtractOutcome::Written) {
+                summary.Compressed += report.Compressed ? 1 : 0;
+                summary.Encrypted += report.Encrypted ? 1 : 0;
+                summary.Damaged += report.Damaged ? 1 : 0;
+                summary.Streams += report.Stream ? 1 : 0;
+            }
             summary.Files.push_back(std::move(rec));
         }
     }
@@ -543,6 +596,15 @@ std::string RecoverySummaryText(const RecoverySummary& s)
         text += "\nDeleted files rebuilt around clusters in use (a reconstruction): " + std::to_string(s.Reconstructed);
     if (s.PastVolume > 0)
         text += "\nCut at the end of the volume: " + std::to_string(s.PastVolume);
+    if (s.Damaged > 0)
+        text += "\nDamaged, written with zeros where the data could not be decoded: " + std::to_string(s.Damaged);
+    if (s.Streams > 0)
+        text += "\nAlternate data streams written (as name:stream): " + std::to_string(s.Streams);
+    if (s.Compressed > 0)
+        text += "\nCompressed on the disk, written expanded: " + std::to_string(s.Compressed);
+    if (s.Encrypted > 0)
+        text += "\nEncrypted on the disk, written as stored (cannot be read without the owner's key): " +
+            std::to_string(s.Encrypted);
     if (s.Empty > 0)
         text += "\nEmpty files not written: " + std::to_string(s.Empty);
     if (s.NotReached > 0)

@@ -42,8 +42,10 @@ struct RecoverySelection {
 };
 
 // Every file of the mounted volume that the explorer can reach from the root, each folder's
-// files before its subfolders, in list order.
+// files before its subfolders, in list order; NTFS metafiles (records 0-15 and what $Extend
+// holds) only with the SystemFiles setting, or when systemFiles is given true.
 RecoveryPlan PlanRecoverAll(const EngineSession& session);
+RecoveryPlan PlanRecoverAll(const EngineSession& session, bool systemFiles);
 // The chosen files and, recursively, the contents of the chosen folders, each under the
 // folders that hold it in the volume; a file chosen twice is written once.
 RecoveryPlan PlanRecoverSelection(const EngineSession& session, const RecoverySelection& selection);
@@ -71,6 +73,11 @@ struct RecoveredFile {
     bool CutShort = false;
     bool Reconstructed = false; // deleted FAT data gathered past clusters in use
     bool PastVolume = false;    // cut at the volume's end
+    bool Compressed = false;    // NTFS data expanded from its compressed form
+    bool Encrypted = false;     // NTFS EFS data, written as stored (still encrypted)
+    bool Damaged = false;       // parts could not be decoded or found: zeros there
+    uint32_t DamagedUnits = 0;  // compression units written as zeros
+    bool Stream = false;        // an NTFS alternate data stream ("name:stream")
 };
 
 struct RecoverySummary {
@@ -83,6 +90,10 @@ struct RecoverySummary {
     uint32_t NotReached = 0;     // left after Stop
     uint32_t Reconstructed = 0;  // deleted FAT files gathered past clusters in use
     uint32_t PastVolume = 0;     // files cut at the volume's end
+    uint32_t Compressed = 0;     // NTFS files expanded from compressed data
+    uint32_t Encrypted = 0;      // NTFS EFS files written as stored
+    uint32_t Damaged = 0;        // written with parts that could not be decoded or found
+    uint32_t Streams = 0;        // NTFS alternate data streams written
     bool Stopped = false;
     std::string Error; // set when the run could not start (destination refused)
     std::vector<RecoveredFile> Files;

@@ -5,10 +5,42 @@
 #include "scan/found_ntfs_mount.h"
 
 #include <string>
+#include <unordered_map>
 
 #include "scan/sweep_session.h"
 
 namespace vesker {
+
+namespace {
+
+// The first four metafiles' records are kept twice, in the MFT and in $MFTMirr, and a sweep
+// finds both. The one at its place in the MFT stays (record r lies 2 × r sectors after the
+// MFT's start); without a known MFT start, the first found.
+void MarkMirrorCopies(SweepSession& session)
+{
+    static const char* const kMirrored[4] = {"$MFT", "$MFTMirr", "$LogFile", "$Volume"};
+    const VolumeParams& v = session.Volume;
+    std::unordered_map<std::string, std::vector<SweepFileEntry*>> byName;
+    for (SweepFileEntry& f : session.Sweep.SweepFiles) {
+        f.MirrorCopy = false;
+        if (f.ParentNumber == kNtfsRootRecord && v.ClusterBase < f.RecordSector && f.RecordSector <= v.VolumeEnd &&
+            !f.Name.empty() && f.Name[0] == '$')
+            byName[f.Name].push_back(&f);
+    }
+    for (uint32_t r = 0; r < 4; ++r) {
+        const auto it = byName.find(kMirrored[r]);
+        if (it == byName.end() || it->second.size() < 2)
+            continue;
+        SweepFileEntry* keep = it->second.front();
+        for (SweepFileEntry* f : it->second)
+            if (v.MftStart > 0 && f->RecordSector == static_cast<uint32_t>(v.MftStart) + 2 * r)
+                keep = f;
+        for (SweepFileEntry* f : it->second)
+            f->MirrorCopy = f != keep;
+    }
+}
+
+} // namespace
 
 void ReadFoundNtfsVolume(SweepSession& session, ProgressSink& progress, StopToken stop, LostFolderScope scope)
 {
@@ -16,6 +48,7 @@ void ReadFoundNtfsVolume(SweepSession& session, ProgressSink& progress, StopToke
     session.Sweep.SweepFileParents.Clear();
     progress.Status("Extracting entries for the file system");
 
+    MarkMirrorCopies(session);
     const int16_t fs = session.FoundFsPosition;
     for (const SweepFolderEntry& e : session.Sweep.SweepFolders) {
         if (e.FsNumber != fs || e.RecordNumber == kNtfsRootRecord || e.Name == ".")
@@ -32,7 +65,7 @@ void ReadFoundNtfsVolume(SweepSession& session, ProgressSink& progress, StopToke
     for (const SweepFileEntry& f : session.Sweep.SweepFiles) {
         if (stop.Requested())
             break;
-        if (!(v.ClusterBase < f.RecordSector && f.RecordSector <= v.VolumeEnd))
+        if (!(v.ClusterBase < f.RecordSector && f.RecordSector <= v.VolumeEnd) || f.MirrorCopy)
             continue;
         if (f.ParentNumber == kNtfsRootRecord || lists.FolderByRecord.count(f.ParentNumber))
             continue;

@@ -41,6 +41,11 @@ struct SweepFileEntry {
     uint64_t Size = 0;
     int16_t FsNumber = 0;
     uint32_t Deleted = 0;
+    uint16_t DataFlags = 0; // of the unnamed data attribute (kNtfsData*); in memory only
+    // The copy of a metafile's record in $MFTMirr, beside the one in the MFT: not listed or
+    // recovered with the mounted volume. Set by the NTFS advanced mount; in memory only.
+    bool MirrorCopy = false;
+    std::string StreamName {}; // an alternate data stream listed as "name:stream"; in memory only
 };
 
 struct IndexBlockEntry {

@@ -108,7 +108,8 @@ void OnMftRecordFound(SweepSession& session, uint32_t sector, const uint8_t* rec
         ++r.FolderFoundCount;
     } else if (flags == 1 || flags == 0) {
         uint64_t size = 0;
-        const uint64_t dataSize = FindDataSize(bytes, size) ? size : 0;
+        uint16_t dataFlags = 0;
+        const uint64_t dataSize = FindDataSize(bytes, size, &dataFlags) ? size : 0;
         for (const FileNameInfo& name : links) {
             SweepFileEntry f;
             f.Name = name.Name;
@@ -120,9 +121,26 @@ void OnMftRecordFound(SweepSession& session, uint32_t sector, const uint8_t* rec
             f.Size = dataSize;
             f.FsNumber = 0;
             f.Deleted = flags == 0 ? 1 : 0;
+            f.DataFlags = dataFlags;
             r.SweepFiles.push_back(std::move(f));
             ++r.FileFoundCount;
         }
+        // Alternate data streams, beside their file as "name:stream".
+        for (NamedStream& st : FindNamedStreams(bytes))
+            for (const FileNameInfo& name : links) {
+                SweepFileEntry f;
+                f.Name = name.Name + ":" + st.Name;
+                f.RecordSector = sector;
+                f.ParentNumber = name.ParentNumber;
+                f.Created = name.Created;
+                f.Modified = name.Modified;
+                f.Size = st.Size;
+                f.Deleted = flags == 0 ? 1 : 0;
+                f.DataFlags = st.Flags;
+                f.StreamName = st.Name;
+                r.SweepFiles.push_back(std::move(f));
+                ++r.FileFoundCount;
+            }
     }
 }
 

@@ -378,8 +378,15 @@ bool EncodeSnapshot(const SweepSession& session, std::vector<uint8_t>& out)
             w.U8(static_cast<uint8_t>(e.Deleted));
             w.U16(e.Spare);
         }
-        w.U32(static_cast<uint32_t>(n.NtfsFileList.size()));
+        // Alternate data streams are not part of the format: an entry read back would stand for
+        // its file's unnamed data, so they are left out rather than stored wrongly.
+        uint32_t kept = 0;
+        for (const auto& e : n.NtfsFileList)
+            kept += e.StreamName.empty() ? 1 : 0;
+        w.U32(kept);
         for (const auto& e : n.NtfsFileList) {
+            if (!e.StreamName.empty())
+                continue;
             w.U16(static_cast<uint16_t>(e.Name.size() + kNtfsFileFixed));
             w.U32(e.DataRecordSector);
             w.Text(e.Name);

@@ -34,7 +34,7 @@ DriveInfoTexts ComputeDriveInfo(const EngineSession& session)
         if (session.ScanType == 2) {
             files = 0;
             for (const SweepFileEntry& f : session.Sweep.SweepFiles)
-                if (f.RecordSector >= v.ClusterBase && f.RecordSector <= v.VolumeEnd)
+                if (f.RecordSector >= v.ClusterBase && f.RecordSector <= v.VolumeEnd && !f.MirrorCopy)
                     ++files;
         }
         t.Files = std::to_string(files);

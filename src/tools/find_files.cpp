@@ -93,7 +93,7 @@ size_t SearchFiles(const EngineSession& session, const FolderPaths& paths, const
             ItemsByKey<uint32_t>(session.Ntfs.NtfsFolderList, [](const NtfsFolderEntry& f) { return f.RecordNumber; });
         if (session.ScanType == 2) {
             for (const SweepFileEntry& f : session.Sweep.SweepFiles) {
-                if (f.RecordSector < v.ClusterBase || f.RecordSector > v.VolumeEnd)
+                if (f.RecordSector < v.ClusterBase || f.RecordSector > v.VolumeEnd || f.MirrorCopy)
                     continue;
                 if (!visit(
                         f.Name, [&] { return pathOf(items, f.ParentNumber); }, f.Size))

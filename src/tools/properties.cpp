@@ -39,7 +39,7 @@ FolderIndex BuildIndex(const EngineSession& session)
             ix.keyOfItem.emplace(f.TreeItem, f.RecordNumber);
         if (session.ScanType == 2) {
             for (const SweepFileEntry& f : session.Sweep.SweepFiles)
-                if (f.RecordSector > v.ClusterBase && f.RecordSector <= v.VolumeEnd) {
+                if (f.RecordSector > v.ClusterBase && f.RecordSector <= v.VolumeEnd && !f.MirrorCopy) {
                     Sum& s = ix.filesOfKey[f.ParentNumber];
                     ++s.files;
                     s.bytes += f.Size;

@@ -23,6 +23,18 @@ std::string FileType(DialogSurface& surface, const std::string& name, uint32_t d
     return deleted == 1 ? "Deleted " + type : type;
 }
 
+// NTFS data that cannot be read as it lies says so in its type: encrypted (written as stored)
+// or compressed (written expanded).
+std::string NtfsFileType(DialogSurface& surface, const std::string& name, uint32_t deleted, uint16_t dataFlags)
+{
+    std::string type = FileType(surface, name, deleted);
+    if (dataFlags & kNtfsDataEncrypted)
+        type += " (Encrypted)";
+    else if (dataFlags & kNtfsDataCompressed)
+        type += " (Compressed)";
+    return type;
+}
+
 ListRow Row(RowIcon icon, const std::string& name, std::string type, std::string size, std::string first,
             std::string second, std::string id)
 {
@@ -106,11 +118,11 @@ void FillNtfsList(ScanSession& session, DialogSurface& surface, uint32_t key)
             sw.SweepFileParents.Children(sw.SweepFiles, key, [](const SweepFileEntry& e) { return e.ParentNumber; });
         for (uint32_t i : files) {
             const SweepFileEntry& e = sw.SweepFiles[i];
-            if (!(low < e.RecordSector && e.RecordSector <= high))
+            if (!(low < e.RecordSector && e.RecordSector <= high) || e.MirrorCopy)
                 continue;
             if (!PassesFileFilters(session, e.Name))
                 continue;
-            surface.AppendListRow(Row(RowIcon::File, e.Name, FileType(surface, e.Name, e.Deleted),
+            surface.AppendListRow(Row(RowIcon::File, e.Name, NtfsFileType(surface, e.Name, e.Deleted, e.DataFlags),
                                       std::to_string(e.Size), FileTimeText(e.Created), FileTimeText(e.Modified),
                                       std::to_string(e.RecordSector)));
         }
@@ -122,8 +134,8 @@ void FillNtfsList(ScanSession& session, DialogSurface& surface, uint32_t key)
         const NtfsFileEntry& e = n.NtfsFileList[i];
         if (!PassesFileFilters(session, e.Name))
             continue;
-        surface.AppendListRow(Row(RowIcon::File, e.Name, FileType(surface, e.Name, e.Deleted), std::to_string(e.Size),
-                                  FileTimeText(e.Created), FileTimeText(e.Modified),
+        surface.AppendListRow(Row(RowIcon::File, e.Name, NtfsFileType(surface, e.Name, e.Deleted, e.DataFlags),
+                                  std::to_string(e.Size), FileTimeText(e.Created), FileTimeText(e.Modified),
                                   std::to_string(e.DataRecordSector)));
     }
 }

@@ -48,8 +48,11 @@ TEST_P(CliSnapshot, SavedScanLoadsWithTheSameEntries)
     b["volume"].erase("root_dir_start");
     EXPECT_EQ(b["volume"], a["volume"]);
     EXPECT_EQ(b["folders"], a["folders"]);
-    EXPECT_EQ(b["files"], a["files"]);
     EXPECT_GT(a["entries"].size(), 0u);
+    int streams = 0;
+    for (const auto& e : a["entries"])
+        streams += test::IsNtfsStream(e) ? 1 : 0;
+    EXPECT_EQ(b["files"], a["files"].get<int>() - streams);
     a["entries"] = test::AsSnapshotKeepsThem(a["entries"]);
     EXPECT_EQ(Entries(b), Entries(a));
 }

@@ -74,9 +74,10 @@ TEST_P(StableIds, SameThroughTheTableTheLostPartitionSearchAndASnapshot)
     const auto a = EntriesByPath(fromTable.out);
     ASSERT_GT(a.size(), 5u);
     EXPECT_EQ(EntriesByPath(fromSearch.out), a);
-    auto kept = a;
-    for (auto& [path, e] : kept)
-        e = test::AsSnapshotKeepsIt(e);
+    std::map<std::string, nlohmann::json> kept;
+    for (const auto& [path, e] : a)
+        if (!test::IsNtfsStream(e))
+            kept[path] = test::AsSnapshotKeepsIt(e);
     EXPECT_EQ(EntriesByPath(fromSnapshot.out), kept);
     // Folder ids are first clusters (FAT) or record numbers (NTFS), not tree handles: never 0
     // and unique among the folders.

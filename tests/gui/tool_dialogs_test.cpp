@@ -2,6 +2,7 @@
 // and Escape; File Filters with its refusals and the refill on Close; Recovery Settings; Drive
 // Information; Properties; the Open With chooser.
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -271,9 +272,19 @@ TEST(ToolDialogs, RecoverySettingsRoundTripAndCancel)
         QTest::mouseClick(Child<QRadioButton>(d, 1042), Qt::LeftButton);
         EXPECT_TRUE(Child<QRadioButton>(d, 1040)->isChecked());
         EXPECT_FALSE(Child<QRadioButton>(d, 1038)->isChecked());
+        auto* systemFiles = d->findChild<QCheckBox*>(Q("systemFiles"));
+        auto* streams = d->findChild<QCheckBox*>(Q("streams"));
+        ASSERT_TRUE(systemFiles && streams);
+        EXPECT_FALSE(systemFiles->isChecked());
+        EXPECT_TRUE(streams->isChecked());
+        // On the box itself: the rest of the row's width is not the button.
+        QTest::mouseClick(systemFiles, Qt::LeftButton, {}, QPoint(6, systemFiles->height() / 2));
+        QTest::mouseClick(streams, Qt::LeftButton, {}, QPoint(6, streams->height() / 2));
         QTest::mouseClick(Child<QPushButton>(d, 1), Qt::LeftButton);
     });
     QTest::mouseClick(w.window.Control(1054), Qt::LeftButton);
+    EXPECT_TRUE(w.session.Settings.SystemFiles);
+    EXPECT_FALSE(w.session.Settings.Streams);
     EXPECT_EQ(w.session.Settings.SectorsPerRead, 100u);
     EXPECT_EQ(w.session.Settings.BadSectorRetries, 10);
     EXPECT_EQ(w.session.Settings.DuplicatePolicy, 3);

@@ -24,13 +24,17 @@ struct NtfsImage {
     test::FaultSource* source = nullptr;
     std::string image;
 
-    explicit NtfsImage(const std::string& record, uint32_t sectors = 0x1100)
+    // placed: bytes put at a sector before the volume is opened.
+    explicit NtfsImage(const std::string& record, uint32_t sectors = 0x1100,
+                       const std::vector<std::pair<uint32_t, std::string>>& placed = {})
     {
         image.assign(static_cast<size_t>(sectors) * 512, '\0');
         for (uint32_t s = 0; s < sectors; ++s)
             for (uint32_t k = 0; k < 512; k += 4)
                 std::memcpy(&image[static_cast<size_t>(s) * 512 + k], &s, 4);
         image.replace(static_cast<size_t>(kRecordSector) * 512, record.size(), record);
+        for (const auto& [sector, bytes] : placed)
+            image.replace(static_cast<size_t>(sector) * 512, bytes.size(), bytes);
         auto src = std::make_unique<test::FaultSource>(image);
         source = src.get();
         session.DriveHandle = std::move(src);
@@ -165,6 +169,181 @@ TEST(ExtractNtfsFile, CreationFailureAsksAndNoStopsTheRun)
               "Error creating file : /nonexistent-vesker-folder/file.bin.  Continue Recovery ? ");
     EXPECT_EQ(img.surface.Messages().back().kind, kMessageError);
     EXPECT_EQ(img.session.Recovery.stopRequested.load(), 1);
+}
+
+// A compressed attribute (unit 2^4 clusters; here a cluster is a sector): a unit wholly on disk,
+// a compressed one, a sparse one and the last, partial unit compressed. The runs and sizes of the
+// plain and resident paths are as before.
+struct CompressedCase {
+    const char* name;
+    std::string lastUnit; // what the last unit's one sector holds
+    bool damaged;
+};
+
+class ExtractCompressed : public ::testing::TestWithParam<CompressedCase> {};
+
+// "abc" then a reference 3 back, 9 long: 12 bytes; the zero header after it ends the unit.
+const std::string kAbcChunk("\x05\xB0\x08"
+                            "abc"
+                            "\x06\x20\0\0",
+                            10);
+
+TEST_P(ExtractCompressed, UnitsAsTheyAreStored)
+{
+    const CompressedCase& c = GetParam();
+    constexpr uint64_t kUnit = 16 * 512;
+    const uint64_t size = 3 * kUnit + 100;
+    test::RecordBuilder b;
+    const size_t attr = b.NextAttribute();
+    // 16 at 0x100; 1 at 0x20 and 15 sparse; 16 sparse; 1 at 0x21 and 15 sparse.
+    b.NonResidentData(
+        size, {0x21, 0x10, 0x00, 0x01, 0x21, 0x01, 0x20, 0xFF, 0x01, 0x0F, 0x01, 0x10, 0x11, 0x01, 0x01, 0x01, 0x0F});
+    b.Put16(attr + 0x0C, 0x0001); // compressed
+    b.Put16(attr + 0x22, 4);      // 16 clusters a unit
+    NtfsImage img(b.End().Protect().String(), 0x1100, {{0x20, kAbcChunk}, {0x21, c.lastUnit}});
+    test::TempFolder dir;
+    ExtractReport report;
+    SurfaceQuestions questions(img.session, img.surface);
+    ASSERT_EQ(ExtractNtfsFile(img.session, questions, nullptr, img.Request(dir.path(), size), &report), 1);
+    std::string abc = "abcabcabcabc" + std::string(kUnit - 12, '\0');
+    std::string want = img.Sectors(0x100, 16) + abc + std::string(kUnit, '\0');
+    want += c.damaged ? std::string(100, '\0') : abc.substr(0, 100);
+    EXPECT_TRUE(test::ReadWholeFile(dir / "file.bin") == want);
+    EXPECT_EQ(report.Outcome, ExtractOutcome::Written);
+    EXPECT_EQ(report.BytesWritten, size);
+    EXPECT_TRUE(report.Compressed);
+    EXPECT_EQ(report.Damaged, c.damaged);
+    EXPECT_EQ(report.DamagedUnits, c.damaged ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, ExtractCompressed,
+                         ::testing::Values(CompressedCase {"whole", kAbcChunk, false},
+                                           CompressedCase {"last_unit_overwritten", std::string(512, '\xFF'), true},
+                                           CompressedCase {"last_unit_zeroed", std::string(512, '\0'), true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A compression unit larger than any volume uses cannot be undone here: the clusters go out as
+// they lie and the file is reported damaged, not as cleanly written.
+TEST(ExtractNtfsFile, CompressionUnitBeyondReachIsWrittenAsStoredAndDamaged)
+{
+    test::RecordBuilder b;
+    const size_t attr = b.NextAttribute();
+    b.NonResidentData(4 * 512, {0x21, 0x04, 0x00, 0x10});
+    b.Put16(attr + 0x0C, 0x0001);
+    b.Put16(attr + 0x22, 12);
+    NtfsImage img(b.End().Protect().String());
+    test::TempFolder dir;
+    ExtractReport report;
+    SurfaceQuestions questions(img.session, img.surface);
+    ASSERT_EQ(ExtractNtfsFile(img.session, questions, nullptr, img.Request(dir.path(), 4 * 512), &report), 1);
+    EXPECT_TRUE(test::ReadWholeFile(dir / "file.bin") == img.Sectors(0x1000, 4));
+    EXPECT_EQ(report.Outcome, ExtractOutcome::Written);
+    EXPECT_TRUE(report.Damaged);
+    EXPECT_FALSE(report.Compressed);
+}
+
+// A file whose data is split over extension records named by its base record's attribute list:
+// every extent in file order; an extent whose record is gone leaves zeros and a damaged file.
+struct ListedCase {
+    const char* name;
+    bool middleGone; // the list names a third extent, between the two, in a record that is empty
+};
+
+class ExtractListed : public ::testing::TestWithParam<ListedCase> {};
+
+std::vector<uint8_t> ListEntry(uint64_t vcn, uint32_t record)
+{
+    std::vector<uint8_t> e(0x20, 0);
+    e[0] = 0x80;
+    e[4] = 0x20;
+    e[7] = 0x1A;
+    for (int k = 0; k < 8; ++k)
+        e[8 + k] = static_cast<uint8_t>(vcn >> (8 * k));
+    for (int k = 0; k < 4; ++k)
+        e[0x10 + k] = static_cast<uint8_t>(record >> (8 * k));
+    return e;
+}
+
+std::string Extent(uint64_t vcn, uint64_t allocated, const std::vector<uint8_t>& runs)
+{
+    test::RecordBuilder b;
+    const size_t attr = b.NextAttribute();
+    b.NonResidentData(6 * 512, runs);
+    b.Put64(attr + 0x10, vcn);
+    b.Put64(attr + 0x28, allocated);
+    b.Put32(0x20, 40); // its base record
+    return b.End().Protect().String();
+}
+
+TEST_P(ExtractListed, ExtentsInFileOrder)
+{
+    const ListedCase& c = GetParam();
+    const uint64_t size = (c.middleGone ? 8 : 6) * 512;
+    std::vector<uint8_t> list = ListEntry(0, 41);
+    const std::vector<uint8_t> second = ListEntry(c.middleGone ? 6 : 4, 42);
+    if (c.middleGone) {
+        const std::vector<uint8_t> gone = ListEntry(4, 43);
+        list.insert(list.end(), gone.begin(), gone.end());
+    }
+    list.insert(list.end(), second.begin(), second.end());
+    test::RecordBuilder base;
+    base.Resident(0x20, list);
+    // Records r lie at 0x102E + 2r: 40 (the base) at 0x107E, 41 at the request's sector.
+    NtfsImage img(Extent(0, size, {0x21, 0x04, 0x00, 0x10}), 0x1100,
+                  {{0x107E, base.End().Protect().String()},
+                   {0x1082, Extent(c.middleGone ? 6 : 4, 0, {0x21, 0x02, 0x10, 0x10})},
+                   {0x1084, std::string(1024, '\0')}});
+    img.session.MftRunList.RunStart = {0x102E};
+    img.session.MftRunList.RunLength = {0x100};
+    img.session.ScanType = 1;
+    test::TempFolder dir;
+    ExtractReport report;
+    SurfaceQuestions questions(img.session, img.surface);
+    ASSERT_EQ(ExtractNtfsFile(img.session, questions, nullptr, img.Request(dir.path(), size), &report), 1);
+    std::string want = img.Sectors(0x1000, 4);
+    if (c.middleGone)
+        want += std::string(1024, '\0');
+    want += img.Sectors(0x1010, 2);
+    EXPECT_TRUE(test::ReadWholeFile(dir / "file.bin") == want);
+    EXPECT_EQ(report.BytesWritten, size);
+    EXPECT_EQ(report.Damaged, c.middleGone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, ExtractListed,
+                         ::testing::Values(ListedCase {"two_extents", false}, ListedCase {"middle_extent_gone", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The compression flag means nothing to data kept in the record, and a plain attribute's sparse
+// run is still zeros between clusters read as they lie.
+TEST(ExtractNtfsFile, ResidentAndPlainSparseDataKeepTheirBytes)
+{
+    {
+        test::RecordBuilder b;
+        const size_t attr = b.NextAttribute();
+        b.Resident(0x80, Pattern(300));
+        b.Put16(attr + 0x0C, 0x0001);
+        NtfsImage img(b.End().Protect().String());
+        test::TempFolder dir;
+        ExtractReport report;
+        SurfaceQuestions questions(img.session, img.surface);
+        ASSERT_EQ(ExtractNtfsFile(img.session, questions, nullptr, img.Request(dir.path(), 300), &report), 1);
+        const std::vector<uint8_t> p = Pattern(300);
+        EXPECT_EQ(test::ReadWholeFile(dir / "file.bin"), std::string(p.begin(), p.end()));
+        EXPECT_FALSE(report.Compressed);
+    }
+    {
+        test::RecordBuilder b;
+        b.NonResidentData(5 * 512 - 7, {0x21, 0x02, 0x00, 0x10, 0x01, 0x02, 0x11, 0x01, 0x10});
+        NtfsImage img(b.End().Protect().String());
+        test::TempFolder dir;
+        ExtractReport report;
+        SurfaceQuestions questions(img.session, img.surface);
+        ASSERT_EQ(ExtractNtfsFile(img.session, questions, nullptr, img.Request(dir.path(), 5 * 512 - 7), &report), 1);
+        const std::string want = img.Sectors(0x1000, 2) + std::string(1024, '\0') + img.Sectors(0x1010, 1);
+        EXPECT_EQ(test::ReadWholeFile(dir / "file.bin"), want.substr(0, 5 * 512 - 7));
+        EXPECT_FALSE(report.Compressed);
+        EXPECT_FALSE(report.Damaged);
+    }
 }
 
 } // namespace

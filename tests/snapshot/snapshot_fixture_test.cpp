@@ -33,6 +33,7 @@ struct SavedMount {
     test::MountSurface surface;
     test::TempDir dir;
     std::string snapshot;
+    std::vector<NtfsFileEntry> kept; // the files a snapshot keeps, in list order
 
     explicit SavedMount(const std::string& name)
         : guard(test::FixturePath(name + ".img")),
@@ -48,6 +49,11 @@ struct SavedMount {
         EXPECT_TRUE(test::NtfsVolumeFromBootSector(session, manifest.start));
         test::MakeFolderTree(session, surface);
         EXPECT_EQ(MountNtfsStandard(session, surface), 1);
+        // What the snapshot keeps: every file but the alternate data streams.
+        for (const NtfsFileEntry& f : session.Ntfs.NtfsFileList)
+            if (f.StreamName.empty())
+                kept.push_back(f);
+        EXPECT_LT(kept.size(), session.Ntfs.NtfsFileList.size()) << "mkntfs makes streams of metafiles";
         snapshot = dir.File("mounted.QSVX");
         EXPECT_EQ(SaveSnapshot(session, surface, dir.File("mounted")), 1);
     }
@@ -76,12 +82,12 @@ TEST(SnapshotOfAMount, LoadsOverTheSameDriveAsMountedAndReadsItAtTheStoredSector
     EXPECT_EQ(later.MftRunList.RunLength, m.session.MftRunList.RunLength);
 
     ASSERT_EQ(later.Ntfs.NtfsFolderCount, m.session.Ntfs.NtfsFolderCount);
-    ASSERT_EQ(later.Ntfs.NtfsFileCount, m.session.Ntfs.NtfsFileCount);
+    ASSERT_EQ(later.Ntfs.NtfsFileCount, m.kept.size());
     EXPECT_EQ(surface.TreeTexts(TreeRole::Folder), m.surface.TreeTexts(TreeRole::Folder));
     size_t checked = 0;
     for (size_t i = 0; i < later.Ntfs.NtfsFileList.size(); ++i) {
         const NtfsFileEntry& f = later.Ntfs.NtfsFileList[i];
-        const NtfsFileEntry& g = m.session.Ntfs.NtfsFileList[i];
+        const NtfsFileEntry& g = m.kept[i];
         EXPECT_EQ(f.Name, g.Name);
         EXPECT_EQ(f.DataRecordSector, g.DataRecordSector);
         EXPECT_EQ(f.Size, g.Size);
@@ -156,7 +162,7 @@ TEST(SnapshotOfAMount, LoadedWithAnotherDiskSelectedReadsThatDisk)
     ASSERT_FALSE(disk->Reads().empty());
     EXPECT_EQ(disk->Reads()[0].offset, uint64_t(mftStart + 10) * 512);
     EXPECT_EQ(later.MftRunList.RunCount(), 0u); // nothing there: no runs, the lists still load
-    EXPECT_EQ(later.Ntfs.NtfsFileCount, m.session.Ntfs.NtfsFileCount);
+    EXPECT_EQ(later.Ntfs.NtfsFileCount, m.kept.size());
 }
 
 class SnapshotOfAFatMount : public ::testing::TestWithParam<test::FatImage> {};

@@ -104,9 +104,14 @@ TEST(FindFiles, AdvancedNtfsPropertiesAndDriveInformationCountTheChosenFileSyste
     EXPECT_EQ(host.drive.FileSystem, "NTFS");
     EXPECT_EQ(host.drive.StartSector, "20480");
     EXPECT_EQ(host.drive.FirstFat, "N/A");
-    size_t inside = 0;
-    for (const SweepFileEntry& f : h.session.Sweep.SweepFiles)
-        inside += f.RecordSector >= 20480 && f.RecordSector <= h.session.Volume.VolumeEnd;
+    // The first four metafiles, met in the MFT and in its mirror, count once.
+    size_t inside = 0, mirrored = 0;
+    for (const SweepFileEntry& f : h.session.Sweep.SweepFiles) {
+        const bool in = f.RecordSector >= 20480 && f.RecordSector <= h.session.Volume.VolumeEnd;
+        inside += in && !f.MirrorCopy;
+        mirrored += in && f.MirrorCopy;
+    }
+    EXPECT_EQ(mirrored, 4u);
     EXPECT_EQ(host.drive.Files, std::to_string(inside));
     EXPECT_LT(inside, h.session.Sweep.SweepFiles.size());
 

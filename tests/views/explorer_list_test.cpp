@@ -284,5 +284,32 @@ TEST(FillNtfsList, StandardAndAdvanceSources)
     EXPECT_EQ(surface.Rows()[0].texts[1], "Folder");
 }
 
+// Encrypted and compressed data say so in the Type column, over both sources.
+TEST(FillNtfsList, EncryptedAndCompressedFilesAreMarked)
+{
+    ScanSession s;
+    test::RecordingSurface surface;
+    NtfsFileEntry secret {"secret.bin", 50, 5, 0, 0, 10, 0, 100};
+    secret.DataFlags = kNtfsDataEncrypted;
+    NtfsFileEntry packed {"packed.txt", 51, 5, 0, 0, 10, 1, 102};
+    packed.DataFlags = 0x0001;
+    s.Ntfs.NtfsFileList = {secret, packed};
+    s.ScanType = 1;
+    FillNtfsList(s, surface, kNtfsRootKey);
+    ASSERT_EQ(surface.Rows().size(), 2u);
+    EXPECT_EQ(surface.Rows()[0].texts[1], "BIN File (Encrypted)");
+    EXPECT_EQ(surface.Rows()[1].texts[1], "Deleted TXT File (Compressed)");
+
+    SweepFileEntry swept {"secret.bin", 1500, 5, 60, 0, 0, 7, 1, 0};
+    swept.DataFlags = kNtfsDataEncrypted;
+    s.Sweep.SweepFiles = {swept};
+    s.Volume.ClusterBase = 1000;
+    s.Volume.VolumeEnd = 2000;
+    s.ScanType = 2;
+    FillNtfsList(s, surface, kNtfsRootKey);
+    ASSERT_EQ(surface.Rows().size(), 1u);
+    EXPECT_EQ(surface.Rows()[0].texts[1], "BIN File (Encrypted)");
+}
+
 } // namespace
 } // namespace vesker
