@@ -27,6 +27,7 @@ struct RecoverArgs {
     std::string drive;
     int partition = 0;
     std::string snapshot;
+    bool force = false;
     bool sweep = false;
     std::string fs;
     uint32_t start = 0, end = 0;
@@ -86,7 +87,7 @@ bool SelectPaths(const ScanSession& session, const std::vector<std::string>& wan
     const RecoveryPlan all = PlanRecoverAll(session);
     std::unordered_map<std::string, std::vector<size_t>> files;
     for (const RecoveryFileItem& f : all.Files) {
-        const std::string& folder = all.Folders[f.Folder].VolumePath;
+        const std::string folder = FolderVolumePath(all, f.Folder);
         std::string name = f.Source == RecoverySource::FatFile ? session.Fat.FatFileList[f.Index].Name
             : f.Source == RecoverySource::NtfsFile             ? session.Ntfs.NtfsFileList[f.Index].Name
                                                                : session.Sweep.SweepFiles[f.Index].Name;
@@ -186,7 +187,8 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
         return 1;
     std::string error;
     if (!a.snapshot.empty()) {
-        if (LoadSnapshot(session, surface, a.snapshot) != 1) {
+        if (LoadSnapshot(session, surface, a.snapshot,
+                         a.force ? OtherDriveSnapshot::Load : OtherDriveSnapshot::Refuse) != 1) {
             std::cerr << "vesker-cli: cannot load the snapshot " << a.snapshot << "\n";
             return 1;
         }
@@ -239,7 +241,7 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
     if (opts.json) {
         nlohmann::json files = nlohmann::json::array();
         for (const RecoveredFile& f : summary.Files)
-            files.push_back({{"path", Latin1ToUtf8(f.VolumePath)},
+            files.push_back({{"path", Latin1ToUtf8(RecoveredVolumePath(plan, f))},
                              {"output", f.Output},
                              {"size", f.Size},
                              {"bytes_written", f.BytesWritten},
@@ -247,7 +249,8 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
                              {"unreadable_sectors", f.UnreadableSectors},
                              {"cut_short", f.CutShort},
                              {"reconstructed", f.Reconstructed},
-                             {"past_volume_end", f.PastVolume}});
+                             {"past_volume_end", f.PastVolume},
+                             {"short", f.Short}});
         PrintJson({{"written", summary.Written},
                    {"refused", summary.Refused},
                    {"failed", summary.Failed},
@@ -255,12 +258,14 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
                    {"with_unreadable", summary.WithUnreadable},
                    {"reconstructed", summary.Reconstructed},
                    {"past_volume_end", summary.PastVolume},
+                   {"short", summary.Short},
                    {"stopped", summary.Stopped},
                    {"files", files}});
     } else {
         std::cout << RecoverySummaryText(summary) << "\n";
     }
-    if (summary.Failed > 0 || summary.Stopped || plan.Files.empty())
+    // A file shorter than its size is not a complete recovery.
+    if (summary.Failed > 0 || summary.Short > 0 || summary.Stopped || plan.Files.empty())
         return 1;
     return 0;
 }
@@ -274,6 +279,7 @@ void RegisterRecoverCommand(CLI::App& app, GlobalOptions& opts, int& rc)
     cmd->add_option("DRIVE", a->drive, "Disk image or block device")->required();
     auto* partition = cmd->add_option("--partition", a->partition, "Partition row, as 'partitions' lists it");
     auto* snapshot = cmd->add_option("--snapshot", a->snapshot, "Take the entries from a recovery snapshot");
+    cmd->add_flag("--force", a->force, "Load a snapshot even when it was taken from another drive");
     auto* sweep = cmd->add_flag("--sweep", a->sweep, "Take the volume from an advanced sweep (with --fs, --mount)");
     cmd->add_option("--fs", a->fs, "File system of the sweep: FAT16, FAT32 or NTFS");
     cmd->add_option("--start", a->start, "First sector of the sweep");

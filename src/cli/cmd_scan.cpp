@@ -25,9 +25,9 @@ void PrintScanResult(EngineSession& session, const GlobalOptions& opts, const st
     if (opts.json)
         WriteVolumeJson(stdout, session);
     else
-        PrintVolumeTable(stdout, session, ListVolumeEntries(session));
+        WriteVolumeTable(stdout, session);
     std::fflush(stdout);
-    rc = 0;
+    rc = ReportUnreadableMetadata(session);
 }
 
 } // namespace
@@ -36,21 +36,25 @@ void PrintScanResult(EngineSession& session, const GlobalOptions& opts, const st
 // wizard lists them, the volume's parameters and every folder and file.
 void RegisterScanCommand(CLI::App& app, GlobalOptions& opts, int& rc)
 {
-    auto* cmd = app.add_subcommand("scan", "Standard scan of a partition: every folder and file of the volume, "
-                                           "deleted ones included");
+    auto* cmd = app.add_subcommand("scan",
+                                   "Standard scan of a partition: every folder and file of the volume, "
+                                   "deleted ones included");
     struct Args {
         std::string drive;
         int partition = 0;
         std::string snapshot;
         std::string saveSnapshot;
+        bool force = false;
     };
     auto args = std::make_shared<Args>();
     cmd->add_option("DRIVE", args->drive, "Disk image or block device")->required();
     auto* partition =
         cmd->add_option("--partition", args->partition, "Row of the partition list, from 1 (see 'partitions')");
-    auto* snapshot = cmd->add_option("--snapshot", args->snapshot,
-                                     "Load this recovery snapshot instead of scanning; its entries are read from DRIVE");
+    auto* snapshot =
+        cmd->add_option("--snapshot", args->snapshot,
+                        "Load this recovery snapshot instead of scanning; its entries are read from DRIVE");
     partition->excludes(snapshot);
+    cmd->add_flag("--force", args->force, "Load the snapshot even when it was taken from another drive");
     cmd->add_option("--save-snapshot", args->saveSnapshot,
                     "Save the result as a recovery snapshot (\".QSVX\" is added when missing)");
     cmd->callback([&opts, &rc, args, partition]() {
@@ -68,7 +72,8 @@ void RegisterScanCommand(CLI::App& app, GlobalOptions& opts, int& rc)
         }
         session.ScanType = 1;
         if (!args->snapshot.empty()) {
-            if (const EngineError error = LoadSnapshotFile(session, args->snapshot)) {
+            if (const EngineError error =
+                    LoadSnapshotFile(session, args->snapshot, [&](const std::string&) { return args->force; })) {
                 std::cerr << "vesker-cli: " << Latin1ToUtf8(error.Message) << "\n";
                 rc = 1;
                 return;

@@ -75,12 +75,13 @@ void RegisterSweepCommand(CLI::App& app, GlobalOptions& opts, int& rc)
                 rc = 1; // the message has been printed
                 return;
             }
-            const auto entries = ListVolumeEntries(session);
+            std::fflush(stdout);
             if (opts.json)
-                PrintJson(VolumeJson(session, entries));
+                WriteVolumeJson(stdout, session);
             else
-                PrintVolumeTable(stdout, session, entries);
-            rc = 0;
+                WriteVolumeTable(stdout, session);
+            std::fflush(stdout);
+            rc = ReportUnreadableMetadata(session);
             return;
         }
 

@@ -20,11 +20,12 @@ struct VolumeEntry {
     bool folder = false;
     uint64_t size = 0;
     bool deleted = false;
-    std::string created;  // the explorer's Created column
-    std::string modified; // the explorer's Modified column
+    bool damaged = false;    // a file whose size is more than its volume holds (the size as claimed)
+    std::string created;     // the explorer's Created column
+    std::string modified;    // the explorer's Modified column
     std::string createdIso;  // ISO 8601; "" when absent (null in JSON)
     std::string modifiedIso; // ISO 8601; "" when absent (null in JSON)
-    uint64_t id = 0;      // the explorer's ID column
+    uint64_t id = 0;         // the explorer's ID column
 };
 
 // Depth first from the root: each folder is followed by its contents (subfolders first, then
@@ -40,7 +41,13 @@ nlohmann::json VolumeJson(const EngineSession& session, const std::vector<Volume
 // millions of entries costs no more memory than its engine lists.
 void WriteVolumeJson(std::FILE* out, const EngineSession& session);
 
+// Says on stderr which metadata the mount could not read; the exit status for the listing: 1
+// when something was lost (the listing may be incomplete), else 0.
+int ReportUnreadableMetadata(const EngineSession& session);
+
 // A table for people: a summary line, then one row per entry.
 void PrintVolumeTable(std::FILE* out, const EngineSession& session, const std::vector<VolumeEntry>& entries);
+// The same table, written entry by entry without holding the list.
+void WriteVolumeTable(std::FILE* out, const EngineSession& session);
 
 } // namespace vesker::cli

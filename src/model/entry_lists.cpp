@@ -18,6 +18,7 @@ void EmptyFatLists(MountSession& session)
     f.FatFolderCount = 0;
     f.FatFileCount = 0;
     f.EntryProgress = 0;
+    session.Unreadable = {};
 }
 
 void EmptyNtfsLists(MountSession& session)
@@ -33,6 +34,7 @@ void EmptyNtfsLists(MountSession& session)
     n.FolderItems.Clear();
     n.NtfsFolderCount = 0;
     n.NtfsFileCount = 0;
+    session.Unreadable = {};
 }
 
 void IndexFatFolders(MountSession& session)

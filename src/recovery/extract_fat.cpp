@@ -78,9 +78,9 @@ int ExtractFatFile(EngineSession& session, RecoveryQuestions& questions, SavingV
             // The chain is gone (a deleted file's is zeroed): the clusters from the first on,
             // for a deleted file passing over those now in use unless the setting says otherwise.
             const bool pass = request.Deleted != 0 && session.Settings.Fragments == DeletedFragments::Skip;
-            const DeletedClusters got = FollowDeletedClusters(session, request.FirstCluster, n, pass,
-                                                              StopToken(&control.stopRequested),
-                                                              StopToken(&control.skipRequested));
+            const DeletedClusters got =
+                FollowDeletedClusters(session, request.FirstCluster, n, pass, StopToken(&control.stopRequested),
+                                      StopToken(&control.skipRequested));
             rep.Reconstructed = got.PassedAllocated;
             rep.PastVolume = got.PastVolume;
             CopyChain(copier, chain);
@@ -92,6 +92,8 @@ int ExtractFatFile(EngineSession& session, RecoveryQuestions& questions, SavingV
     rep.BytesWritten = copier.Written();
     rep.UnreadableSectors = copier.Unreadable();
     rep.CutShort = copier.CutShort();
+    rep.PastVolume = rep.PastVolume || copier.PastVolume();
+    rep.Short = copier.Short();
     if (copier.WriteFailed() || !closed) {
         rep.Outcome = ExtractOutcome::Failed;
         AskAfterWriteFailure(session, questions, path);

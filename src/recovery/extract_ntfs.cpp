@@ -37,6 +37,8 @@ void WriteClusterRuns(EngineSession& session, RecoveryQuestions& questions, Savi
     report.BytesWritten = copier.Written();
     report.UnreadableSectors = copier.Unreadable();
     report.CutShort = copier.CutShort();
+    report.PastVolume = copier.PastVolume();
+    report.Short = copier.Short();
     if (copier.WriteFailed() || !closed) {
         report.Outcome = ExtractOutcome::Failed;
         AskAfterWriteFailure(session, questions, path);

@@ -46,7 +46,8 @@ struct ExtractReport {
     uint32_t UnreadableSectors = 0; // sectors written as zeros
     bool CutShort = false;          // ended by Skip File or Stop Saving
     bool Reconstructed = false;     // a deleted FAT file's data gathered past clusters in use
-    bool PastVolume = false;        // its clusters ran past the volume's end: cut there
+    bool PastVolume = false;        // its size or clusters ran past the volume: cut there
+    bool Short = false;             // fewer bytes than its size: its data ran out (not Skip or Stop)
 };
 
 // The Saving dialog's texts that the writers update: the folder (NTFS: the file's path), the

@@ -19,8 +19,7 @@ enum class RecoverySource { FatFile, NtfsFile, SweepFile };
 // A folder to recreate; node 0 is the volume's root, which is the destination itself.
 struct RecoveryFolderNode {
     int Parent = -1;
-    std::string Name;       // as in the volume
-    std::string VolumePath; // from the root, joined with "/", empty for the root
+    std::string Name; // as in the volume
 };
 
 struct RecoveryFileItem {
@@ -33,6 +32,10 @@ struct RecoveryPlan {
     std::vector<RecoveryFolderNode> Folders;
     std::vector<RecoveryFileItem> Files;
 };
+
+// A node's path from the root, joined with "/", empty for the root. Made when asked rather than
+// kept per node: kept, the paths of deeply nested folders would take memory quadratic in depth.
+std::string FolderVolumePath(const RecoveryPlan& plan, int node);
 
 // Indexes into the mounted family's folder list and file list (the sweep's file list after an
 // advanced NTFS scan).
@@ -61,7 +64,8 @@ struct ChosenEntry {
 RecoverySelection SelectionFromChosen(const EngineSession& session, const std::vector<ChosenEntry>& chosen);
 
 struct RecoveredFile {
-    std::string VolumePath;
+    int Folder = 0;     // its node in the plan
+    std::string Name;   // as in the volume
     std::string Output; // empty when nothing was made
     uint64_t Size = 0;
     uint64_t BytesWritten = 0;
@@ -70,6 +74,7 @@ struct RecoveredFile {
     bool CutShort = false;
     bool Reconstructed = false; // deleted FAT data gathered past clusters in use
     bool PastVolume = false;    // cut at the volume's end
+    bool Short = false;         // written shorter than its size: its data ran out
 };
 
 struct RecoverySummary {
@@ -82,6 +87,7 @@ struct RecoverySummary {
     uint32_t NotReached = 0;     // left after Stop
     uint32_t Reconstructed = 0;  // deleted FAT files gathered past clusters in use
     uint32_t PastVolume = 0;     // files cut at the volume's end
+    uint32_t Short = 0;          // files written shorter than their size (data missing)
     bool Stopped = false;
     std::string Error; // set when the run could not start (destination refused)
     std::vector<RecoveredFile> Files;
@@ -95,6 +101,9 @@ std::string CheckDestinationForSession(const DriveSession& session, const std::s
 // writers once Stop is set, and finally sets the finished flag and tells the view.
 RecoverySummary RunRecovery(EngineSession& session, RecoveryQuestions& questions, SavingView* view,
                             const std::string& destination, const RecoveryPlan& plan);
+
+// A file's path in the volume, from the root ("Docs/report.doc").
+std::string RecoveredVolumePath(const RecoveryPlan& plan, const RecoveredFile& file);
 
 // The message that ends a run.
 std::string RecoverySummaryText(const RecoverySummary& summary);

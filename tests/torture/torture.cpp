@@ -256,7 +256,7 @@ public:
             if (f.Outcome != ExtractOutcome::Written)
                 continue;
             ++written;
-            SCOPED_TRACE(f.VolumePath);
+            SCOPED_TRACE(RecoveredVolumePath(plan, f));
             EXPECT_EQ(f.Output.compare(0, inside.size(), inside), 0) << f.Output << " is outside " << dest.path();
             EXPECT_EQ(f.Output.find("/../"), std::string::npos) << f.Output;
             struct stat st {};
