@@ -194,12 +194,16 @@ int ReadNtfsVolume(MountSession& session, ProgressSink& sink, StopToken stop)
     const RunList& runs = session.MftRunList;
     if (runs.RunCount() == 0) {
         // Without the MFT's own record (or the root's, which vouches for its place) nothing can
-        // be listed; one that cannot be read is a loss to say, not an empty volume.
+        // be listed; one that cannot be read is a loss to say, not an empty volume. The volume's
+        // parameters leave MftStart at 0 when record 0 was not found where the boot sector says.
         std::array<uint8_t, 2 * 512> probe {};
         const uint32_t mft = static_cast<uint32_t>(volume.MftStart);
-        for (const uint32_t at : {mft, mft + 10})
-            if (ReadSectors(session, at, 2, probe.data()) != 1)
-                ++session.Unreadable.MftRecords;
+        if (mft == 0)
+            ++session.Unreadable.MftRecords;
+        else
+            for (const uint32_t at : {mft, mft + 10})
+                if (ReadSectors(session, at, 2, probe.data()) != 1)
+                    ++session.Unreadable.MftRecords;
     }
 
     NtfsLists& lists = session.Ntfs;
