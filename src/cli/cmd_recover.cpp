@@ -12,6 +12,7 @@
 #include "app/jobs.h"
 #include "app/selection.h"
 #include "app/snapshot_commands.h"
+#include "cli/entry_listing.h"
 #include "app/surface_questions.h"
 #include "cli/advanced_road.h"
 #include "cli/cli_common.h"
@@ -264,8 +265,10 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
     } else {
         std::cout << RecoverySummaryText(summary) << "\n";
     }
-    // A file shorter than its size is not a complete recovery.
-    if (summary.Failed > 0 || summary.Short > 0 || summary.Stopped || plan.Files.empty())
+    // A file shorter than its size, or a listing that missed what unreadable metadata held, is
+    // not a complete recovery.
+    const bool listingIncomplete = ReportUnreadableMetadata(session) != 0;
+    if (summary.Failed > 0 || summary.Short > 0 || summary.Stopped || plan.Files.empty() || listingIncomplete)
         return 1;
     return 0;
 }
