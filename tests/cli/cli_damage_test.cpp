@@ -109,6 +109,22 @@ TEST_P(CliDamage, EndsWithTheSoundResult)
 INSTANTIATE_TEST_SUITE_P(Reproductions, CliDamage, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A snapshot used on another drive would "recover" other bytes, or zeros: refused unless forced.
+TEST(CliDamageSnapshot, AnotherDriveIsRefusedUnlessForced)
+{
+    test::ImageGuard source(test::FixturePath("rec_fat16.img"));
+    test::ImageGuard other(test::FixturePath("bounds_bigsize.img"));
+    test::TempFolder dir;
+    const std::string snap = dir / "taken.QSVX";
+    ASSERT_EQ(RunCliBounded("scan " + source.path() + " --partition 1 --save-snapshot " + snap).status, 0);
+    EXPECT_EQ(RunCliBounded("scan " + source.path() + " --snapshot " + snap).status, 0);
+    EXPECT_EQ(RunCliBounded("scan " + other.path() + " --snapshot " + snap).status, 1);
+    EXPECT_EQ(RunCliBounded("scan " + other.path() + " --snapshot " + snap + " --force").status, 0);
+    const std::string to = dir / "out";
+    EXPECT_EQ(RunCliBounded("recover " + other.path() + " --snapshot " + snap + " --all --to " + to).status, 1);
+    EXPECT_FALSE(std::filesystem::exists(to) && !std::filesystem::is_empty(to));
+}
+
 // An image shorter than one sector is no drive to scan: the scan ends, saying so.
 TEST(CliDamageTiny, AnImageOf511BytesEnds)
 {
