@@ -2,6 +2,7 @@
 // (sectors failed or bytes patched in memory): sizes and reads stay inside the volume, metadata
 // that cannot be read is counted and said, a snapshot knows its drive, listings stay linear in
 // depth, and a Stop belongs to the job it was made for.
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include "support/patched_source.h"
 #include "support/recording_progress.h"
 #include "support/recording_surface.h"
+#include "views/explorer_list.h"
 #include "volume/partition_table.h"
 #include "volume/volume_range.h"
 
@@ -155,6 +157,15 @@ TEST(VolumeBounds, FatSizeBeyondTheVolumeIsCutAtTheVolume)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_TRUE(rows[0].damaged);
     EXPECT_EQ(rows[0].size, 0x400003B2u);
+    // The window's list says so beside the size claimed.
+    test::RecordingSurface list;
+    FillFatList(d.session, list, kFatRootKey);
+    ASSERT_EQ(list.Rows().size(), 1u);
+    const std::vector<std::string> texts = list.Rows()[0].texts;
+    EXPECT_NE(std::find_if(texts.begin(), texts.end(),
+                           [](const std::string& t) { return t.find("damaged") != std::string::npos; }),
+              texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), std::to_string(0x400003B2u)), texts.end());
 
     test::TempFolder dir;
     test::RecordingSurface ui;
