@@ -36,9 +36,8 @@ void PrintScanResult(EngineSession& session, const GlobalOptions& opts, const st
 // wizard lists them, the volume's parameters and every folder and file.
 void RegisterScanCommand(CLI::App& app, GlobalOptions& opts, int& rc)
 {
-    auto* cmd = app.add_subcommand("scan",
-                                   "Standard scan of a partition: every folder and file of the volume, "
-                                   "deleted ones included");
+    auto* cmd = app.add_subcommand("scan", "Standard scan of a partition: every folder and file of the volume, "
+                                           "deleted ones included");
     struct Args {
         std::string drive;
         int partition = 0;
@@ -50,9 +49,8 @@ void RegisterScanCommand(CLI::App& app, GlobalOptions& opts, int& rc)
     cmd->add_option("DRIVE", args->drive, "Disk image or block device")->required();
     auto* partition =
         cmd->add_option("--partition", args->partition, "Row of the partition list, from 1 (see 'partitions')");
-    auto* snapshot =
-        cmd->add_option("--snapshot", args->snapshot,
-                        "Load this recovery snapshot instead of scanning; its entries are read from DRIVE");
+    auto* snapshot = cmd->add_option("--snapshot", args->snapshot,
+                                     "Load this recovery snapshot instead of scanning; its entries are read from DRIVE");
     partition->excludes(snapshot);
     cmd->add_flag("--force", args->force, "Load the snapshot even when it was taken from another drive");
     cmd->add_option("--save-snapshot", args->saveSnapshot,

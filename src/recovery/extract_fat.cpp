@@ -78,9 +78,9 @@ int ExtractFatFile(EngineSession& session, RecoveryQuestions& questions, SavingV
             // The chain is gone (a deleted file's is zeroed): the clusters from the first on,
             // for a deleted file passing over those now in use unless the setting says otherwise.
             const bool pass = request.Deleted != 0 && session.Settings.Fragments == DeletedFragments::Skip;
-            const DeletedClusters got =
-                FollowDeletedClusters(session, request.FirstCluster, n, pass, StopToken(&control.stopRequested),
-                                      StopToken(&control.skipRequested));
+            const DeletedClusters got = FollowDeletedClusters(session, request.FirstCluster, n, pass,
+                                                              StopToken(&control.stopRequested),
+                                                              StopToken(&control.skipRequested));
             rep.Reconstructed = got.PassedAllocated;
             rep.PastVolume = got.PastVolume;
             CopyChain(copier, chain);
