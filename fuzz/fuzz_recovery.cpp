@@ -2,8 +2,8 @@
 // files (those up to 256 KiB, so that one input stays quick) are recovered into a fresh folder:
 // the FAT chains and NTFS data attributes as the writers read them, names from the disk made
 // into host names, folders recreated. Every file written must lie inside the folder with the
-// size the run reports, and a file that was neither cut short nor failed must keep its size
-// when it is a FAT file.
+// size the run reports, none larger than its volume, and a file shorter than its entry must be
+// flagged as cut short (Skip or Stop) or short (its data ran out or reached the volume's end).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "fuzz_disk.h"
+#include "model/volume_window.h"
 #include "recovery/recovery_questions.h"
 #include "recovery/recovery_run.h"
 
@@ -59,13 +60,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!vesker::fuzz::StandardScanRow(session, row))
             continue;
         vesker::RecoveryPlan plan = vesker::PlanRecoverAll(session);
+        const vesker::SectorWindow window = vesker::MountedVolumeWindow(session);
         vesker::RecoveryPlan small = plan;
         small.Files.clear();
         for (const vesker::RecoveryFileItem& f : plan.Files) {
             const uint64_t bytes = f.Source == vesker::RecoverySource::FatFile
                 ? session.Fat.FatFileList[f.Index].Size
                 : session.Ntfs.NtfsFileList[f.Index].Size;
-            if (bytes <= 256 * 1024 && small.Files.size() < 64)
+            // A size past the volume is cut at the volume (at most the input's size): such files
+            // are taken too, to show that no output grows beyond it.
+            if ((bytes <= 256 * 1024 || vesker::SizeBeyondVolume(window, bytes)) && small.Files.size() < 64)
                 small.Files.push_back(f);
         }
         ::mkdir(destination.c_str(), 0700);
@@ -80,8 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 if (::lstat(f.Output.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
                     static_cast<uint64_t>(st.st_size) != f.BytesWritten)
                     __builtin_trap();
+                // Nothing beyond the volume's size; a file shorter than its entry says so.
                 const bool fat = session.Volume.FsType != vesker::kFsNtfs;
-                if ((fat && !f.CutShort && f.BytesWritten != f.Size) || f.BytesWritten > f.Size)
+                const bool flagged = f.CutShort || f.Short;
+                if (f.BytesWritten > f.Size || f.BytesWritten > window.Bytes() ||
+                    (f.BytesWritten < f.Size && !flagged) || (fat && !flagged && f.BytesWritten != f.Size))
                     __builtin_trap();
             }
         }

@@ -40,7 +40,7 @@ echo "test: sanitizer suite passed after $((SECONDS - started)) s"
 # the Find File(s) search with its pause, and the scans run side by side). Kept to a few minutes:
 # the whole suite already ran twice above, and the window's tests are not in this build. A
 # pattern that matches nothing fails the stage.
-tsan_tests='^([A-Za-z]+/)?((StandardScan|OnStop|AdvancedSweepJob|LostPartitionJob|NtfsScanJob|AdvancedRoad|'\
+tsan_tests='^([A-Za-z]+/)?((StandardScan|OnStop|JobStop|AdvancedSweepJob|LostPartitionJob|NtfsScanJob|AdvancedRoad|'\
 'AdvancedExplorerRoad|FatSweep|NtfsSweep|RecoveryRun[A-Za-z]*|FindFiles|Concurrent[A-Za-z]*)\.|'\
 'ExplorerCommands\.RenameThenOpenAndRecover)'
 cmake -S "$root" -B "$tsan" -G Ninja "${san_flags[@]}" -DVESKER_TSAN=ON -DVESKER_BUILD_GUI=OFF \

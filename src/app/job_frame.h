@@ -3,17 +3,26 @@
 // buttons.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "disk/progress.h"
 
 namespace vesker {
 
 class DialogSurface;
+struct ScanSession;
 
 // Shows and enables a control, or hides and disables it.
 void ShowAndEnable(DialogSurface& surface, int id, bool on);
 
 // The ending of every job: the bar back at 0 and hidden.
 void ResetProgressBar(DialogSurface& surface);
+
+// Why the listing just made is not the whole volume: the job was stopped, metadata could not
+// be read. "" when it is whole.
+std::string ListingIncompleteText(const ScanSession& session);
+
+// Says ListingIncompleteText in a message when there is anything to say.
+void TellListingIncomplete(ScanSession& session, DialogSurface& surface);
 
 } // namespace vesker

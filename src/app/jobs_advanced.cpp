@@ -2,6 +2,7 @@
 
 #include "app/control_ids.h"
 #include "app/dialog_surface.h"
+#include "app/job_frame.h"
 #include "app/job_runner.h"
 #include "app/jobs_ntfs.h"
 #include "app/jobs_sweep.h"
@@ -41,14 +42,15 @@ void AdvancedSweepJob(ScanSession& session, DialogSurface& ui)
         ui.ShowControl(kIdNext, false);
     }
     SetQuickHelp(ui, QuickHelp::FoundFsStep);
-    session.StopRequested = 0;
+    if (TakeStop(session))
+        ui.SetControlText(kIdStatusLine, "The sweep was stopped before its end: only the sectors swept were searched");
 }
 
 } // namespace
 
 void StartLostPartitionSearch(ScanSession& session, DialogSurface& ui, JobRunner& runner)
 {
-    runner.Start([&session, &ui]() { SearchLostPartitions(session, ui); });
+    StartSessionJob(runner, session, [&session, &ui]() { SearchLostPartitions(session, ui); });
 }
 
 void StartAdvancedSweep(ScanSession& session, DialogSurface& ui, JobRunner& runner)
@@ -56,7 +58,7 @@ void StartAdvancedSweep(ScanSession& session, DialogSurface& ui, JobRunner& runn
     ClearAdvancedResults(session);
     // Created at step 1 of an advanced scan: hidden, its root item reads "File Systems".
     CWizardTreeCtrl(session, ui, TreeRole::FoundFs).Create();
-    runner.Start([&session, &ui]() { AdvancedSweepJob(session, ui); });
+    StartSessionJob(runner, session, [&session, &ui]() { AdvancedSweepJob(session, ui); });
 }
 
 namespace {
@@ -81,7 +83,8 @@ void FoundFsMountJob(ScanSession& session, DialogSurface& ui)
         FillFatList(session, ui, kFatRootKey);
     else if (fs == kFsNtfs)
         FillNtfsList(session, ui, kNtfsRootKey);
-    session.StopRequested = 0;
+    TakeStop(session);
+    TellListingIncomplete(session, ui);
 }
 
 } // namespace
@@ -91,7 +94,7 @@ void StartFoundFsMount(ScanSession& session, DialogSurface& ui, JobRunner& runne
     if (runner.Running())
         return;
     CWizardTreeCtrl(session, ui, TreeRole::Folder).Create(); // hidden and disabled
-    runner.Start([&session, &ui]() { FoundFsMountJob(session, ui); });
+    StartSessionJob(runner, session, [&session, &ui]() { FoundFsMountJob(session, ui); });
 }
 
 } // namespace vesker

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/control_ids.h"
+#include "app/job_runner.h"
 #include "app/dialog_surface.h"
 #include "app/job_frame.h"
 #include "app/scan_session.h"
@@ -33,7 +34,7 @@ void MountFatStandard(ScanSession& session, DialogSurface& surface)
     ShowAndEnable(surface, kIdStop, true);
     ReadFatVolume(session, progress, StopToken(&session.StopRequested));
 
-    session.StopRequested = 0;
+    TakeStop(session);
     ShowAndEnable(surface, kIdStop, false);
     SwitchPane(session, surface, Pane::Explorer, PaneDirection::Enter);
     surface.ShowTree(TreeRole::Folder, true);

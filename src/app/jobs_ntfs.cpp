@@ -1,6 +1,7 @@
 #include "app/jobs_ntfs.h"
 
 #include "app/control_ids.h"
+#include "app/job_runner.h"
 #include "app/dialog_surface.h"
 #include "app/job_frame.h"
 #include "app/scan_session.h"
@@ -30,7 +31,7 @@ uint32_t AddLostFolders(ScanSession& session, DialogSurface& surface, uint32_t c
 {
     SurfaceProgress progress(surface);
     const uint32_t next = AddLostFolders(session, progress, StopOf(session), counter, ScopeOf(session));
-    session.StopRequested = 0;
+    TakeStop(session);
     return next;
 }
 
@@ -38,7 +39,7 @@ int MountNtfsStandard(ScanSession& session, DialogSurface& surface)
 {
     // Also forgets the sweep's file lookup, which an advanced mount may have filled.
     EmptyNtfsLists(session);
-    session.StopRequested = 0;
+    TakeStop(session);
 
     surface.ShowControl(kIdInfoCaption1, true);
     surface.ShowControl(kIdInfoValue1, true);
@@ -50,7 +51,7 @@ int MountNtfsStandard(ScanSession& session, DialogSurface& surface)
     SurfaceProgress progress(surface);
     const int found = ReadNtfsVolume(session, progress, StopOf(session));
 
-    session.StopRequested = 0;
+    TakeStop(session);
     SwitchPane(session, surface, Pane::Explorer, PaneDirection::Enter);
     surface.ShowTree(TreeRole::Folder, true);
     surface.SetProgress(0);
@@ -77,7 +78,7 @@ void MountNtfsAdvanced(ScanSession& session, DialogSurface& surface)
     ShowAndEnable(surface, kIdBack, false);
     SurfaceProgress progress(surface);
     ReadFoundNtfsVolume(session, progress, StopOf(session), ScopeOf(session));
-    session.StopRequested = 0;
+    TakeStop(session);
 
     SwitchPane(session, surface, Pane::FoundExplorer, PaneDirection::Enter);
     surface.SetControlText(kIdStatusLine, "Creating Tree Structure");

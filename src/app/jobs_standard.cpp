@@ -61,7 +61,7 @@ void StandardScanJob(ScanSession& session, DialogSurface& surface)
     ShowAndEnable(surface, kIdNext, false);
 
     int found = ComputeVolumeParams(session);
-    session.StopRequested = 0;
+    TakeStop(session);
     if (!found) {
         surface.SetControlText(kIdStatusLine, kCalculating);
         surface.ShowControl(kIdStatusLine, true);
@@ -71,7 +71,7 @@ void StandardScanJob(ScanSession& session, DialogSurface& surface)
         if (!found) {
             ShowMessage(session, surface, kMessageError, session.StopRequested.load() == 1 ? kAborted : kNotPossible);
             surface.EnableTree(TreeRole::Partition, true);
-            session.StopRequested = 0;
+            TakeStop(session);
             ShowAndEnable(surface, kIdBack, true);
             ShowAndEnable(surface, kIdNext, true);
             return;
@@ -88,9 +88,11 @@ void StandardScanJob(ScanSession& session, DialogSurface& surface)
     ShowAndEnable(surface, kIdBack, true);
     SetMenuState(session, surface, 3);
     ListRootFolder(session, surface);
-    ShowMessage(session, surface, kMessageInfo, kScanDone);
+    TakeStop(session);
+    const std::string incomplete = ListingIncompleteText(session);
+    ShowMessage(session, surface, kMessageInfo,
+                incomplete.empty() ? std::string(kScanDone) : kScanDone + ("\n\n" + incomplete));
     SetQuickHelp(surface, QuickHelp::ExplorerStep);
-    session.StopRequested = 0;
 }
 
 } // namespace
@@ -100,13 +102,15 @@ void StartStandardScan(ScanSession& session, DialogSurface& surface, JobRunner& 
     if (runner.Running())
         return;
     CWizardTreeCtrl(session, surface, TreeRole::Folder).Create(); // hidden and disabled
-    runner.Start([&session, &surface]() { StandardScanJob(session, surface); });
+    StartSessionJob(runner, session, [&session, &surface]() { StandardScanJob(session, surface); });
 }
 
 void OnStop(ScanSession& session, DialogSurface& surface)
 {
+    // The question is modal: the job may end while it is asked, and a new one start.
+    const uint32_t job = session.CurrentJob.load();
     if (AskYesNo(session, surface, kMessageQuestion, "Do you want to stop the current process ?") == 1)
-        session.StopRequested = 1;
+        RequestJobStop(session, job);
 }
 
 } // namespace vesker

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/control_ids.h"
+#include "app/job_runner.h"
 #include "app/dialog_surface.h"
 #include "app/messages.h"
 #include "app/scan_session.h"
@@ -27,7 +28,7 @@ void SweepRange(ScanSession& session, DialogSurface& ui)
     ui.SetProgress(0);
     ui.ShowControl(kIdProgress, true);
 
-    session.StopRequested = 0;
+    TakeStop(session);
     SurfaceProgress progress(ui);
     const EngineError error = SweepSectorRange(session, progress, StopToken(&session.StopRequested));
     if (error.Kind == ErrorKind::OutOfMemory) {
@@ -36,7 +37,7 @@ void SweepRange(ScanSession& session, DialogSurface& ui)
     }
     if (error)
         ShowMessage(session, ui, kMessageError, error.Message);
-    session.StopRequested = 0;
+    TakeStop(session);
 }
 
 void IdentifyFileSystems(ScanSession& session, DialogSurface& ui)

@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "app/control_ids.h"
+#include "app/job_runner.h"
 #include "app/dialog_surface.h"
 #include "app/menu_state.h"
 #include "app/messages.h"
@@ -83,7 +84,7 @@ void SearchLostPartitions(ScanSession& session, DialogSurface& ui)
 {
     SetMenuState(session, ui, 0);
     SetQuickHelp(ui, QuickHelp::PartitionSearchStarts);
-    session.StopRequested = 0;
+    TakeStop(session);
     for (int id : {kIdBack, kIdNext, kIdSearchPartitions}) {
         ui.EnableControl(id, false);
         ui.ShowControl(id, false);
@@ -123,7 +124,7 @@ void SearchLostPartitions(ScanSession& session, DialogSurface& ui)
     ui.EnableControl(kIdStop, false);
     ui.ShowControl(kIdStop, false);
     ui.EnableTree(TreeRole::Partition, true);
-    session.StopRequested = 0;
+    TakeStop(session);
     SetQuickHelp(ui, QuickHelp::PartitionStep);
     SetMenuState(session, ui, 1);
 }

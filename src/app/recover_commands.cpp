@@ -40,7 +40,7 @@ void OnRecoverCommand(ScanSession& session, DialogSurface& surface, RecoveryWind
     SurfaceQuestions questions(session, surface);
     window.RunSavingDialog(
         [&](SavingView& view) { summary = RunRecovery(session, questions, &view, destination, plan); });
-    ShowMessage(session, surface, summary.Error.empty() ? kMessageInfo : kMessageError, RecoverySummaryText(summary));
+    ShowMessage(session, surface, summary.Error.empty() ? kMessageInfo : kMessageError, RecoverySummaryText(summary, plan));
 }
 
 } // namespace vesker

@@ -17,9 +17,16 @@ int SaveSnapshot(ScanSession& session, DialogSurface& surface, const std::string
     return 1;
 }
 
-int LoadSnapshot(ScanSession& session, DialogSurface& surface, const std::string& path)
+int LoadSnapshot(ScanSession& session, DialogSurface& surface, const std::string& path, OtherDriveSnapshot otherDrive)
 {
-    if (const EngineError error = LoadSnapshotFile(session, path)) {
+    const auto accept = [&](const std::string& why) {
+        if (otherDrive != OtherDriveSnapshot::Ask)
+            return otherDrive == OtherDriveSnapshot::Load;
+        return AskYesNo(session, surface, kMessageQuestion,
+                        why + ".\nIts files would be read from this drive at the sectors it names. Load it anyway ?") ==
+            1;
+    };
+    if (const EngineError error = LoadSnapshotFile(session, path, accept)) {
         ShowMessage(session, surface, kMessageError, error.Message);
         return 0;
     }

@@ -119,47 +119,69 @@ TextTable::TextTable(std::vector<std::string> headers, std::vector<bool> rightAl
     : headers_(std::move(headers)), right_(std::move(rightAligned))
 {
     right_.resize(headers_.size(), false);
+    for (const std::string& h : headers_)
+        width_.push_back(TextWidth(h));
 }
 
-void TextTable::Add(std::vector<std::string> row)
+void TextTable::Escape(std::vector<std::string>& row) const
 {
     row.resize(headers_.size());
     // Cells hold names from the disk: escaped here, so every table is safe for a terminal and
     // the widths count what is shown.
     for (std::string& cell : row)
         cell = TerminalText(cell);
+}
+
+void TextTable::Measure(std::vector<std::string> row)
+{
+    Escape(row);
+    for (size_t c = 0; c < row.size(); ++c)
+        width_[c] = std::max(width_[c], TextWidth(row[c]));
+}
+
+void TextTable::Add(std::vector<std::string> row)
+{
+    Escape(row);
+    for (size_t c = 0; c < row.size(); ++c)
+        width_[c] = std::max(width_[c], TextWidth(row[c]));
     rows_.push_back(std::move(row));
+}
+
+void TextTable::PrintCells(std::FILE* out, const std::vector<std::string>& row) const
+{
+    std::string line;
+    for (size_t c = 0; c < row.size(); ++c) {
+        const bool last = c + 1 == row.size();
+        const std::string pad(width_[c] - std::min(width_[c], TextWidth(row[c])), ' ');
+        if (right_[c])
+            line += pad + row[c];
+        else
+            line += last ? row[c] : row[c] + pad;
+        if (!last)
+            line += "  ";
+    }
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), out);
+}
+
+void TextTable::PrintHeader(std::FILE* out) const
+{
+    PrintCells(out, headers_);
+}
+
+void TextTable::PrintRow(std::FILE* out, std::vector<std::string> row) const
+{
+    Escape(row);
+    PrintCells(out, row);
 }
 
 void TextTable::Print(std::FILE* out) const
 {
-    std::vector<size_t> width(headers_.size());
-    for (size_t c = 0; c < headers_.size(); ++c)
-        width[c] = TextWidth(headers_[c]);
+    PrintCells(out, headers_);
     for (const auto& row : rows_)
-        for (size_t c = 0; c < row.size(); ++c)
-            width[c] = std::max(width[c], TextWidth(row[c]));
-    std::string line;
-    auto print = [&](const std::vector<std::string>& row) {
-        line.clear();
-        for (size_t c = 0; c < row.size(); ++c) {
-            const bool last = c + 1 == row.size();
-            const std::string pad(width[c] - TextWidth(row[c]), ' ');
-            if (right_[c])
-                line += pad + row[c];
-            else
-                line += last ? row[c] : row[c] + pad;
-            if (!last)
-                line += "  ";
-        }
-        while (!line.empty() && line.back() == ' ')
-            line.pop_back();
-        line += '\n';
-        std::fwrite(line.data(), 1, line.size(), out);
-    };
-    print(headers_);
-    for (const auto& row : rows_)
-        print(row);
+        PrintCells(out, row);
 }
 
 void Error(const std::string& text)

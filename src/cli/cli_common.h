@@ -71,10 +71,17 @@ public:
     void Add(std::vector<std::string> row);
     void Print(std::FILE* out) const;
     bool Empty() const { return rows_.empty(); }
+    // For a table too large to hold: Measure every row, then PrintHeader and PrintRow each again.
+    void Measure(std::vector<std::string> row);
+    void PrintHeader(std::FILE* out) const;
+    void PrintRow(std::FILE* out, std::vector<std::string> row) const;
 
 private:
+    void Escape(std::vector<std::string>& row) const;
+    void PrintCells(std::FILE* out, const std::vector<std::string>& row) const;
     std::vector<std::string> headers_;
     std::vector<bool> right_;
+    std::vector<size_t> width_;
     std::vector<std::vector<std::string>> rows_;
 };
 

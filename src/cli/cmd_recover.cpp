@@ -13,6 +13,7 @@
 #include "app/jobs.h"
 #include "app/selection.h"
 #include "app/snapshot_commands.h"
+#include "cli/entry_listing.h"
 #include "app/surface_questions.h"
 #include "cli/advanced_road.h"
 #include "cli/cli_common.h"
@@ -33,6 +34,7 @@ struct RecoverArgs {
     std::string drive;
     int partition = 0;
     std::string snapshot;
+    bool force = false;
     bool sweep = false;
     std::string fs;
     uint32_t start = 0, end = 0;
@@ -106,7 +108,7 @@ bool SelectPaths(const ScanSession& session, const std::vector<std::string>& wan
     const RecoveryPlan all = PlanRecoverAll(session, true); // a metafile named is a metafile wanted
     std::unordered_map<std::string, std::vector<size_t>> files;
     for (const RecoveryFileItem& f : all.Files) {
-        const std::string& folder = all.Folders[f.Folder].VolumePath;
+        const std::string folder = FolderVolumePath(all, f.Folder);
         std::string name = f.Source == RecoverySource::FatFile ? session.Fat.FatFileList[f.Index].Name
             : f.Source == RecoverySource::NtfsFile             ? session.Ntfs.NtfsFileList[f.Index].Name
                                                                : session.Sweep.SweepFiles[f.Index].Name;
@@ -224,7 +226,7 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
     InterruptStop interrupt(&session.StopRequested, &session.Recovery.stopRequested);
     ProgressLine::Get().Phase(a.snapshot.empty() ? "scanning" : "loading the snapshot", 0, 0.3);
     if (!a.snapshot.empty()) {
-        if (const int loaded = LoadSnapshotOrReport(session, a.snapshot); loaded != kExitDone)
+        if (const int loaded = LoadSnapshotOrReport(session, a.snapshot, a.force); loaded != kExitDone)
             return loaded;
         ShowLoadedSnapshot(session, surface);
     } else if (a.sweep) {
@@ -283,12 +285,12 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
     for (const RecoveredFile& f : summary.Files)
         if (!f.Error.empty()) {
             writeFailed = true;
-            Error(Latin1ToUtf8(f.VolumePath) + ": " + f.Error);
+            Error(Latin1ToUtf8(RecoveredVolumePath(plan, f)) + ": " + f.Error);
         }
     if (opts.json || !a.hash.empty()) {
         nlohmann::json files = nlohmann::json::array();
         for (const RecoveredFile& f : summary.Files)
-            files.push_back({{"path", Latin1ToUtf8(f.VolumePath)},
+            files.push_back({{"path", Latin1ToUtf8(RecoveredVolumePath(plan, f))},
                              {"output", f.Output},
                              {"size", f.Size},
                              {"bytes_written", f.BytesWritten},
@@ -302,7 +304,8 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
                              {"encrypted", f.Encrypted},
                              {"damaged", f.Damaged},
                              {"damaged_units", f.DamagedUnits},
-                             {"stream", f.Stream}});
+                             {"stream", f.Stream},
+                             {"short", f.Short}});
         nlohmann::json doc = {{"written", summary.Written},
                               {"refused", summary.Refused},
                               {"failed", summary.Failed},
@@ -310,6 +313,7 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
                               {"with_unreadable", summary.WithUnreadable},
                               {"reconstructed", summary.Reconstructed},
                               {"past_volume_end", summary.PastVolume},
+                              {"short", summary.Short},
                               {"compressed", summary.Compressed},
                               {"encrypted", summary.Encrypted},
                               {"damaged", summary.Damaged},
@@ -329,15 +333,18 @@ int RunRecover(const RecoverArgs& a, const GlobalOptions& opts)
         if (opts.json)
             EmitJson(opts, std::move(doc), "files");
         else
-            std::cout << TerminalText(RecoverySummaryText(summary), true) << "\n";
+            std::cout << TerminalText(RecoverySummaryText(summary, plan), true) << "\n";
     } else {
-        std::cout << TerminalText(RecoverySummaryText(summary), true) << "\n";
+        std::cout << TerminalText(RecoverySummaryText(summary, plan), true) << "\n";
     }
+    // A file shorter than its size, or a listing that missed what unreadable metadata held, is
+    // not a complete recovery.
+    const bool listingIncomplete = ReportUnreadableMetadata(session) != 0;
     if (InterruptStop::Requested())
         return kExitInterrupted;
     if (writeFailed)
         return kExitDestination;
-    if (summary.Failed > 0 || summary.Stopped || plan.Files.empty())
+    if (summary.Failed > 0 || summary.Short > 0 || summary.Stopped || plan.Files.empty() || listingIncomplete)
         return 1;
     return 0;
 }
@@ -351,6 +358,7 @@ void RegisterRecoverCommand(CLI::App& app, GlobalOptions& opts, int& rc)
     cmd->add_option("DRIVE", a->drive, "Disk image or block device")->required();
     auto* partition = cmd->add_option("--partition", a->partition, "Partition row, as 'partitions' lists it");
     auto* snapshot = cmd->add_option("--snapshot", a->snapshot, "Take the entries from a recovery snapshot");
+    cmd->add_flag("--force", a->force, "Load a snapshot even when it was taken from another drive");
     auto* sweep = cmd->add_flag("--sweep", a->sweep, "Take the volume from an advanced sweep (with --fs, --mount)");
     cmd->add_option("--fs", a->fs, "File system of the sweep: FAT16, FAT32 or NTFS");
     cmd->add_option("--start", a->start, "First sector of the sweep");

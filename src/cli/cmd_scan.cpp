@@ -43,9 +43,9 @@ void PrintScanResult(EngineSession& session, const GlobalOptions& opts, const Sc
     else if (opts.json || output.format == "json")
         WriteVolumeJson(stdout, session, output.scope, opts.jsonl);
     else
-        PrintVolumeTable(stdout, session, ListVolumeEntries(session, output.scope), opts.bytes);
+        WriteVolumeTable(stdout, session, output.scope, opts.bytes);
     std::fflush(stdout);
-    rc = kExitDone;
+    rc = ReportUnreadableMetadata(session) != 0 ? kExitLosses : kExitDone;
 }
 
 } // namespace
@@ -62,6 +62,7 @@ void RegisterScanCommand(CLI::App& app, GlobalOptions& opts, int& rc)
         int partition = 0;
         std::string snapshot;
         ScanOutput output;
+        bool force = false;
     };
     auto args = std::make_shared<Args>();
     cmd->add_option("DRIVE", args->drive, "Disk image or block device")->required();
@@ -71,6 +72,7 @@ void RegisterScanCommand(CLI::App& app, GlobalOptions& opts, int& rc)
         cmd->add_option("--snapshot", args->snapshot,
                         "Load this recovery snapshot instead of scanning; its entries are read from DRIVE");
     partition->excludes(snapshot);
+    cmd->add_flag("--force", args->force, "Load the snapshot even when it was taken from another drive");
     cmd->add_option("--save-snapshot", args->output.saveSnapshot,
                     "Save the result as a recovery snapshot (\".QSVX\" is added when missing)");
     cmd->add_option("--path", args->output.scope.folder,
@@ -99,7 +101,7 @@ void RegisterScanCommand(CLI::App& app, GlobalOptions& opts, int& rc)
         }
         session.ScanType = 1;
         if (!args->snapshot.empty()) {
-            if (const int loaded = LoadSnapshotOrReport(session, args->snapshot); loaded != kExitDone) {
+            if (const int loaded = LoadSnapshotOrReport(session, args->snapshot, args->force); loaded != kExitDone) {
                 rc = loaded;
                 return;
             }

@@ -84,9 +84,9 @@ void RegisterSweepCommand(CLI::App& app, GlobalOptions& opts, int& rc)
             if (opts.json)
                 WriteVolumeJson(stdout, session, {}, opts.jsonl);
             else
-                PrintVolumeTable(stdout, session, ListVolumeEntries(session), opts.bytes);
+                WriteVolumeTable(stdout, session, {}, opts.bytes);
             std::fflush(stdout);
-            rc = kExitDone;
+            rc = ReportUnreadableMetadata(session) != 0 ? kExitLosses : kExitDone;
             return;
         }
         ProgressLine::Get().Finish();

@@ -1,6 +1,7 @@
 #include "cli/entry_listing.h"
 
 #include <cstdio>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 
@@ -9,6 +10,7 @@
 #include "cli/cli_common.h"
 #include "model/entry_lists.h"
 #include "model/entry_times.h"
+#include "model/volume_window.h"
 #include "views/explorer_list.h"
 #include "volume/boot_sector.h"
 
@@ -50,7 +52,9 @@ void NtfsTimes(VolumeEntry& e, uint64_t created, uint64_t modified)
 }
 
 // Walks folders depth first from the root key with an explicit stack; each folder entry is
-// entered once, which also ends key chains that lead back to a folder already listed.
+// entered once, which also ends key chains that lead back to a folder already listed. One path
+// buffer serves the whole walk (a folder's path begins with its parent's), so memory stays
+// linear in the entries however deep the folders nest. emitFolder returns the folder's path.
 template <typename EmitFolder, typename EmitFiles>
 void Walk(const std::vector<uint32_t>& folderKey, const std::vector<uint32_t>& folderParent, uint32_t rootKey,
           EmitFolder emitFolder, EmitFiles emitFiles)
@@ -61,20 +65,22 @@ void Walk(const std::vector<uint32_t>& folderKey, const std::vector<uint32_t>& f
     std::vector<bool> entered(folderKey.size(), false);
     struct Frame {
         uint32_t key;
-        std::string path;
+        size_t pathLength;
         const std::vector<size_t>* kids;
         size_t next;
     };
     std::vector<Frame> stack;
-    auto push = [&](uint32_t key, std::string path) {
+    std::string path;
+    auto push = [&](uint32_t key) {
         auto it = children.find(key);
-        stack.push_back({key, std::move(path), it == children.end() ? nullptr : &it->second, 0});
+        stack.push_back({key, path.size(), it == children.end() ? nullptr : &it->second, 0});
     };
-    push(rootKey, "");
+    push(rootKey);
     while (!stack.empty()) {
         Frame& top = stack.back();
+        path.resize(top.pathLength);
         if (!top.kids || top.next >= top.kids->size()) {
-            emitFiles(top.key, top.path);
+            emitFiles(top.key, path);
             stack.pop_back();
             continue;
         }
@@ -82,8 +88,8 @@ void Walk(const std::vector<uint32_t>& folderKey, const std::vector<uint32_t>& f
         if (entered[f])
             continue;
         entered[f] = true;
-        std::string path = emitFolder(f, top.path);
-        push(folderKey[f], std::move(path));
+        path = emitFolder(f, path);
+        push(folderKey[f]);
     }
 }
 
@@ -100,6 +106,7 @@ void ListFat(const EngineSession& s, Sink&& sink)
     for (size_t i = 0; i < fat.FatFileList.size(); ++i)
         files[fat.FatFileList[i].ParentCluster].push_back(i);
     std::vector<bool> fileListed(fat.FatFileList.size(), false);
+    const SectorWindow window = MountedVolumeWindow(s);
     VolumeEntry e;
     Walk(
         key, parent, kFatRootKey,
@@ -108,12 +115,13 @@ void ListFat(const EngineSession& s, Sink&& sink)
             Row(e, f.Name, true, parentPath);
             e.size = 0;
             e.deleted = f.Deleted != 0;
+            e.damaged = false;
             FatTimes(e, f, s.FatTimeZone);
             // The folder's first cluster: the same whichever road mounted the volume.
             e.id = f.FirstCluster;
             e.index = i;
             sink(e);
-            return e.path;
+            return std::string_view(e.path);
         },
         [&](uint32_t k, const std::string& path) {
             auto it = files.find(k);
@@ -127,6 +135,7 @@ void ListFat(const EngineSession& s, Sink&& sink)
                 Row(e, f.Name, false, path);
                 e.size = f.Size;
                 e.deleted = f.Deleted != 0;
+                e.damaged = SizeBeyondVolume(window, f.Size);
                 FatTimes(e, f, s.FatTimeZone);
                 e.id = f.FileNumber;
                 e.index = i;
@@ -137,9 +146,9 @@ void ListFat(const EngineSession& s, Sink&& sink)
 
 // The file rows of an NTFS folder, from the standard scan's file list or the sweep's files.
 template <typename File, typename Sink>
-void NtfsFiles(const EngineSession& s, const std::vector<File>& list, VolumeEntry& e, Sink& sink,
-               std::unordered_map<uint32_t, std::vector<size_t>>& byParent, std::vector<bool>& listed, uint32_t key,
-               const std::string& path)
+void NtfsFiles(const EngineSession& s, const SectorWindow& window, const std::vector<File>& list, VolumeEntry& e,
+               Sink& sink, std::unordered_map<uint32_t, std::vector<size_t>>& byParent, std::vector<bool>& listed,
+               uint32_t key, const std::string& path)
 {
     auto it = byParent.find(key);
     if (it == byParent.end())
@@ -156,6 +165,7 @@ void NtfsFiles(const EngineSession& s, const std::vector<File>& list, VolumeEntr
         Row(e, f.Name, false, path);
         e.size = f.Size;
         e.deleted = f.Deleted != 0;
+        e.damaged = SizeBeyondVolume(window, f.Size);
         NtfsTimes(e, f.Created, f.Modified);
         // The MFT record number, as other NTFS tools name a file.
         e.id = f.RecordNumber;
@@ -186,6 +196,7 @@ void ListNtfs(const EngineSession& s, Sink&& sink)
             files[ntfs.NtfsFileList[i].ParentNumber].push_back(i);
     }
     std::vector<bool> fileListed(fileCount, false);
+    const SectorWindow window = MountedVolumeWindow(s);
     VolumeEntry e;
     Walk(
         key, parent, kNtfsRootKey,
@@ -194,17 +205,18 @@ void ListNtfs(const EngineSession& s, Sink&& sink)
             Row(e, f.Name, true, parentPath);
             e.size = 0;
             e.deleted = f.Deleted != 0;
+            e.damaged = false;
             NtfsTimes(e, f.Created, f.Modified);
             e.id = f.RecordNumber;
             e.index = i;
             sink(e);
-            return e.path;
+            return std::string_view(e.path);
         },
         [&](uint32_t k, const std::string& path) {
             if (sweep)
-                NtfsFiles(s, s.Sweep.SweepFiles, e, sink, files, fileListed, k, path);
+                NtfsFiles(s, window, s.Sweep.SweepFiles, e, sink, files, fileListed, k, path);
             else
-                NtfsFiles(s, ntfs.NtfsFileList, e, sink, files, fileListed, k, path);
+                NtfsFiles(s, window, ntfs.NtfsFileList, e, sink, files, fileListed, k, path);
         });
 }
 
@@ -327,14 +339,17 @@ bool HasFolder(const EngineSession& session, const std::string& path)
 
 nlohmann::json EntryJson(const VolumeEntry& e)
 {
-    return {{"path", e.path},
-            {"name", e.name},
-            {"kind", e.folder ? "folder" : "file"},
-            {"size", e.size},
-            {"deleted", e.deleted},
-            {"created", JsonTime(e.createdIso)},
-            {"modified", JsonTime(e.modifiedIso)},
-            {"id", e.id}};
+    nlohmann::json j = {{"path", e.path},
+                        {"name", e.name},
+                        {"kind", e.folder ? "folder" : "file"},
+                        {"size", e.size},
+                        {"deleted", e.deleted},
+                        {"created", JsonTime(e.createdIso)},
+                        {"modified", JsonTime(e.modifiedIso)},
+                        {"id", e.id}};
+    if (e.damaged)
+        j["size_beyond_volume"] = true;
+    return j;
 }
 
 void WriteVolumeJson(std::FILE* out, const EngineSession& session, const EntryScope& scope, bool lines)
@@ -365,6 +380,11 @@ void WriteVolumeJson(std::FILE* out, const EngineSession& session, const EntrySc
         chunk += sep;
         chunk += pretty ? "size\": " : "size\":";
         AppendNumber(chunk, e.size);
+        // Only a damaged entry has the key, so the documents of sound volumes keep their form.
+        if (e.damaged) {
+            chunk += sep;
+            chunk += pretty ? "size_beyond_volume\": true" : "size_beyond_volume\":true";
+        }
         chunk += pretty ? "\n    }" : "}";
     };
     nlohmann::json frameDoc = VolumeJson(session, {});
@@ -447,27 +467,81 @@ nlohmann::json VolumeJson(const EngineSession& session, const std::vector<Volume
     nlohmann::json list = nlohmann::json::array();
     for (const auto& e : entries)
         list.push_back(EntryJson(e));
-    return {{"format", kJsonFormat},
-            {"volume", volume},
-            {"folders", ntfs ? session.Ntfs.NtfsFolderCount : session.Fat.FatFolderCount},
-            {"files", VolumeFileCount(session)},
-            {"entries", list}};
+    return {
+        {"format", kJsonFormat},
+        {"volume", volume},
+        {"unreadable",
+         {{"directory_sectors", session.Unreadable.DirectorySectors}, {"mft_records", session.Unreadable.MftRecords}}},
+        {"folders", ntfs ? session.Ntfs.NtfsFolderCount : session.Fat.FatFolderCount},
+        {"files", VolumeFileCount(session)},
+        {"entries", list}};
 }
 
-void PrintVolumeTable(std::FILE* out, const EngineSession& session, const std::vector<VolumeEntry>& entries,
-                      bool exactSizes)
+int ReportUnreadableMetadata(const EngineSession& session)
+{
+    const std::string text = UnreadableMetadataText(session.Unreadable);
+    if (text.empty())
+        return 0;
+    std::fflush(stdout);
+    Error(text);
+    return 1;
+}
+
+namespace {
+
+void PrintTableHeader(std::FILE* out, const EngineSession& session)
 {
     const VolumeParams& v = session.Volume;
     const bool ntfs = v.FsType == kFsNtfs;
     std::fprintf(out, "%s volume: cluster base %u, %u sector(s) per cluster, %u folder(s), %u file(s)\n",
                  FsTypeName(v.FsType), v.ClusterBase, v.SectorsPerCluster,
                  ntfs ? session.Ntfs.NtfsFolderCount : session.Fat.FatFolderCount, VolumeFileCount(session));
-    TextTable table({"KIND", "DELETED", "SIZE", "CREATED", "MODIFIED", "ID", "PATH"},
-                    {false, false, true, false, false, true, false});
+}
+
+TextTable VolumeTable()
+{
+    return TextTable({"KIND", "DELETED", "SIZE", "CREATED", "MODIFIED", "ID", "PATH"},
+                     {false, false, true, false, false, true, false});
+}
+
+std::vector<std::string> TableCells(const VolumeEntry& e, bool exactSizes)
+{
+    return {e.folder ? "folder" : "file",
+            e.deleted ? "yes" : "",
+            e.folder ? "" : SizeText(e.size, exactSizes),
+            e.created,
+            e.modified,
+            std::to_string(e.id),
+            e.damaged ? e.path + "  (damaged: its size is more than the volume holds)" : e.path};
+}
+
+} // namespace
+
+void PrintVolumeTable(std::FILE* out, const EngineSession& session, const std::vector<VolumeEntry>& entries,
+                      bool exactSizes)
+{
+    PrintTableHeader(out, session);
+    TextTable table = VolumeTable();
     for (const auto& e : entries)
-        table.Add({e.folder ? "folder" : "file", e.deleted ? "yes" : "", e.folder ? "" : SizeText(e.size, exactSizes),
-                   e.created, e.modified, std::to_string(e.id), e.path});
+        table.Add(TableCells(e, exactSizes));
     table.Print(out);
+}
+
+void WriteVolumeTable(std::FILE* out, const EngineSession& session, const EntryScope& scope, bool exactSizes)
+{
+    PrintTableHeader(out, session);
+    // Two passes over the entries, measuring and then printing, so that the columns fit without
+    // the whole table (every path) in memory.
+    TextTable table = VolumeTable();
+    ForEachVolumeEntry(session, [&](const VolumeEntry& e) {
+        if (scope.Contains(e.path))
+            table.Measure(TableCells(e, exactSizes));
+    });
+    table.PrintHeader(out);
+    ForEachVolumeEntry(session, [&](const VolumeEntry& e) {
+        if (scope.Contains(e.path))
+            table.PrintRow(out, TableCells(e, exactSizes));
+    });
 }
 
 } // namespace vesker::cli

@@ -21,6 +21,7 @@ struct VolumeEntry {
     bool folder = false;
     uint64_t size = 0;
     bool deleted = false;
+    bool damaged = false;    // a file whose size is more than its volume holds (the size as claimed)
     std::string created;     // the explorer's Created column
     std::string modified;    // the explorer's Modified column
     std::string createdIso;  // ISO 8601; "" when absent (null in JSON)
@@ -60,8 +61,14 @@ nlohmann::json VolumeJson(const EngineSession& session, const std::vector<Volume
 // With lines set, the document's other keys on one line and then each entry on a line (--jsonl).
 void WriteVolumeJson(std::FILE* out, const EngineSession& session, const EntryScope& scope = {}, bool lines = false);
 
+// Says on stderr which metadata the mount could not read; the exit status for the listing: 1
+// when something was lost (the listing may be incomplete), else 0.
+int ReportUnreadableMetadata(const EngineSession& session);
+
 // A table for people: a summary line, then one row per entry.
 void PrintVolumeTable(std::FILE* out, const EngineSession& session, const std::vector<VolumeEntry>& entries,
                       bool exactSizes = false);
+// The same table of the entries in scope, written entry by entry without holding the list.
+void WriteVolumeTable(std::FILE* out, const EngineSession& session, const EntryScope& scope, bool exactSizes = false);
 
 } // namespace vesker::cli

@@ -117,7 +117,7 @@ int PrintDryRun(EngineSession& session, const RecoveryPlan& plan, const std::str
     for (const RecoveryFileItem& item : plan.Files) {
         const PlannedFile f = FileOf(session, item);
         const std::string& folder = hostFolder[static_cast<size_t>(item.Folder)];
-        const std::string volumeFolder = Latin1ToUtf8(plan.Folders[static_cast<size_t>(item.Folder)].VolumePath);
+        const std::string volumeFolder = Latin1ToUtf8(FolderVolumePath(plan, item.Folder));
         const std::string volumePath = (volumeFolder.empty() ? "" : volumeFolder + "/") + Latin1ToUtf8(f.name);
         std::string name = SafeHostName(f.name);
         std::string action = "write";

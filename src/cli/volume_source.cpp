@@ -61,13 +61,13 @@ void AddVolumeSourceOptions(CLI::App* cmd, VolumeSourceArgs& a)
     snapshot->excludes(sweep);
 }
 
-int LoadSnapshotOrReport(SweepSession& session, const std::string& path)
+int LoadSnapshotOrReport(SweepSession& session, const std::string& path, bool force)
 {
     if (const std::string reason = UnreadableReason(path); !reason.empty()) {
         Error("cannot load the snapshot " + path + ": " + reason);
         return kExitSource;
     }
-    if (const EngineError error = LoadSnapshotFile(session, path)) {
+    if (const EngineError error = LoadSnapshotFile(session, path, [force](const std::string&) { return force; })) {
         Error("cannot load the snapshot " + path + ": " + Trim(Latin1ToUtf8(error.Message)));
         return kExitSource;
     }

@@ -30,7 +30,8 @@ int OpenVolumeSource(ScanSession& session, CliSurface& surface, const VolumeSour
 
 // Loads a snapshot into the session, naming the file and the reason when it cannot be read.
 // kExitDone, or kExitSource with the message printed.
-int LoadSnapshotOrReport(SweepSession& session, const std::string& path);
+// force loads a snapshot taken from another drive (refused otherwise).
+int LoadSnapshotOrReport(SweepSession& session, const std::string& path, bool force = false);
 
 // Saves a snapshot; kExitDone, or kExitDestination with the file and the reason printed.
 int SaveSnapshotOrReport(const SweepSession& session, const std::string& chosenPath);

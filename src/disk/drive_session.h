@@ -31,6 +31,10 @@ struct DriveSession {
 
     // The stop request of the job running over this drive.
     std::atomic<int> StopRequested {0};
+    // The job running over this drive (0: none), so that a Stop confirmed late is not kept
+    // for the next job; and whether the last job was ended early by Stop.
+    std::atomic<uint32_t> CurrentJob {0};
+    std::atomic<bool> JobStopped {false};
 };
 
 } // namespace vesker

@@ -126,8 +126,11 @@ struct Block {
             readable.fill(true);
             return;
         }
-        for (uint32_t i = 0; i < n; ++i)
+        for (uint32_t i = 0; i < n; ++i) {
             readable[i] = ReadSectors(session, lba + i, 1, bytes.data() + kSectorBytes * i) == 1;
+            if (!readable[i])
+                ++session.Unreadable.DirectorySectors;
+        }
     }
     bool AllReadable() const
     {

@@ -2,8 +2,9 @@
 // FAT copies, RootDirSectors long) or from its cluster chain (FAT32); every folder found is appended
 // to the folder list and read in its turn. A folder is read only when its first sector begins with
 // its "." and ".." entries; a directory is read to the end of its chain in FAT copy 1. A
-// sector that cannot be read is passed over, so nothing is parsed twice. Each first cluster has
-// one folder that holds its entries, so each directory is read at most once and the pass ends.
+// sector that cannot be read is passed over and counted, so nothing is parsed twice and the
+// listing can say it may be incomplete. Each first cluster has one folder that holds its
+// entries, so each directory is read at most once and the pass ends.
 #include "fat/fat_mount.h"
 
 #include <cstdint>
@@ -35,10 +36,12 @@ void ReadRootDirectory(MountSession& session, ProgressSink& progress)
         for (uint32_t c : chain) {
             for (uint32_t i = 0; i < v.SectorsPerCluster && endFlag == 0; ++i) {
                 const uint32_t lba = v.ClusterBase + c * v.SectorsPerCluster + i;
-                if (ReadSectors(session, lba, 1, sector) == 1)
+                if (ReadSectors(session, lba, 1, sector) == 1) {
                     ParseDirectorySector(session, progress, sector, 0, endFlag, lba, 0, 0, carry);
-                else
+                } else {
                     carry.Clear();
+                    ++session.Unreadable.DirectorySectors;
+                }
             }
             if (endFlag != 0)
                 break;
@@ -47,10 +50,12 @@ void ReadRootDirectory(MountSession& session, ProgressSink& progress)
         const uint32_t first = session.RangeStart + v.ReservedSectors + 2 * v.SectorsPerFat;
         for (uint32_t i = 0; i < v.RootDirSectors && endFlag == 0; ++i) {
             const uint32_t lba = first + i;
-            if (ReadSectors(session, lba, 1, sector) == 1)
+            if (ReadSectors(session, lba, 1, sector) == 1) {
                 ParseDirectorySector(session, progress, sector, 0, endFlag, lba, 0, 0, carry);
-            else
+            } else {
                 carry.Clear();
+                ++session.Unreadable.DirectorySectors;
+            }
         }
     }
 }
@@ -85,6 +90,8 @@ void ReadFolders(MountSession& session, ProgressSink& progress, StopToken stop, 
                 if (first) {
                     first = false;
                     if (!read || !HasDotEntries(sector)) {
+                        if (!read)
+                            ++session.Unreadable.DirectorySectors;
                         endFlag = 1;
                         break;
                     }
@@ -93,6 +100,7 @@ void ReadFolders(MountSession& session, ProgressSink& progress, StopToken stop, 
                     ParseDirectorySector(session, progress, sector, key, endFlag, lba, deleted, 0, carry);
                 } else {
                     carry.Clear();
+                    ++session.Unreadable.DirectorySectors;
                 }
             }
             if (endFlag != 0 || stop.Requested())

@@ -19,6 +19,7 @@ void EmptyFatLists(MountSession& session)
     f.FatFolderCount = 0;
     f.FatFileCount = 0;
     f.EntryProgress = 0;
+    session.Unreadable = {};
 }
 
 void EmptyNtfsLists(MountSession& session)
@@ -34,6 +35,7 @@ void EmptyNtfsLists(MountSession& session)
     n.FolderItems.Clear();
     n.NtfsFolderCount = 0;
     n.NtfsFileCount = 0;
+    session.Unreadable = {};
 }
 
 void IndexFatFolders(MountSession& session)

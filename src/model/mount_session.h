@@ -3,6 +3,7 @@
 #include "model/fat_entries.h"
 #include "model/ntfs_entries.h"
 #include "model/run_list.h"
+#include "model/unreadable_metadata.h"
 #include "volume/volume_session.h"
 
 namespace vesker {
@@ -12,6 +13,8 @@ struct MountSession : VolumeSession {
     NtfsLists Ntfs;
     // Runs of the MFT of the volume last mounted by the standard NTFS scan.
     RunList MftRunList;
+    // What the last mount could not read; emptied with the lists.
+    UnreadableMetadata Unreadable;
 };
 
 } // namespace vesker

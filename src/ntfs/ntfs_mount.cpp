@@ -225,9 +225,23 @@ int ReadNtfsVolume(MountSession& session, ProgressSink& sink, StopToken stop)
 {
     // Move-assigning empty lists gives their memory back, as a new mount needs.
     session.Ntfs = NtfsLists {};
+    session.Unreadable = {};
     const VolumeParams& volume = session.Volume;
     BuildMftRunList(session, volume.ClusterBase, volume.MftStart, volume.SectorsPerCluster);
     const RunList& runs = session.MftRunList;
+    if (runs.RunCount() == 0) {
+        // Without the MFT's own record (or the root's, which vouches for its place) nothing can
+        // be listed; one that cannot be read is a loss to say, not an empty volume. The volume's
+        // parameters leave MftStart at 0 when record 0 was not found where the boot sector says.
+        std::array<uint8_t, 2 * 512> probe {};
+        const uint32_t mft = static_cast<uint32_t>(volume.MftStart);
+        if (mft == 0)
+            ++session.Unreadable.MftRecords;
+        else
+            for (const uint32_t at : {mft, mft + 10})
+                if (ReadSectors(session, at, 2, probe.data()) != 1)
+                    ++session.Unreadable.MftRecords;
+    }
 
     NtfsLists& lists = session.Ntfs;
     const uint64_t total = runs.TotalSectors();
@@ -266,7 +280,12 @@ int ReadNtfsVolume(MountSession& session, ProgressSink& sink, StopToken stop)
             sectorsRead += 2;
             sink.Field(ProgressField::Value3, std::to_string(sector));
             std::memset(record.data(), 0, record.size());
-            if (!ReadSectors(session, sector, 2, record.data()) || !IsFileRecord(inHand)) {
+            if (!ReadSectors(session, sector, 2, record.data())) {
+                ++session.Unreadable.MftRecords;
+                ++n;
+                continue;
+            }
+            if (!IsFileRecord(inHand)) {
                 ++n;
                 continue;
             }

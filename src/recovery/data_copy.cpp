@@ -290,9 +290,23 @@ void FinishRequestOutput(EngineSession& session, RecoveryQuestions& questions, O
 }
 
 DataCopier::DataCopier(EngineSession& session, SavingView* view, uint64_t size, OutputFile& out)
-    : session_(session), view_(view), size_(size), out_(out), spc_(session.Volume.SectorsPerCluster),
-      chunk_(ChunkSectors(session.Volume.SectorsPerCluster)), clusterBytes_(uint64_t {spc_} * kSector)
-{}
+    : session_(session), view_(view), requested_(size), size_(size), out_(out), window_(MountedVolumeWindow(session)),
+      spc_(session.Volume.SectorsPerCluster), chunk_(ChunkSectors(session.Volume.SectorsPerCluster)),
+      clusterBytes_(uint64_t {spc_} * kSector)
+{
+    if (SizeBeyondVolume(window_, size_)) {
+        size_ = window_.Bytes();
+        pastVolume_ = true;
+    }
+}
+
+bool DataCopier::Outside(uint64_t sector, uint64_t sectors)
+{
+    if (window_.Holds(sector, sectors))
+        return false;
+    pastVolume_ = true;
+    return true;
+}
 
 bool DataCopier::FlagSet()
 {
@@ -381,6 +395,8 @@ bool DataCopier::CopyByChunks(uint32_t cluster, uint64_t clusters)
             const uint32_t chunkSectors = std::min(chunk_, spc_ - t);
             const uint64_t bytes = std::min(uint64_t {chunkSectors} * kSector, size_ - written_);
             const uint32_t used = static_cast<uint32_t>((bytes + kSector - 1) / kSector);
+            if (Outside(uint64_t {s} + t, used))
+                return false;
             buffer_.resize(std::max<size_t>(buffer_.size(), size_t {chunkSectors} * kSector));
             unreadable_ += ReadSectorsZeroFill(session_, s + t, chunkSectors, buffer_.data(), used);
             if (!Emit(buffer_.data(), bytes))
@@ -414,8 +430,13 @@ bool DataCopier::CopyClusters(uint32_t cluster, uint64_t count)
             piece = 1;
         } else {
             piece = std::min(piece, bySector);
+            // Only the clusters of the piece that lie inside the volume are read.
+            if (sector >= window_.First && sector < window_.End)
+                piece = std::max<uint64_t>(1, std::min(piece, (window_.End - sector) / spc_));
             const uint64_t bytes = std::min(piece * clusterBytes_, size_ - written_);
             const uint32_t sectors = static_cast<uint32_t>((bytes + kSector - 1) / kSector);
+            if (Outside(sector, sectors))
+                return false;
             if (buffer_.size() < sectors * kSector)
                 buffer_.resize(sectors * kSector);
             if (ReadSectorsOnce(session_, sector, sectors, buffer_.data()) == 1) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/volume_window.h"
 #include "recovery/file_extract.h"
 
 namespace vesker {
@@ -88,7 +89,8 @@ void FinishRequestOutput(EngineSession& session, RecoveryQuestions& questions, O
 
 class DataCopier {
 public:
-    // view is the Saving dialog in Recover mode, null in OpenTemp mode.
+    // view is the Saving dialog in Recover mode, null in OpenTemp mode. A size larger than the
+    // volume is cut to the volume's size; clusters outside the volume are never read.
     DataCopier(EngineSession& session, SavingView* view, uint64_t size, OutputFile& out);
 
     // Copies the clusters cluster, cluster + 1, … (count of them, numbers wrapping at 2^32)
@@ -107,17 +109,26 @@ public:
     uint32_t Unreadable() const { return unreadable_; }
     bool CutShort() const { return cutShort_; }
     bool WriteFailed() const { return writeFailed_; }
+    // The size was more than the volume holds, or a cluster lay outside the volume.
+    bool PastVolume() const { return pastVolume_; }
+    // Fewer bytes than the size asked for, for want of data rather than by Skip, Stop or a
+    // failed write: the file is short.
+    bool Short() const { return written_ < requested_ && !cutShort_ && !writeFailed_; }
 
 private:
     bool FlagSet();
+    // True (and PastVolume set) when the sectors are not all inside the volume.
+    bool Outside(uint64_t sector, uint64_t sectors);
     void ShowProgress();
     bool Emit(const char* data, uint64_t len);
     bool CopyByChunks(uint32_t cluster, uint64_t clusters);
 
     EngineSession& session_;
     SavingView* view_;
+    uint64_t requested_;
     uint64_t size_;
     OutputFile& out_;
+    SectorWindow window_;
     uint32_t spc_;
     uint32_t chunk_;
     uint64_t clusterBytes_;
@@ -125,6 +136,7 @@ private:
     uint32_t unreadable_ = 0;
     bool cutShort_ = false;
     bool writeFailed_ = false;
+    bool pastVolume_ = false;
     int lastProgress_ = -1;
     std::vector<char> buffer_;
 };

@@ -87,6 +87,8 @@ int ExtractFatFile(EngineSession& session, RecoveryQuestions& questions, SavingV
     }
 
     rep.UnreadableSectors = copier.Unreadable();
+    rep.PastVolume = rep.PastVolume || copier.PastVolume();
+    rep.Short = copier.Short();
     FinishRequestOutput(session, questions, out, !copier.CutShort(), rep);
     return 1;
 }

@@ -228,6 +228,8 @@ void WriteClusterRuns(EngineSession& session, RecoveryQuestions& questions, Savi
         }
     }
     report.UnreadableSectors = copier.Unreadable();
+    report.PastVolume = copier.PastVolume();
+    report.Short = copier.Short();
     FinishRequestOutput(session, questions, out, !copier.CutShort(), report);
 }
 

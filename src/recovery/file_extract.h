@@ -50,7 +50,8 @@ struct ExtractReport {
     uint32_t UnreadableSectors = 0; // sectors written as zeros
     bool CutShort = false;          // ended by Skip File or Stop Saving
     bool Reconstructed = false;     // a deleted FAT file's data gathered past clusters in use
-    bool PastVolume = false;        // its clusters ran past the volume's end: cut there
+    bool PastVolume = false;        // its size or clusters ran past the volume: cut there
+    bool Short = false;             // fewer bytes than its size: its data ran out (not Skip or Stop)
     bool Compressed = false;        // NTFS data stored compressed, written expanded
     bool Encrypted = false;         // NTFS data encrypted: written as stored, not readable as is
     uint32_t DamagedUnits = 0;      // compression units that could not be expanded: zeros

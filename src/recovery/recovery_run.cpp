@@ -228,8 +228,6 @@ private:
         RecoveryFolderNode n;
         n.Parent = parentNode;
         n.Name = lists_.FolderName(folder);
-        const std::string& parentPath = plan_.Folders[parentNode].VolumePath;
-        n.VolumePath = parentPath.empty() ? n.Name : parentPath + "/" + n.Name;
         plan_.Folders.push_back(std::move(n));
         const int node = static_cast<int>(plan_.Folders.size() - 1);
         placed_[folder] = node;
@@ -281,6 +279,28 @@ private:
 };
 
 } // namespace
+
+std::string FolderVolumePath(const RecoveryPlan& plan, int node)
+{
+    std::vector<int> chain;
+    for (int n = node; n > 0; n = plan.Folders[static_cast<size_t>(n)].Parent)
+        chain.push_back(n);
+    std::string path;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (!path.empty())
+            path += '/';
+        path += plan.Folders[static_cast<size_t>(*it)].Name;
+    }
+    return path;
+}
+
+std::string RecoveredVolumePath(const RecoveryPlan& plan, const RecoveredFile& file)
+{
+    std::string path = FolderVolumePath(plan, file.Folder);
+    if (!path.empty())
+        path += '/';
+    return path + file.Name;
+}
 
 RecoveryPlan PlanRecoverAll(const EngineSession& session)
 {
@@ -350,14 +370,15 @@ std::string CheckDestinationForSession(const DriveSession& session, const std::s
 namespace {
 
 // Keeps the folder of the file being written open; reopens along the node chain when the
-// folder changes, creating what is missing.
+// folder changes, creating what is missing. A subfolder of the open folder is opened from it,
+// so a depth-first plan opens each folder once however deep it lies. Host paths (for messages
+// and labels) are made from the names kept per node when the folder changes.
 class FolderMaker {
 public:
     FolderMaker(const RecoveryPlan& plan, int rootFd, std::string rootPath)
-        : plan_(plan), rootFd_(rootFd), hostNames_(plan.Folders.size()), made_(plan.Folders.size(), false)
+        : plan_(plan), rootFd_(rootFd), rootPath_(std::move(rootPath)), hostNames_(plan.Folders.size()),
+          made_(plan.Folders.size(), false)
     {
-        hostPaths_.resize(plan.Folders.size());
-        hostPaths_[0] = std::move(rootPath);
         made_[0] = true;
     }
     ~FolderMaker() { Release(); }
@@ -366,47 +387,67 @@ public:
     int Open(int node, std::string* hostPath)
     {
         if (node == current_) {
-            *hostPath = hostPaths_[node];
+            *hostPath = currentPath_;
             return currentFd_;
+        }
+        if (node > 0 && current_ >= 0 && plan_.Folders[node].Parent == current_) {
+            const int fd = Step(currentFd_, node);
+            *hostPath = JoinHostPath(currentPath_, hostNames_[node]);
+            Release();
+            if (fd < 0)
+                return -1;
+            return Hold(node, fd, *hostPath);
         }
         Release();
         std::vector<int> chain;
         for (int n = node; n > 0; n = plan_.Folders[n].Parent)
             chain.push_back(n);
         int fd = ::dup(rootFd_);
-        bool ok = fd >= 0;
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-            const int n = *it;
-            const int parent = plan_.Folders[n].Parent;
-            if (!ok) {
-                if (hostPaths_[n].empty())
-                    hostPaths_[n] = JoinHostPath(hostPaths_[parent], SafeHostName(plan_.Folders[n].Name));
-                continue;
-            }
-            std::string used;
-            const std::string wanted = made_[n] ? hostNames_[n] : SafeHostName(plan_.Folders[n].Name);
-            int next = OpenOrMakeSubfolder(fd, wanted, &used);
+        for (auto it = chain.rbegin(); it != chain.rend() && fd >= 0; ++it) {
+            const int next = Step(fd, *it);
             ::close(fd);
             fd = next;
-            if (!made_[n]) {
-                hostNames_[n] = next >= 0 ? used : wanted;
-                hostPaths_[n] = JoinHostPath(hostPaths_[parent], hostNames_[n]);
-                made_[n] = next >= 0;
-            }
-            ok = next >= 0;
         }
-        *hostPath = hostPaths_[node];
-        if (!ok) {
-            if (fd >= 0)
-                ::close(fd);
+        *hostPath = HostPath(node);
+        if (fd < 0)
             return -1;
-        }
-        current_ = node;
-        currentFd_ = fd;
-        return fd;
+        return Hold(node, fd, *hostPath);
     }
 
 private:
+    // Opens (making it when missing) node's folder inside its parent's open folder.
+    int Step(int parentFd, int n)
+    {
+        std::string used;
+        const std::string wanted = made_[n] ? hostNames_[n] : SafeHostName(plan_.Folders[n].Name);
+        const int next = OpenOrMakeSubfolder(parentFd, wanted, &used);
+        if (!made_[n]) {
+            hostNames_[n] = next >= 0 ? used : wanted;
+            made_[n] = next >= 0;
+        }
+        return next;
+    }
+    std::string HostPath(int node) const
+    {
+        std::vector<int> chain;
+        for (int n = node; n > 0; n = plan_.Folders[n].Parent)
+            chain.push_back(n);
+        std::string path = rootPath_;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            const int n = *it;
+            if (path.empty() || path.back() != '/')
+                path += '/';
+            path += hostNames_[n].empty() ? SafeHostName(plan_.Folders[n].Name) : hostNames_[n];
+        }
+        return path;
+    }
+    int Hold(int node, int fd, const std::string& path)
+    {
+        current_ = node;
+        currentFd_ = fd;
+        currentPath_ = path;
+        return fd;
+    }
     void Release()
     {
         if (currentFd_ >= 0)
@@ -416,11 +457,12 @@ private:
     }
     const RecoveryPlan& plan_;
     int rootFd_;
+    std::string rootPath_;
     std::vector<std::string> hostNames_;
-    std::vector<std::string> hostPaths_;
     std::vector<bool> made_;
     int current_ = -1;
     int currentFd_ = -1;
+    std::string currentPath_;
 };
 
 } // namespace
@@ -466,7 +508,6 @@ RecoverySummary RunRecovery(EngineSession& session, RecoveryQuestions& questions
             }
             const RecoveryFileItem& item = plan.Files[k];
             RecoveredFile rec;
-            const RecoveryFolderNode& node = plan.Folders[item.Folder];
             FileExtractRequest req;
             req.Mode = ExtractMode::Recover;
             if (item.Source == RecoverySource::FatFile) {
@@ -498,7 +539,8 @@ RecoverySummary RunRecovery(EngineSession& session, RecoveryQuestions& questions
                 req.Modified = FileTimeInstant(e.Modified);
                 rec.Size = e.Size;
             }
-            rec.VolumePath = node.VolumePath.empty() ? req.FileName : node.VolumePath + "/" + req.FileName;
+            rec.Folder = item.Folder;
+            rec.Name = req.FileName;
 
             ExtractReport report;
             const int fd = folders.Open(item.Folder, &req.DestinationFolder);
@@ -530,6 +572,7 @@ RecoverySummary RunRecovery(EngineSession& session, RecoveryQuestions& questions
             rec.Damaged = report.Damaged;
             rec.DamagedUnits = report.DamagedUnits;
             rec.Stream = report.Stream;
+            rec.Short = report.Short;
             if (report.Kept)
                 rec.Output = report.OutputPath;
             switch (report.Outcome) {
@@ -558,6 +601,8 @@ RecoverySummary RunRecovery(EngineSession& session, RecoveryQuestions& questions
                 summary.Damaged += report.Damaged ? 1 : 0;
                 summary.Streams += report.Stream ? 1 : 0;
             }
+            if (report.Short)
+                ++summary.Short;
             summary.Files.push_back(std::move(rec));
         }
     }
@@ -568,7 +613,7 @@ RecoverySummary RunRecovery(EngineSession& session, RecoveryQuestions& questions
     return summary;
 }
 
-std::string RecoverySummaryText(const RecoverySummary& s)
+std::string RecoverySummaryText(const RecoverySummary& s, const RecoveryPlan& plan)
 {
     if (!s.Error.empty())
         return s.Error;
@@ -586,7 +631,7 @@ std::string RecoverySummaryText(const RecoverySummary& s)
             text += "\n  ...";
             break;
         }
-        text += "\n  " + f.VolumePath + ": " + f.Error;
+        text += "\n  " + RecoveredVolumePath(plan, f) + ": " + f.Error;
     }
     if (s.CutShort > 0)
         text += "\nCut short by Skip or Stop (kept as .incomplete): " + std::to_string(s.CutShort);
@@ -605,6 +650,8 @@ std::string RecoverySummaryText(const RecoverySummary& s)
     if (s.Encrypted > 0)
         text += "\nEncrypted on the disk, written as stored (cannot be read without the owner's key): " +
             std::to_string(s.Encrypted);
+    if (s.Short > 0)
+        text += "\nShorter than their size (their data is missing): " + std::to_string(s.Short);
     if (s.Empty > 0)
         text += "\nEmpty files not written: " + std::to_string(s.Empty);
     if (s.NotReached > 0)

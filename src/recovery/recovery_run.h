@@ -19,8 +19,7 @@ enum class RecoverySource { FatFile, NtfsFile, SweepFile };
 // A folder to recreate; node 0 is the volume's root, which is the destination itself.
 struct RecoveryFolderNode {
     int Parent = -1;
-    std::string Name;       // as in the volume
-    std::string VolumePath; // from the root, joined with "/", empty for the root
+    std::string Name; // as in the volume
 };
 
 struct RecoveryFileItem {
@@ -33,6 +32,10 @@ struct RecoveryPlan {
     std::vector<RecoveryFolderNode> Folders;
     std::vector<RecoveryFileItem> Files;
 };
+
+// A node's path from the root, joined with "/", empty for the root. Made when asked rather than
+// kept per node: kept, the paths of deeply nested folders would take memory quadratic in depth.
+std::string FolderVolumePath(const RecoveryPlan& plan, int node);
 
 // Indexes into the mounted family's folder list and file list (the sweep's file list after an
 // advanced NTFS scan).
@@ -63,7 +66,8 @@ struct ChosenEntry {
 RecoverySelection SelectionFromChosen(const EngineSession& session, const std::vector<ChosenEntry>& chosen);
 
 struct RecoveredFile {
-    std::string VolumePath;
+    int Folder = 0;     // its node in the plan
+    std::string Name;   // as in the volume
     std::string Output; // the file on disk (NAME.incomplete when cut short), empty when none
     std::string Error;  // why it could not be created or written
     uint64_t Size = 0;
@@ -78,6 +82,7 @@ struct RecoveredFile {
     bool Damaged = false;       // parts could not be decoded or found: zeros there
     uint32_t DamagedUnits = 0;  // compression units written as zeros
     bool Stream = false;        // an NTFS alternate data stream ("name:stream")
+    bool Short = false;         // written shorter than its size: its data ran out
 };
 
 struct RecoverySummary {
@@ -94,6 +99,7 @@ struct RecoverySummary {
     uint32_t Encrypted = 0;      // NTFS EFS files written as stored
     uint32_t Damaged = 0;        // written with parts that could not be decoded or found
     uint32_t Streams = 0;        // NTFS alternate data streams written
+    uint32_t Short = 0;          // files written shorter than their size (data missing)
     bool Stopped = false;
     std::string Error; // set when the run could not start (destination refused)
     std::vector<RecoveredFile> Files;
@@ -109,7 +115,10 @@ std::string CheckDestinationForSession(const DriveSession& session, const std::s
 RecoverySummary RunRecovery(EngineSession& session, RecoveryQuestions& questions, SavingView* view,
                             const std::string& destination, const RecoveryPlan& plan);
 
-// The message that ends a run.
-std::string RecoverySummaryText(const RecoverySummary& summary);
+// A file's path in the volume, from the root ("Docs/report.doc").
+std::string RecoveredVolumePath(const RecoveryPlan& plan, const RecoveredFile& file);
+
+// The message that ends a run; the plan names the files that failed.
+std::string RecoverySummaryText(const RecoverySummary& summary, const RecoveryPlan& plan);
 
 } // namespace vesker

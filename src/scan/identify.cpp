@@ -206,6 +206,40 @@ struct FatProgress {
     }
 };
 
+// The layout fields of a boot sector must tell the same family as its mark: a FAT16 keeps a
+// fixed root and a 16-bit FAT size, a FAT32 neither, and the FAT must hold every cluster the
+// volume counts. A sector whose fields disagree names no volume: trusting its mark would read a
+// FAT16 volume's file data as a FAT32 root.
+bool FatLayoutAgrees(const uint8_t* bs, bool fat32)
+{
+    const uint32_t clusters = FatClusterCount(bs);
+    if (clusters == 0)
+        return false;
+    const uint32_t rootEntries = Le16(bs + 17);
+    const uint32_t fat16Size = Le16(bs + 22);
+    if (fat32) {
+        const uint64_t fatSize = Le32(bs + 36);
+        return rootEntries == 0 && fat16Size == 0 && fatSize != 0 && fatSize * 128 >= uint64_t {clusters} + 2;
+    }
+    return rootEntries != 0 && fat16Size != 0 && clusters <= 65524 &&
+        uint64_t {fat16Size} * 256 >= uint64_t {clusters} + 2;
+}
+
+// The sectors a FAT16-marked boot sector claims, kept even when its fields disagree: a volume
+// found there from its directories alone is that FAT16 volume, not a FAT32 one.
+struct Fat16Claim {
+    uint32_t start;
+    uint64_t end;
+};
+
+bool InsideFat16Claim(const std::vector<Fat16Claim>& claims, uint32_t sector)
+{
+    for (const Fat16Claim& c : claims)
+        if (sector > c.start && sector < c.end)
+            return true;
+    return false;
+}
+
 void IdentifyFat(SweepSession& session, ProgressSink& sink)
 {
     SweepResults& r = session.Sweep;
@@ -217,6 +251,7 @@ void IdentifyFat(SweepSession& session, ProgressSink& sink)
 
     // Boot sectors, each read once, in the order found.
     std::array<uint8_t, 512> bs {};
+    std::vector<Fat16Claim> fat16Claims;
     for (const uint32_t start : r.BootSectorList) {
         if (!FoundFsRoomLeft(session))
             break;
@@ -225,8 +260,10 @@ void IdentifyFat(SweepSession& session, ProgressSink& sink)
         const bool fat32 = bs[85] == '3' && bs[86] == '2';
         if (!fat32 && !(bs[57] == '1' && bs[58] == '6'))
             continue;
+        if (!fat32 && Le16(bs.data() + 22) != 0)
+            fat16Claims.push_back({start, uint64_t {start} + BootSectorSectors(bs.data(), kFsFat16)});
         const uint32_t spc = bs[13];
-        if (!UsableSectorsPerCluster(spc))
+        if (!UsableSectorsPerCluster(spc) || !FatLayoutAgrees(bs.data(), fat32))
             continue;
         VolumeParams v;
         v.FsType = fat32 ? kFsFat32 : kFsFat16;
@@ -298,7 +335,9 @@ void IdentifyFat(SweepSession& session, ProgressSink& sink)
             highest = std::max(highest, recs[i].Cluster);
             progress.SettleShown();
         });
-        v.FsType = (session.SelectedFsType == kFsFat32 || highest > 65535) ? kFsFat32 : kFsFat16;
+        const bool fat32 =
+            highest > 65535 || (session.SelectedFsType == kFsFat32 && !InsideFat16Claim(fat16Claims, v.ClusterBase));
+        v.FsType = fat32 ? kFsFat32 : kFsFat16;
         v.RootDirStart = v.FsType == kFsFat32 ? 2 : 0;
         AddFoundFileSystem(session, v);
     }

@@ -119,6 +119,15 @@ EngineError SweepSectorRange(SweepSession& session, ProgressSink& sink, StopToke
     Counter third {ProgressField::Value3};  // FAT: sectors swept; NTFS: files found
     Counter fourth {ProgressField::Value4}; // NTFS: folders found
 
+    // The range ends where the drive does: sectors past it cannot be read, and reading them one
+    // by one through the retries would take hours for nothing.
+    const uint64_t driveSectors = session.DriveHandle ? session.DriveHandle->SizeBytes() / kSectorBytes : 0;
+    if (driveSectors != 0 && uint64_t {session.RangeStart} + session.RangeLength > driveSectors) {
+        session.RangeLength =
+            session.RangeStart >= driveSectors ? 0 : static_cast<uint32_t>(driveSectors - session.RangeStart);
+        session.RangeEnd = session.RangeStart + session.RangeLength;
+    }
+
     EngineError result;
     // 64 bits, so that a range ending near 2^32 sectors cannot wrap the count and loop.
     uint64_t done = 0;

@@ -21,6 +21,7 @@
 #include "fat/fat_names.h"
 #include "model/entry_lists.h"
 #include "model/utf8_text.h"
+#include "scan/identify.h"
 #include "scan/sweep_session.h"
 
 namespace vesker {
@@ -398,6 +399,14 @@ bool EncodeSnapshot(const SweepSession& session, std::vector<uint8_t>& out)
             w.U64(e.Size);
         }
     }
+    const SnapshotOrigin origin = CurrentSnapshotOrigin(session);
+    if (origin.Known) {
+        w.Text(kSnapshotOriginTag);
+        w.U64(origin.DriveBytes);
+        w.U32(origin.BootSector);
+        w.U8(origin.SerialKnown ? 1 : 0);
+        w.U64(origin.Serial);
+    }
     out.swap(bytes);
     return true;
 }
@@ -448,6 +457,12 @@ SnapshotDecodeResult DecodeSnapshot(const uint8_t* data, size_t size, SnapshotCo
     v.VolumeEnd = in.U32();
     out.FoundFsPosition = static_cast<int16_t>(in.U16());
 
+    // The cluster size is trusted no more than a boot sector's: any other value puts a file's
+    // clusters gigabytes apart, and its copy would read far outside the volume.
+    if (!UsableSectorsPerCluster(v.SectorsPerCluster))
+        return Damaged("the sectors per cluster value " + std::to_string(v.SectorsPerCluster) +
+                           " is not a power of two up to 128",
+                       32);
     // A type outside the three families would leave the explorer without a tree or a list.
     if (IsFatType(v.FsType)) {
         if (!DecodeFatSections(in, out.Fat, result))
@@ -457,6 +472,16 @@ SnapshotDecodeResult DecodeSnapshot(const uint8_t* data, size_t size, SnapshotCo
             return result;
     } else {
         return Damaged("the file system type " + std::to_string(v.FsType) + " is not FAT16, FAT32 or NTFS", 26);
+    }
+    const size_t tagBytes = sizeof kSnapshotOriginTag - 1;
+    if (in.Left() >= kSnapshotOriginSize && std::memcmp(data + in.Pos(), kSnapshotOriginTag, tagBytes) == 0) {
+        std::string tag;
+        in.Text(tag, tagBytes);
+        out.Origin.Known = true;
+        out.Origin.DriveBytes = in.U64();
+        out.Origin.BootSector = in.U32();
+        out.Origin.SerialKnown = in.U8() != 0;
+        out.Origin.Serial = in.U64();
     }
     return result;
 }
@@ -569,7 +594,76 @@ bool ReadSnapshotFile(const std::string& path, std::vector<uint8_t>& bytes)
 
 } // namespace
 
-EngineError LoadSnapshotFile(SweepSession& session, const std::string& path)
+namespace {
+
+// The serial number of a FAT or NTFS boot sector, by the family the snapshot names.
+bool BootSerial(const uint8_t* sector, FsTypeCode fs, uint64_t& serial)
+{
+    if (sector[510] != 0x55 || sector[511] != 0xAA)
+        return false;
+    if (fs == kFsNtfs) {
+        serial = 0;
+        for (int i = 7; i >= 0; --i)
+            serial = (serial << 8) | sector[72 + i];
+    } else {
+        const size_t at = fs == kFsFat32 ? 67 : 39;
+        serial = uint32_t {sector[at]} | uint32_t {sector[at + 1]} << 8 | uint32_t {sector[at + 2]} << 16 |
+            uint32_t {sector[at + 3]} << 24;
+    }
+    return true;
+}
+
+uint32_t VolumeBootSector(const VolumeParams& v, uint32_t rangeStart)
+{
+    if (v.FsType == kFsNtfs)
+        return v.ClusterBase;
+    if (v.FirstFatStart != 0 && v.FirstFatStart >= v.ReservedSectors)
+        return v.FirstFatStart - v.ReservedSectors;
+    return rangeStart;
+}
+
+bool SerialAt(const SweepSession& session, uint32_t lba, FsTypeCode fs, uint64_t& serial)
+{
+    if (!session.DriveHandle)
+        return false;
+    uint8_t sector[512];
+    if (!session.DriveHandle->ReadAt(uint64_t {lba} * 512, sector, sizeof sector))
+        return false;
+    return BootSerial(sector, fs, serial);
+}
+
+} // namespace
+
+SnapshotOrigin CurrentSnapshotOrigin(const SweepSession& session)
+{
+    SnapshotOrigin o;
+    if (!session.DriveHandle || session.DriveHandle->SizeBytes() == 0)
+        return o;
+    o.Known = true;
+    o.DriveBytes = session.DriveHandle->SizeBytes();
+    o.BootSector = VolumeBootSector(session.Volume, session.RangeStart);
+    o.SerialKnown = SerialAt(session, o.BootSector, session.Volume.FsType, o.Serial);
+    return o;
+}
+
+std::string SnapshotOriginMismatch(const SweepSession& session, const SnapshotContents& c)
+{
+    const SnapshotOrigin& o = c.Origin;
+    if (!o.Known || !session.DriveHandle)
+        return "";
+    const uint64_t size = session.DriveHandle->SizeBytes();
+    if (size != o.DriveBytes)
+        return "it was " + std::to_string(o.DriveBytes) + " bytes, this drive is " + std::to_string(size) + " bytes";
+    if (!o.SerialKnown)
+        return "";
+    uint64_t serial = 0;
+    if (!SerialAt(session, o.BootSector, c.Volume.FsType, serial) || serial != o.Serial)
+        return "the boot sector at sector " + std::to_string(o.BootSector) + " is not the volume's";
+    return "";
+}
+
+EngineError LoadSnapshotFile(SweepSession& session, const std::string& path,
+                             const std::function<bool(const std::string&)>& acceptOtherDrive)
 {
     std::vector<uint8_t> bytes;
     if (!ReadSnapshotFile(path, bytes))
@@ -586,6 +680,14 @@ EngineError LoadSnapshotFile(SweepSession& session, const std::string& path)
     }
     bytes.clear();
     bytes.shrink_to_fit();
+
+    // Entries read from another drive at the stored sectors are other files' bytes, or zeros.
+    const std::string mismatch = SnapshotOriginMismatch(session, contents);
+    if (!mismatch.empty()) {
+        const std::string message = kSnapshotOtherDrive + mismatch;
+        if (!acceptOtherDrive || !acceptOtherDrive(message))
+            return {ErrorKind::BadInput, message};
+    }
 
     ApplySnapshot(session, std::move(contents));
     return {};

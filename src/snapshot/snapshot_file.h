@@ -7,6 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,19 @@ inline constexpr char kSnapshotDamaged[] = "The snapshot file is damaged and was
 inline constexpr char kSnapshotWriteFailed[] = "Unable to write the file";
 inline constexpr char kSnapshotNameTooLong[] = "The snapshot was not saved: a name is longer than 255 characters";
 
+// What a snapshot was taken from, kept after its last record (where a reader of the plain
+// format stops): the drive's size and the volume's boot sector with its serial number. Files
+// written without it load as before, unchecked.
+inline constexpr char kSnapshotOriginTag[] = "VXORIGIN";
+inline constexpr size_t kSnapshotOriginSize = 8 + 8 + 4 + 1 + 8;
+struct SnapshotOrigin {
+    bool Known = false;
+    uint64_t DriveBytes = 0;
+    uint32_t BootSector = 0; // where the volume's boot sector was read
+    bool SerialKnown = false;
+    uint64_t Serial = 0; // FAT: 32 bits; NTFS: 64
+};
+
 // Everything a load replaces, decoded and checked, not yet in the session.
 struct SnapshotContents {
     FsTypeCode SelectedFsType = 0;
@@ -50,6 +64,7 @@ struct SnapshotContents {
     int16_t FoundFsPosition = 0;
     FatLists Fat;
     NtfsLists Ntfs;
+    SnapshotOrigin Origin;
 };
 
 enum class SnapshotStatus { Ok, BadTag, BadVersion, Damaged };
@@ -80,9 +95,22 @@ std::string SnapshotFilePath(const std::string& chosen);
 // left then).
 EngineError SaveSnapshotFile(const SweepSession& session, const std::string& chosenPath);
 
+// The origin of the session's mounted volume: the open drive's size and the serial number in
+// the boot sector at the volume's start (unknown when that sector is no boot sector).
+SnapshotOrigin CurrentSnapshotOrigin(const SweepSession& session);
+
+// Why the snapshot's volume is not on the session's drive ("" when it may be, or when the file
+// does not say where it was taken from).
+std::string SnapshotOriginMismatch(const SweepSession& session, const SnapshotContents& contents);
+
+inline constexpr char kSnapshotOtherDrive[] = "The snapshot was taken from another drive: ";
+
 // Reads a snapshot into the session (ApplySnapshot). On an error the session is as it was and
-// the message is kSnapshotOpenFailed, kSnapshotBadTag with the tag read, kSnapshotBadVersion, or
-// kSnapshotDamaged with what is wrong and where.
-EngineError LoadSnapshotFile(SweepSession& session, const std::string& path);
+// the message is kSnapshotOpenFailed, kSnapshotBadTag with the tag read, kSnapshotBadVersion,
+// kSnapshotDamaged with what is wrong and where, or kSnapshotOtherDrive with the difference
+// when the snapshot was taken from another drive and acceptOtherDrive (given the message)
+// does not accept it; without acceptOtherDrive such a snapshot is refused.
+EngineError LoadSnapshotFile(SweepSession& session, const std::string& path,
+                             const std::function<bool(const std::string&)>& acceptOtherDrive = {});
 
 } // namespace vesker

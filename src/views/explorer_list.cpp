@@ -8,6 +8,7 @@
 #include "app/scan_session.h"
 #include "model/entry_lists.h"
 #include "model/entry_times.h"
+#include "model/volume_window.h"
 
 namespace vesker {
 namespace {
@@ -17,17 +18,22 @@ std::string FolderType(uint32_t deleted)
     return deleted != 0 ? "Deleted Folder" : "Folder";
 }
 
-std::string FileType(DialogSurface& surface, const std::string& name, uint32_t deleted)
+// A file whose size is more than its volume holds is damaged: the type says so beside the size
+// it claims (a recovery writes it only up to the volume's size).
+std::string FileType(DialogSurface& surface, const std::string& name, uint32_t deleted, bool damaged = false)
 {
     std::string type = surface.FileTypeName(name);
+    if (damaged)
+        type += " (damaged: larger than its volume)";
     return deleted == 1 ? "Deleted " + type : type;
 }
 
 // NTFS data that cannot be read as it lies says so in its type: encrypted (written as stored)
 // or compressed (written expanded).
-std::string NtfsFileType(DialogSurface& surface, const std::string& name, uint32_t deleted, uint16_t dataFlags)
+std::string NtfsFileType(DialogSurface& surface, const std::string& name, uint32_t deleted, uint16_t dataFlags,
+                         bool damaged)
 {
-    std::string type = FileType(surface, name, deleted);
+    std::string type = FileType(surface, name, deleted, damaged);
     if (dataFlags & kNtfsDataEncrypted)
         type += " (Encrypted)";
     else if (dataFlags & kNtfsDataCompressed)
@@ -78,6 +84,7 @@ void FillFatList(ScanSession& session, DialogSurface& surface, uint32_t key)
     session.ListStale = 0;
     surface.ClearList();
     FatLists& f = session.Fat;
+    const SectorWindow window = MountedVolumeWindow(session);
     const auto& folders =
         f.FolderParents.Children(f.FatFolderList, key, [](const FatFolderEntry& e) { return e.ParentCluster; });
     for (uint32_t i : folders) {
@@ -92,8 +99,9 @@ void FillFatList(ScanSession& session, DialogSurface& surface, uint32_t key)
         const FatFileEntry& e = f.FatFileList[i];
         if (!PassesFileFilters(session, e.Name))
             continue;
-        surface.AppendListRow(Row(RowIcon::File, e.Name, FileType(surface, e.Name, e.Deleted), std::to_string(e.Size),
-                                  FatTimeText(FatCreated(e)), FatTimeText(FatModified(e)),
+        surface.AppendListRow(Row(RowIcon::File, e.Name,
+                                  FileType(surface, e.Name, e.Deleted, SizeBeyondVolume(window, e.Size)),
+                                  std::to_string(e.Size), FatTimeText(FatCreated(e)), FatTimeText(FatModified(e)),
                                   std::to_string(e.FileNumber)));
     }
 }
@@ -103,6 +111,7 @@ void FillNtfsList(ScanSession& session, DialogSurface& surface, uint32_t key)
     session.ListStale = 0;
     surface.ClearList();
     NtfsLists& n = session.Ntfs;
+    const SectorWindow window = MountedVolumeWindow(session);
     const auto& folders =
         n.FolderParents.Children(n.NtfsFolderList, key, [](const NtfsFolderEntry& e) { return e.ParentNumber; });
     for (uint32_t i : folders) {
@@ -122,9 +131,11 @@ void FillNtfsList(ScanSession& session, DialogSurface& surface, uint32_t key)
                 continue;
             if (!PassesFileFilters(session, e.Name))
                 continue;
-            surface.AppendListRow(Row(RowIcon::File, e.Name, NtfsFileType(surface, e.Name, e.Deleted, e.DataFlags),
-                                      std::to_string(e.Size), FileTimeText(e.Created), FileTimeText(e.Modified),
-                                      std::to_string(e.RecordSector)));
+            surface.AppendListRow(
+                Row(RowIcon::File, e.Name,
+                    NtfsFileType(surface, e.Name, e.Deleted, e.DataFlags, SizeBeyondVolume(window, e.Size)),
+                    std::to_string(e.Size), FileTimeText(e.Created), FileTimeText(e.Modified),
+                    std::to_string(e.RecordSector)));
         }
         return;
     }
@@ -134,9 +145,11 @@ void FillNtfsList(ScanSession& session, DialogSurface& surface, uint32_t key)
         const NtfsFileEntry& e = n.NtfsFileList[i];
         if (!PassesFileFilters(session, e.Name))
             continue;
-        surface.AppendListRow(Row(RowIcon::File, e.Name, NtfsFileType(surface, e.Name, e.Deleted, e.DataFlags),
-                                  std::to_string(e.Size), FileTimeText(e.Created), FileTimeText(e.Modified),
-                                  std::to_string(e.DataRecordSector)));
+        surface.AppendListRow(
+            Row(RowIcon::File, e.Name,
+                NtfsFileType(surface, e.Name, e.Deleted, e.DataFlags, SizeBeyondVolume(window, e.Size)),
+                std::to_string(e.Size), FileTimeText(e.Created), FileTimeText(e.Modified),
+                std::to_string(e.DataRecordSector)));
     }
 }
 

@@ -124,6 +124,53 @@ TEST(AdvancedSweepJob, StopStillListsWhatWasFound)
     EXPECT_EQ(ui.TreeTexts(TreeRole::FoundFs), (std::vector<std::string> {"File Systems", "FAT16 @2140"}));
     EXPECT_EQ(session.StopRequested.load(), 0);
     EXPECT_EQ(session.MenuState, 2);
+    // The result is marked stopped, and the window says so.
+    EXPECT_TRUE(session.JobStopped.load());
+    EXPECT_EQ(ui.Control(kIdStatusLine).text,
+              "The sweep was stopped before its end: only the sectors swept were searched");
+}
+
+// The Stop question asked during the sweep is answered Yes once the sweep has ended: the answer
+// belongs to the sweep, so the mount that follows reads every folder.
+class RememberTheJob : public test::RecordingSurface {
+public:
+    ScanSession* session = nullptr;
+    uint32_t job = 0;
+    void SetControlText(int id, const std::string& text) override
+    {
+        MemorySurface::SetControlText(id, text);
+        if (id == kIdInfoValue2 && job == 0)
+            job = session->CurrentJob.load();
+    }
+};
+
+size_t MountedFiles(bool lateStop)
+{
+    test::ImageGuard guard(test::FixturePath("sweep_fat16_noboot.img"));
+    DiskSession d(guard.path());
+    AtStepOne(d, kFsFat16, 0, d.Sectors());
+    RememberTheJob ui;
+    ui.session = &d.session;
+    JobRunner runner;
+    StartAdvancedSweep(d.session, ui, runner);
+    runner.Wait();
+    EXPECT_NE(ui.job, 0u);
+    if (lateStop)
+        RequestJobStop(d.session, ui.job);
+    EXPECT_EQ(d.session.StopRequested.load(), 0);
+    EXPECT_EQ(SelectFoundFileSystem(d.session, ui, d.session.Sweep.FoundFsList[0].TreeItem), 1);
+    StartFoundFsMount(d.session, ui, runner);
+    runner.Wait();
+    EXPECT_FALSE(d.session.JobStopped.load());
+    EXPECT_EQ(d.session.WizardStep, 3);
+    return d.session.Fat.FatFileList.size() + d.session.Fat.FatFolderList.size();
+}
+
+TEST(AdvancedSweepJob, AStopConfirmedAfterTheSweepDoesNotStopTheMount)
+{
+    const size_t whole = MountedFiles(false);
+    EXPECT_GT(whole, 0u);
+    EXPECT_EQ(MountedFiles(true), whole);
 }
 
 TEST(LostPartitionJob, RunsTheSearchOnTheRunner)

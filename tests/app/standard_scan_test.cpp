@@ -42,15 +42,21 @@ void RunScan(ScanSession& session, DialogSurface& surface)
     runner.Wait();
 }
 
-void ExpectExplorer(FatVolume& v, test::RecordingSurface& s)
+// A scan ended by Stop says so after the usual last words.
+const std::string kDoneStopped =
+    std::string(kDone) + "\n\nThe scan was stopped before its end: the listing is incomplete.";
+
+void ExpectExplorer(FatVolume& v, test::RecordingSurface& s, bool stopped = false)
 {
+    const std::string done = stopped ? kDoneStopped : std::string(kDone);
     EXPECT_EQ(v.session.WizardStep, 3);
     EXPECT_EQ(v.session.MenuState, 3);
     EXPECT_TRUE(s.Control(kCmdRecoverSelected).enabled);
     ASSERT_FALSE(s.Messages().empty());
-    EXPECT_EQ(s.Messages().back().text, kDone);
+    EXPECT_EQ(s.Messages().back().text, done);
     EXPECT_EQ(s.Messages().back().kind, kMessageInfo);
-    EXPECT_EQ(v.session.MessageText, kDone);
+    EXPECT_EQ(v.session.MessageText, done);
+    EXPECT_EQ(v.session.JobStopped.load(), stopped);
     EXPECT_TRUE(s.Control(kIdBack).visible);
     EXPECT_TRUE(s.Control(kIdBack).enabled);
     EXPECT_FALSE(s.Control(kIdNext).visible);
@@ -332,7 +338,7 @@ TEST(StandardScan, StopDuringTheMount)
     const auto part = test::Listing(yes.session);
     EXPECT_LT(part.size(), all.size());
     EXPECT_TRUE(part.count("Docs/Report 2004.doc"));
-    ExpectExplorer(yes, sYes);
+    ExpectExplorer(yes, sYes, true);
 }
 
 // ShowMessage from the job blocks it until the user answers; meanwhile a second start is
@@ -386,6 +392,7 @@ TEST(StandardScan, OneJobAtATimeAndMessagesWaitForTheUser)
 TEST(OnStop, AsksAndSetsTheFlagOnYes)
 {
     ScanSession session;
+    session.CurrentJob = 7; // a job is running
     test::RecordingSurface s;
     s.QueueAnswer(2);
     OnStop(session, s);

@@ -83,7 +83,7 @@ TEST(NtfsScanJob, MountsAndListsTheRoot)
     for (const char* n : {"Docs", "Empty", "links", "Trash", "Dir0", "big.bin", "reuse.txt", "gone.txt", "$MFT"})
         EXPECT_TRUE(Has(names, n)) << n;
     EXPECT_TRUE(Has(names, "posix_only.txt")); // a POSIX-only name is listed (it used to be left out)
-    EXPECT_FALSE(Has(names, "readme.txt")); // inside Docs
+    EXPECT_FALSE(Has(names, "readme.txt"));    // inside Docs
     EXPECT_EQ(p.session.StopRequested.load(), 0);
     EXPECT_FALSE(s.Control(kIdStop).visible);
     EXPECT_FALSE(s.Control(kIdProgress).visible);
@@ -110,7 +110,10 @@ TEST(NtfsScanJob, StopDuringTheWalkEndsInTheExplorer)
     p.Scan(s);
     ASSERT_TRUE(pressed);
     EXPECT_EQ(p.session.WizardStep, 3);
-    EXPECT_EQ(s.Messages().back().text, kDone);
+    // The listing is shown, said to be cut short.
+    EXPECT_EQ(s.Messages().back().text,
+              std::string(kDone) + "\n\nThe scan was stopped before its end: the listing is incomplete.");
+    EXPECT_TRUE(p.session.JobStopped.load());
     EXPECT_LT(p.session.Ntfs.NtfsFileList.size(), whole.session.Ntfs.NtfsFileList.size());
     EXPECT_EQ(p.session.Ntfs.NtfsFileList.back().Name, "orphan two.txt");
     // Old's record now holds reuse.txt, so the orphans still get their lost folder.

@@ -155,7 +155,7 @@ TEST_P(RecoveryRunFlags, LeavesAPartialFileNamedIncomplete)
     EXPECT_EQ(s.Files[0].Outcome, ExtractOutcome::Incomplete);
     EXPECT_EQ(s.Files[0].Output, dir / "HUGE.BIN.incomplete");
     EXPECT_EQ(s.Files[0].BytesWritten, partial);
-    EXPECT_NE(RecoverySummaryText(s).find("Cut short by Skip or Stop (kept as .incomplete): 1"), std::string::npos);
+    EXPECT_NE(RecoverySummaryText(s, {}).find("Cut short by Skip or Stop (kept as .incomplete): 1"), std::string::npos);
     if (stop) {
         EXPECT_FALSE(fs::exists(dir / "BIG.BIN"));
         EXPECT_TRUE(s.Stopped);
@@ -362,7 +362,7 @@ TEST(RecoveryRunFat, UnreadableSectorsAreZerosAndCounted)
     const std::string got = test::ReadWholeFile(dir / "ONE.TXT");
     ASSERT_EQ(got.size(), 3000u);
     EXPECT_EQ(got.substr(1024, 512), std::string(512, '\0'));
-    EXPECT_NE(RecoverySummaryText(s).find("Written with unreadable sectors (as zeros): 1"), std::string::npos);
+    EXPECT_NE(RecoverySummaryText(s, {}).find("Written with unreadable sectors (as zeros): 1"), std::string::npos);
 }
 
 TEST(RecoveryRunFat, ADestinationThatCannotBeOpenedEndsTheRunAtOnce)

@@ -51,7 +51,7 @@ TEST_P(RecoveryRunNtfs, RecoverAllWritesEveryLiveFileByteForByte)
     test::SavingRecorder view;
     SurfaceQuestions questions(m.session, m.surface);
     const RecoverySummary s = RunRecovery(m.session, questions, &view, dir.path(), PlanRecoverAll(m.session));
-    EXPECT_EQ(s.Failed, 0u) << RecoverySummaryText(s);
+    EXPECT_EQ(s.Failed, 0u) << RecoverySummaryText(s, {});
     size_t checked = 0;
     for (const auto& e : m.manifest.entries) {
         if (e.kind != "file" || e.deleted)

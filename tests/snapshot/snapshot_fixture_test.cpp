@@ -18,6 +18,7 @@
 #include "ntfs/ntfs_record.h"
 #include "recovery/extract_ntfs.h"
 #include "recovery/sha256.h"
+#include "snapshot/snapshot_file.h"
 #include "snapshot_test_data.h"
 #include "support/fault_source.h"
 #include "support/fixtures.h"
@@ -58,6 +59,30 @@ struct SavedMount {
         EXPECT_EQ(SaveSnapshot(session, surface, dir.File("mounted")), 1);
     }
 };
+
+// Loaded with another disk current, the window asks first: No keeps the window as it was, Yes
+// loads the snapshot anyway.
+TEST(SnapshotOfAMount, OnAnotherDriveTheWindowAsks)
+{
+    SavedMount m("ntfs_std");
+    test::ImageGuard otherDisk(test::FixturePath("rec_fat16.img"));
+    for (const int answer : {2, 1}) {
+        SCOPED_TRACE(answer);
+        ScanSession later;
+        test::MountSurface surface;
+        later.DriveHandle = OpenFileSource(otherDisk.path());
+        ASSERT_TRUE(later.DriveHandle);
+        later.WizardStep = 1;
+        later.ScanType = 1;
+        surface.CreateTree(TreeRole::Partition);
+        surface.QueueAnswer(answer);
+        EXPECT_EQ(LoadSnapshot(later, surface, m.snapshot), answer == 1 ? 1 : 0);
+        ASSERT_FALSE(surface.Messages().empty());
+        EXPECT_EQ(surface.Messages()[0].text.rfind(kSnapshotOtherDrive, 0), 0u) << surface.Messages()[0].text;
+        EXPECT_EQ(later.Ntfs.NtfsFileCount, answer == 1 ? m.kept.size() : 0u);
+        EXPECT_EQ(later.WizardStep, answer == 1 ? 3 : 1);
+    }
+}
 
 TEST(SnapshotOfAMount, LoadsOverTheSameDriveAsMountedAndReadsItAtTheStoredSectors)
 {

@@ -21,6 +21,7 @@
 #include "app/surface_questions.h"
 #include "cli/cli_common.h"
 #include "disk/drive_enum.h"
+#include "model/volume_window.h"
 #include "recovery/recovery_run.h"
 #include "recovery/temp_folder.h"
 #include "scan/found_fs.h"
@@ -250,24 +251,28 @@ public:
         }
         EXPECT_TRUE(summary.Error.empty()) << summary.Error;
         const bool fat = s.Volume.FsType == kFsFat16 || s.Volume.FsType == kFsFat32;
+        const uint64_t volumeBytes = MountedVolumeWindow(s).Bytes();
         const std::string inside = dest.path() + "/";
         uint32_t written = 0;
         for (const RecoveredFile& f : summary.Files) {
             if (f.Outcome != ExtractOutcome::Written)
                 continue;
             ++written;
-            SCOPED_TRACE(f.VolumePath);
+            SCOPED_TRACE(RecoveredVolumePath(plan, f));
             EXPECT_EQ(f.Output.compare(0, inside.size(), inside), 0) << f.Output << " is outside " << dest.path();
             EXPECT_EQ(f.Output.find("/../"), std::string::npos) << f.Output;
             struct stat st {};
             ASSERT_EQ(::lstat(f.Output.c_str(), &st), 0) << f.Output;
             EXPECT_TRUE(S_ISREG(st.st_mode)) << f.Output;
             EXPECT_EQ(static_cast<uint64_t>(st.st_size), f.BytesWritten) << f.Output;
-            if (fat && !f.CutShort) {
-                EXPECT_EQ(f.BytesWritten, f.Size) << "a FAT file keeps its size, unreadable sectors as zeros";
+            // Nothing beyond the volume's size, and a file shorter than its entry says so.
+            EXPECT_LE(f.BytesWritten, volumeBytes) << "more bytes than the volume holds";
+            EXPECT_LE(f.BytesWritten, f.Size);
+            if (f.BytesWritten < f.Size) {
+                EXPECT_TRUE(f.CutShort || f.Short) << "a short file that does not say so";
             }
-            if (!fat) {
-                EXPECT_LE(f.BytesWritten, f.Size);
+            if (fat && !f.CutShort && !f.Short) {
+                EXPECT_EQ(f.BytesWritten, f.Size) << "a FAT file keeps its size, unreadable sectors as zeros";
             }
         }
         EXPECT_EQ(written, summary.Written);

@@ -264,9 +264,11 @@ TEST(FillNtfsList, StandardAndAdvanceSources)
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].texts,
               (std::vector<std::string> {"Sub", "Deleted Folder", "0", FileTimeText(t), FileTimeText(t), "77"}));
-    EXPECT_EQ(
-        rows[1].texts,
-        (std::vector<std::string> {"big.iso", "ISO File", "5000000000", FileTimeText(t), FileTimeText(t), "123456"}));
+    // 5,000,000,000 bytes are more than the 1,001 sectors of this volume hold: the size is shown
+    // as claimed, the type says the entry is damaged.
+    EXPECT_EQ(rows[1].texts,
+              (std::vector<std::string> {"big.iso", "ISO File (damaged: larger than its volume)", "5000000000",
+                                         FileTimeText(t), FileTimeText(t), "123456"}));
     EXPECT_EQ(rows[2].texts[1], "Deleted TXT File");
 
     s.ScanType = 2;
