@@ -6,6 +6,7 @@
 #include "app/job_runner.h"
 #include "app/jobs.h"
 #include "app/jobs_sweep.h"
+#include "disk/sector_reader.h"
 
 namespace vesker::cli {
 
@@ -25,11 +26,14 @@ int RunAdvancedSweep(ScanSession& session, CliSurface& surface, const SweepReque
         *error = "--fs must be FAT16, FAT32 or NTFS";
         return 2;
     }
-    const uint64_t sectors = session.DriveHandle ? session.DriveHandle->SizeBytes() / 512 : 0;
-    const uint32_t end =
-        request.endGiven ? request.end : static_cast<uint32_t>(std::min<uint64_t>(sectors, 0xFFFFFFFFu));
+    const uint64_t sectors = DriveSectors(session);
+    const uint64_t end = request.endGiven ? request.end : sectors;
     if (end <= request.start) {
         *error = "the end sector should be bigger than the start sector";
+        return 2;
+    }
+    if (sectors != 0 && end > sectors) {
+        *error = "the end sector lies past the end of the drive, which has " + std::to_string(sectors) + " sectors";
         return 2;
     }
     // The wizard's state at Next from the partition step in Advance mode.

@@ -49,9 +49,9 @@ void RegisterPartitionsCommand(CLI::App& app, GlobalOptions& opts, int& rc)
                 std::printf("The partition tables list nothing; found by the lost-partition search:\n");
             std::printf("%-4s %-24s %12s %12s %-6s\n", "ROW", "LABEL", "START", "SECTORS", "FS");
             for (const auto& p : list)
-                std::printf("%-4d %-24s %12u %12u %-6s\n", p["row"].get<int>(), p["label"].get<std::string>().c_str(),
-                            p["start"].get<unsigned>(), p["sectors"].get<unsigned>(),
-                            p["fs"].get<std::string>().c_str());
+                std::printf("%-4d %-24s %12llu %12llu %-6s\n", p["row"].get<int>(),
+                            p["label"].get<std::string>().c_str(), p["start"].get<unsigned long long>(),
+                            p["sectors"].get<unsigned long long>(), p["fs"].get<std::string>().c_str());
         }
         rc = count > 0 ? 0 : 1;
     });

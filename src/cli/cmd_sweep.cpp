@@ -21,8 +21,8 @@ void RegisterSweepCommand(CLI::App& app, GlobalOptions& opts, int& rc)
     struct Args {
         std::string drive;
         std::string fs;
-        uint32_t start = 0;
-        uint32_t end = 0;
+        uint64_t start = 0;
+        uint64_t end = 0;
         bool endGiven = false;
         int mount = 0;
         std::string saveSnapshot;
@@ -33,9 +33,9 @@ void RegisterSweepCommand(CLI::App& app, GlobalOptions& opts, int& rc)
         ->required()
         ->transform(CLI::IsMember({"FAT16", "FAT32", "NTFS"}, CLI::ignore_case));
     cmd->add_option("--start", args->start, "First sector of the range (default 0)");
-    cmd->add_option_function<uint32_t>(
+    cmd->add_option_function<uint64_t>(
         "--end",
-        [args](const uint32_t& end) {
+        [args](const uint64_t& end) {
             args->end = end;
             args->endGiven = true;
         },
@@ -109,19 +109,20 @@ void RegisterSweepCommand(CLI::App& app, GlobalOptions& opts, int& rc)
                        {"index_blocks", r.IndexBlockCount},
                        {"file_systems", list}});
         } else {
-            std::printf("swept sectors %u to %u: %u boot sector(s), %u folder(s), %u file(s), %u index block(s)\n",
-                        session.RangeStart, session.RangeEnd, r.BootSectorCount, r.FolderFoundCount, r.FileFoundCount,
-                        r.IndexBlockCount);
+            std::printf("swept sectors %llu to %llu: %u boot sector(s), %u folder(s), %u file(s), %u index block(s)\n",
+                        static_cast<unsigned long long>(session.RangeStart),
+                        static_cast<unsigned long long>(session.RangeEnd), r.BootSectorCount, r.FolderFoundCount,
+                        r.FileFoundCount, r.IndexBlockCount);
             if (list.empty()) {
                 std::cerr << "vesker-cli: no file system found\n";
             } else {
                 std::printf("%-4s %-18s %-6s %12s %5s %12s %s\n", "POS", "LABEL", "FS", "CLUSTER0", "SPC", "END",
                             "SIZE");
                 for (const auto& f : list)
-                    std::printf("%-4d %-18s %-6s %12u %5u %12u %s\n", f["position"].get<int>(),
+                    std::printf("%-4d %-18s %-6s %12llu %5u %12llu %s\n", f["position"].get<int>(),
                                 f["label"].get<std::string>().c_str(), f["fs"].get<std::string>().c_str(),
-                                f["cluster_base"].get<uint32_t>(), f["sectors_per_cluster"].get<uint32_t>(),
-                                f["volume_end"].get<uint32_t>(), f["size"].get<std::string>().c_str());
+                                f["cluster_base"].get<unsigned long long>(), f["sectors_per_cluster"].get<uint32_t>(),
+                                f["volume_end"].get<unsigned long long>(), f["size"].get<std::string>().c_str());
             }
         }
         rc = list.empty() ? 1 : 0;

@@ -371,8 +371,8 @@ void PrintVolumeTable(std::FILE* out, const EngineSession& session, const std::v
 {
     const VolumeParams& v = session.Volume;
     const bool ntfs = v.FsType == kFsNtfs;
-    std::fprintf(out, "%s volume: cluster base %u, %u sector(s) per cluster, %u folder(s), %u file(s)\n",
-                 FsTypeName(v.FsType), v.ClusterBase, v.SectorsPerCluster,
+    std::fprintf(out, "%s volume: cluster base %llu, %u sector(s) per cluster, %u folder(s), %u file(s)\n",
+                 FsTypeName(v.FsType), static_cast<unsigned long long>(v.ClusterBase), v.SectorsPerCluster,
                  ntfs ? session.Ntfs.NtfsFolderCount : session.Fat.FatFolderCount, VolumeFileCount(session));
     std::fprintf(out, "%-6s %-7s %12s %-20s %-20s %10s  %s\n", "KIND", "DELETED", "SIZE", "CREATED", "MODIFIED", "ID",
                  "PATH");

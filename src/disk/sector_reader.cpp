@@ -41,9 +41,10 @@ int ReadSectors(DriveSession& session, const std::string& /*drivePath*/, uint32_
     return last ? 1 : 0;
 }
 
-int ReadSectors(DriveSession& session, uint32_t lba, uint32_t count, void* buffer)
+int ReadSectors(DriveSession& session, uint64_t lba, uint32_t count, void* buffer)
 {
-    return ReadSectors(session, DrivePath(session, session.DriveIndex), lba, 0, count, buffer);
+    return ReadSectors(session, DrivePath(session, session.DriveIndex), static_cast<uint32_t>(lba),
+                       static_cast<uint32_t>(lba >> 32), count, buffer);
 }
 
 int OpenCurrentDrive(DriveSession& session)

@@ -35,8 +35,8 @@ struct DirectoryEntry {
     std::string name;
     uint32_t firstCluster = 0;
     uint32_t size = 0;
-    uint16_t writeDate = 0;  // offset 24
-    uint16_t accessDate = 0; // offset 18
+    uint16_t writeDate = 0;   // offset 24
+    uint16_t accessDate = 0;  // offset 18
     uint8_t createTenths = 0; // offset 13
     uint16_t createTime = 0;  // offset 14
     uint16_t createDate = 0;  // offset 16
@@ -82,10 +82,10 @@ EntryDecode DecodeDirectoryEntry(const uint8_t* sector, int slot, bool fat32, ui
 // from the sector before in the same directory (empty at its start, emptied after a sector
 // that could not be read) and keeps this sector's last ones for the next.
 void ParseDirectorySector(MountSession& session, ProgressSink& progress, const uint8_t* sector, uint32_t parentCluster,
-                          int& endFlag, uint32_t sectorNumber, uint32_t inheritedDeleted, int startSlot,
+                          int& endFlag, uint64_t sectorNumber, uint32_t inheritedDeleted, int startSlot,
                           LongNameCarry& carry);
 // The same for a sector read on its own (no slots from a sector before).
 void ParseDirectorySector(MountSession& session, ProgressSink& progress, const uint8_t* sector, uint32_t parentCluster,
-                          int& endFlag, uint32_t sectorNumber, uint32_t inheritedDeleted, int startSlot);
+                          int& endFlag, uint64_t sectorNumber, uint32_t inheritedDeleted, int startSlot);
 
 } // namespace vesker

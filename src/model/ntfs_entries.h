@@ -29,7 +29,7 @@ struct NtfsFileEntry {
     uint64_t Modified = 0;
     uint64_t Size = 0;
     uint32_t Deleted = 0;
-    uint32_t DataRecordSector = 0;
+    uint64_t DataRecordSector = 0;
 };
 
 struct NtfsLists {

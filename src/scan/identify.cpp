@@ -9,7 +9,7 @@
 //
 // Written plainly, the matching walks are nested list scans; here they go through indexes with
 // the same results and orders: for each spc, records grouped by RecordSector - spc * Cluster taken mod
-// 2^32 (the fit test of a geometry) and taken exactly (the partner test of two directories).
+// 2^64 (the fit test of a geometry) and taken exactly (the partner test of two directories).
 // Records only ever move from "not settled" to settled, so every group is consumed from the
 // front and skipped records are never looked at twice.
 #include "scan/identify.h"
@@ -73,7 +73,7 @@ int SpcSlot(uint32_t spc)
     return -1;
 }
 
-// Records by RecordSector - spc * Cluster (mod 2^32), for each spc as it is first needed. A
+// Records by RecordSector - spc * Cluster (mod 2^64), for each spc as it is first needed. A
 // group's members are in list order, which is sector order; a head per group marks how far it
 // has been consumed.
 class FitIndex {
@@ -83,21 +83,19 @@ public:
     // Calls take(i) for every record of group (spc, base), from the group's head on, while its
     // RecordSector is at most end; those records are settled afterwards, so the head moves past.
     template <typename Take>
-    void Consume(uint32_t spc, uint32_t base, uint64_t end, Take&& take)
+    void Consume(uint32_t spc, uint64_t base, uint64_t end, Take&& take)
     {
-        const int slot = SpcSlot(spc);
-        std::vector<uint64_t>& sorted = Sorted(slot);
-        const uint64_t groupKey = (static_cast<uint64_t>(slot) << 32) | base;
-        auto found = heads_.find(groupKey);
-        size_t pos;
-        if (found == heads_.end()) {
-            pos = static_cast<size_t>(std::lower_bound(sorted.begin(), sorted.end(), uint64_t {base} << 32) -
-                                      sorted.begin());
-            found = heads_.emplace(groupKey, pos).first;
+        const size_t slot = static_cast<size_t>(SpcSlot(spc));
+        const std::vector<Keyed>& sorted = Sorted(slot);
+        std::unordered_map<uint64_t, size_t>& heads = heads_[slot];
+        auto found = heads.find(base);
+        if (found == heads.end()) {
+            const auto at = std::lower_bound(sorted.begin(), sorted.end(), Keyed {base, 0});
+            found = heads.emplace(base, static_cast<size_t>(at - sorted.begin())).first;
         }
-        pos = found->second;
-        while (pos < sorted.size() && (sorted[pos] >> 32) == base) {
-            const uint32_t i = static_cast<uint32_t>(sorted[pos]);
+        size_t pos = found->second;
+        while (pos < sorted.size() && sorted[pos].first == base) {
+            const uint32_t i = sorted[pos].second;
             if (records_[i].RecordSector > end)
                 break;
             take(i);
@@ -107,26 +105,26 @@ public:
     }
 
 private:
-    std::vector<uint64_t>& Sorted(int slot)
+    using Keyed = std::pair<uint64_t, uint32_t>; // (key, record index)
+
+    const std::vector<Keyed>& Sorted(size_t slot)
     {
-        std::vector<uint64_t>& v = sorted_[static_cast<size_t>(slot)];
-        if (!built_[static_cast<size_t>(slot)]) {
-            built_[static_cast<size_t>(slot)] = true;
-            const uint32_t spc = kSpcValues[static_cast<size_t>(slot)];
+        std::vector<Keyed>& v = sorted_[slot];
+        if (!built_[slot]) {
+            built_[slot] = true;
+            const uint64_t spc = kSpcValues[slot];
             v.resize(records_.size());
-            for (size_t i = 0; i < records_.size(); ++i) {
-                const uint32_t key = records_[i].RecordSector - spc * records_[i].Cluster;
-                v[i] = (static_cast<uint64_t>(key) << 32) | static_cast<uint32_t>(i);
-            }
+            for (size_t i = 0; i < records_.size(); ++i)
+                v[i] = {records_[i].RecordSector - spc * records_[i].Cluster, static_cast<uint32_t>(i)};
             std::sort(v.begin(), v.end());
         }
         return v;
     }
 
     const std::vector<FatDirRecord>& records_;
-    std::array<std::vector<uint64_t>, 8> sorted_;
+    std::array<std::vector<Keyed>, 8> sorted_;
     std::array<bool, 8> built_ {};
-    std::unordered_map<uint64_t, size_t> heads_;
+    std::array<std::unordered_map<uint64_t, size_t>, 8> heads_;
 };
 
 // For each spc, links every record to the next record after it whose RecordSector - spc *
@@ -160,11 +158,11 @@ public:
         }
     }
 
-    // The per-record tests of a pair for one spc, in unsigned 32-bit arithmetic (wrap included):
-    // the cluster lies below its sector, and the sector lies above spc * cluster.
+    // The per-record tests of a pair for one spc: the cluster lies below its sector, and the
+    // sector lies above spc * cluster.
     static bool Eligible(const FatDirRecord& r, uint32_t spc)
     {
-        return r.Cluster < r.RecordSector && r.RecordSector > spc * r.Cluster;
+        return r.Cluster < r.RecordSector && r.RecordSector > uint64_t {spc} * r.Cluster;
     }
 
     // The first record after p with the same exact key for spc that is still unsettled; kNone
@@ -217,7 +215,7 @@ void IdentifyFat(SweepSession& session, ProgressSink& sink)
 
     // Boot sectors, each read once, in the order found.
     std::array<uint8_t, 512> bs {};
-    for (const uint32_t start : r.BootSectorList) {
+    for (const uint64_t start : r.BootSectorList) {
         if (!FoundFsRoomLeft(session))
             break;
         bs.fill(0);
@@ -237,17 +235,17 @@ void IdentifyFat(SweepSession& session, ProgressSink& sink)
         v.FirstFatStart = start + v.ReservedSectors;
         if (fat32) {
             v.SectorsPerFat = Le32(bs.data() + 36);
-            v.ClusterBase = start + v.ReservedSectors + 2 * v.SectorsPerFat - 2 * spc;
+            v.ClusterBase = start + v.ReservedSectors + 2 * uint64_t {v.SectorsPerFat} - 2 * spc;
             v.RootDirStart = Le32(bs.data() + 44);
             v.RootDirSectors = 0;
         } else {
             v.SectorsPerFat = Le16(bs.data() + 22);
-            v.RootDirStart = start + v.ReservedSectors + 2 * v.SectorsPerFat;
+            v.RootDirStart = start + v.ReservedSectors + 2 * uint64_t {v.SectorsPerFat};
             v.RootDirSectors = Le16(bs.data() + 17) / 16u;
             v.ClusterBase = v.RootDirStart + v.RootDirSectors - 2 * spc;
         }
         v.SecondFatStart = v.FirstFatStart + v.SectorsPerFat;
-        if (v.ClusterBase < 63 || v.ClusterBase == 0xFFFFFFFFu)
+        if (v.ClusterBase < 63 || v.ClusterBase == std::numeric_limits<uint64_t>::max())
             continue;
 
         const int16_t number = static_cast<int16_t>(r.FoundFsCount + 1);
@@ -288,7 +286,7 @@ void IdentifyFat(SweepSession& session, ProgressSink& sink)
         }
         VolumeParams v;
         v.SectorsPerCluster = bestSpc;
-        v.ClusterBase = recs[p].RecordSector - bestSpc * recs[p].Cluster;
+        v.ClusterBase = recs[p].RecordSector - uint64_t {bestSpc} * recs[p].Cluster;
         const int16_t number = static_cast<int16_t>(r.FoundFsCount + 1);
         uint32_t highest = 0;
         fits.Consume(bestSpc, v.ClusterBase, std::numeric_limits<uint64_t>::max(), [&](uint32_t i) {

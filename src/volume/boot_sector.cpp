@@ -68,7 +68,7 @@ FsTypeCode FsTypeFromShortMarks(const uint8_t* s)
     return 0;
 }
 
-uint32_t BootSectorSectors(const uint8_t* s, FsTypeCode fs)
+uint64_t BootSectorSectors(const uint8_t* s, FsTypeCode fs)
 {
     switch (fs) {
     case kFsFat12:
@@ -77,7 +77,7 @@ uint32_t BootSectorSectors(const uint8_t* s, FsTypeCode fs)
         if (const uint16_t small = Le16(s, 19))
             return small;
         return Le32(s, 32);
-    case kFsNtfs: return Le32(s, 40);
+    case kFsNtfs: return Le64(s, 40);
     default: return 0;
     }
 }
@@ -109,7 +109,7 @@ const char* FsTypeName(FsTypeCode fs)
     }
 }
 
-bool IsWholeVolumeBootSector(const uint8_t* s, FsTypeCode* fs, uint32_t* sectors)
+bool IsWholeVolumeBootSector(const uint8_t* s, FsTypeCode* fs, uint64_t* sectors)
 {
     if (!HasBootSignature(s))
         return false;

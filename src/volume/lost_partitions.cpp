@@ -22,7 +22,7 @@ constexpr uint32_t kGridHeads = 255;
 using Sector = std::array<uint8_t, 512>;
 
 // Reads one sector; true when it carries the boot signature. A failed read leaves zeros.
-bool ReadSigned(VolumeSession& session, uint32_t lba, Sector& sector)
+bool ReadSigned(VolumeSession& session, uint64_t lba, Sector& sector)
 {
     sector.fill(0);
     ReadSectors(session, lba, 1, sector.data());
@@ -55,8 +55,8 @@ EngineError FindLostPartitions(VolumeSession& session, bool advanceScan, Progres
             progress.Percent(percent);
             shown = percent;
         }
-        const uint32_t base = i * heads * kGridSectorsPerTrack;
-        uint32_t candidate = base + kGridSectorsPerTrack;
+        const uint64_t base = uint64_t {i} * heads * kGridSectorsPerTrack;
+        uint64_t candidate = base + kGridSectorsPerTrack;
         if (!ReadSigned(session, candidate, sector)) {
             candidate = base;
             if (!ReadSigned(session, candidate, sector))

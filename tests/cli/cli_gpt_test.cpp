@@ -11,8 +11,8 @@ namespace {
 
 struct CliRow {
     const char* label;
-    uint32_t start;
-    uint32_t sectors;
+    uint64_t start;
+    uint64_t sectors;
     const char* fs;
 };
 
@@ -52,7 +52,9 @@ INSTANTIATE_TEST_SUITE_P(Images, CliTables,
                                            CliCase {"gpt_huge.img",
                                                     "GPT",
                                                     {{"Partition 1 - FAT32", 2048, 69632, "FAT32"},
-                                                     {"Partition 2 - FAT16", 71680, 8192, "FAT16"}}},
+                                                     {"Partition 2 - NTFS", 4294963200, 8192, "NTFS"},
+                                                     {"Partition 3 - FAT16", 4294977536, 8192, "FAT16"},
+                                                     {"Partition 4 - FAT16", 71680, 8192, "FAT16"}}},
                                            CliCase {"pt_types.img",
                                                     "MBR",
                                                     {{"Partition 1 - NTFS", 2048, 2048, "NTFS"},
