@@ -49,33 +49,42 @@ TEST_P(WizardGpt, ListsTheRowsAtThePartitionStepAndSelectsThem)
     EXPECT_TRUE(h.Enabled(kIdNext));
 }
 
-INSTANTIATE_TEST_SUITE_P(Images, WizardGpt,
-                         ::testing::Values(WizardGptCase {"gpt_basic.img",
-                                                          {"Storage Device 0", "Partition 1 - NTFS",
-                                                           "Partition 2 - FAT32", "Partition 3 - FAT16"},
-                                                          {},
-                                                          "Partition 2 - FAT32",
-                                                          10240,
-                                                          79871,
-                                                          69632,
-                                                          kFsFat32,
-                                                          "34 MB ( Aprox )"},
-                                           // The NTFS volume spans sector 2^32; the FAT16 one lies past it.
-                                           WizardGptCase {"gpt_huge.img",
-                                                          {"Storage Device 0", "Partition 1 - FAT32",
-                                                           "Partition 2 - NTFS", "Partition 3 - FAT16",
-                                                           "Partition 4 - FAT16"},
-                                                          {},
-                                                          "Partition 2 - NTFS",
-                                                          4294963200,
-                                                          4294971391,
-                                                          8192,
-                                                          kFsNtfs,
-                                                          "4 MB ( Aprox )"}),
-                         [](const auto& info) {
-                             std::string n = info.param.image;
-                             return n.substr(0, n.find('.'));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Images, WizardGpt,
+    ::testing::Values(WizardGptCase {"gpt_basic.img",
+                                     {"Storage Device 0", "Partition 1 - NTFS", "Partition 2 - FAT32",
+                                      "Partition 3 - FAT16"},
+                                     {},
+                                     "Partition 2 - FAT32",
+                                     10240,
+                                     79871,
+                                     69632,
+                                     kFsFat32,
+                                     "34 MB ( Aprox )"},
+                      // The NTFS volume spans sector 2^32; the FAT16 one lies past it.
+                      WizardGptCase {"gpt_huge.img",
+                                     {"Storage Device 0", "Partition 1 - FAT32", "Partition 2 - NTFS",
+                                      "Partition 3 - FAT16", "Partition 4 - FAT16"},
+                                     {},
+                                     "Partition 2 - NTFS",
+                                     4294963200,
+                                     4294971391,
+                                     8192,
+                                     kFsNtfs,
+                                     "4 MB ( Aprox )"},
+                      WizardGptCase {"gpt_3tib.img",
+                                     {"Storage Device 0", "Partition 1 - NTFS", "Partition 2 - FAT32"},
+                                     {},
+                                     "Partition 2 - FAT32",
+                                     4831838208,
+                                     4831907839,
+                                     69632,
+                                     kFsFat32,
+                                     "34 MB ( Aprox )"}),
+    [](const auto& info) {
+        std::string n = info.param.image;
+        return n.substr(0, n.find('.'));
+    });
 
 } // namespace
 } // namespace vesker
