@@ -92,13 +92,48 @@ def fmt_s(x):
     return "-" if x is None else f"{x:8.3f}"
 
 
+def search_windows(sectors):
+    """The sector windows the lost-partition search reads on a disk of that many sectors, as
+    (first sector, count): every cylinder of 255 x 63 from the sector before its base to 12
+    sectors past its second track, and every 1 MiB boundary from the sector before it to 12 past
+    it (where no cylinder window holds it). Returns (windows, bytes)."""
+    windows = []
+    cyl = 255 * 63
+    for i in range(sectors // cyl):
+        base = i * cyl
+        first = max(base - 1, 0)
+        windows.append((first, base + 63 + 13 - first))
+    covered = {w[0] // 2048 for w in windows}
+    for p in range(2048, sectors, 2048):
+        if (p - 1) // 2048 not in covered or (p - 1) % 2048 > 256:
+            windows.append((p - 1, 14))
+    windows.sort()
+    return windows, sum(n for _, n in windows) * 512
+
+
+def read_search_sectors(path):
+    """Reads exactly the search's windows with pread, one transfer each: what the disk has to give."""
+    fd = os.open(path, os.O_RDONLY)
+    try:
+        windows, _ = search_windows(os.fstat(fd).st_size // 512)
+        for first, count in windows:
+            os.pread(fd, count * 512, first * 512)
+    finally:
+        os.close(fd)
+    return 0
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--read-search-sectors":
+        return read_search_sectors(sys.argv[2])
     here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--cli", default=os.path.join(here, "..", "build-bench", "vesker-cli"))
     ap.add_argument("--disk", default=os.path.join(here, "cache", "bench-disk.img"))
     ap.add_argument("--runs", type=int, default=5)
-    ap.add_argument("--only", default="scan,sweep,recover", help="comma-separated: scan, sweep, recover")
+    ap.add_argument("--only", default="scan,sweep,recover,search",
+                    help="comma-separated: scan, sweep, recover, search")
+    ap.add_argument("--search-disk", default=os.path.join(here, "cache", "search-disk.img"))
     ap.add_argument("--volumes", default="FAT32,NTFS")
     ap.add_argument("--out", default=None, help="scratch folder for recovered files (default: under /dev/shm)")
     ap.add_argument("--json", default=os.path.join(here, "cache", "results.json"))
@@ -182,6 +217,16 @@ def main():
                 row(f"recover {label}", cat, extra="")
                 for d in (out_ours, out_tsk, out_cat):
                     shutil.rmtree(d, ignore_errors=True)
+        if "search" in only and os.path.exists(a.search_disk):
+            search_disk = os.path.abspath(a.search_disk)
+            ours = Contender("vesker-cli partitions --search", [cli, "partitions", "--search", search_disk])
+            reader = Contender("raw read of the same sectors",
+                               [sys.executable, os.path.abspath(__file__), "--read-search-sectors", search_disk])
+            measure([ours, reader], a.runs)
+            windows, nbytes = search_windows(os.path.getsize(search_disk) // 512)
+            row("search 64 GiB", ours, reader, "<= 1.50",
+                f"{len(windows)} windows, {nbytes / 2**20:.0f} MiB looked at")
+            row("search 64 GiB", reader)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
         if os.path.exists(RSS_FILE):

@@ -61,6 +61,8 @@ int ReadPartitionTables(ScanSession& session, DialogSurface& surface, TreeItem r
     const EngineError error = ReadPartitionRows(session);
     InsertItems(session, surface, rootItem);
     ShowNotice(session, surface, error);
+    if (session.PartitionTableFromBackup)
+        ShowMessage(session, surface, kMessageInfo, kGptFromBackupNotice);
     return session.PartitionCount;
 }
 

@@ -39,11 +39,13 @@ void RegisterPartitionsCommand(CLI::App& app, GlobalOptions& opts, int& rc)
         }
         const char* table = session.PartitionTableKind == kPartitionTableGpt ? "GPT" : "MBR";
         if (opts.json) {
-            PrintJson({{"table", table}, {"partitions", list}});
+            PrintJson({{"table", table}, {"from_backup", session.PartitionTableFromBackup}, {"partitions", list}});
         } else if (count == 0) {
             std::cerr << "vesker-cli: no partition found on " << drive << "\n";
         } else {
-            if (!searched)
+            if (!searched && session.PartitionTableFromBackup)
+                std::printf("%s partition table, read from its backup at the end of the disk\n", table);
+            else if (!searched)
                 std::printf("%s partition table\n", table);
             else if (!search)
                 std::printf("The partition tables list nothing; found by the lost-partition search:\n");

@@ -1,16 +1,26 @@
 // Lost-partition search over boot sectors.
 //
-// Partitions are normally put at the start of a cylinder's second track (one track gap) or at
-// the start of a cylinder, so the search reads at most two sectors per cylinder: base + 63, and
-// base only when base + 63 carries no 0x55 0xAA signature. A candidate is classified by a few
-// bytes only (FsTypeFromShortMarks); its sector count is the one its boot sector gives
-// (BootSectorSectors); an unreadable sector counts as one without the signature.
+// Partitions are put at the start of a cylinder's second track (one track gap), at the start of
+// a cylinder, or, as every partitioning tool has done since about 2008, on 1 MiB boundaries
+// (2,048 sectors of 512 bytes). The cylinder grid reads base + 63, and base only when base + 63
+// carries no 0x55 0xAA signature; the 1 MiB grid reads every boundary up to the drive's end.
+// A candidate is classified by a few bytes only (FsTypeFromShortMarks); its sector count is the
+// one its boot sector gives (BootSectorSectors); an unreadable sector counts as one without the
+// signature.
+//
+// Volumes whose first boot sector is gone are found by their copies: a FAT32 boot sector keeps
+// its backup 6 sectors on, and an NTFS volume its own in its last sector, which on a disk of
+// adjacent partitions is the sector before a boundary (or the disk's last sector, or the one
+// before a GPT's backup array). Each position is read with its neighbours in one transfer.
 #include "volume/lost_partitions.h"
 
-#include <array>
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
 
 #include "disk/sector_reader.h"
 #include "volume/boot_sector.h"
+#include "volume/le_bytes.h"
 #include "volume/volume_session.h"
 
 namespace vesker {
@@ -18,16 +28,132 @@ namespace {
 
 constexpr uint32_t kGridSectorsPerTrack = 63;
 constexpr uint32_t kGridHeads = 255;
+constexpr uint64_t kMiBSectors = 2048;
+constexpr uint64_t kSectorBytes = 512;
+constexpr uint64_t kFat32BackupOffset = 6;
+constexpr uint64_t kGptBackupSectors = 33; // a 16 KiB entry array and its header
 
-using Sector = std::array<uint8_t, 512>;
+// The sectors around a position that the search looks at: the one before (an NTFS backup),
+// the position, the FAT32 backup after it and the sector 6 further (where a primary met at +6
+// would keep its own backup).
+constexpr uint64_t kBefore = 1;
+constexpr uint64_t kAfter = 2 * kFat32BackupOffset + 1;
 
-// Reads one sector; true when it carries the boot signature. A failed read leaves zeros.
-bool ReadSigned(VolumeSession& session, uint64_t lba, Sector& sector)
+// Sectors [first, first + count) read in one transfer. When that fails, only the sectors asked
+// for are read, one by one as the reader retries them; one that stays unreadable reads as zeros.
+class Window {
+public:
+    explicit Window(VolumeSession& session) : session_(session) {}
+
+    void Load(uint64_t first, uint64_t count)
+    {
+        first_ = first;
+        count_ = count;
+        bytes_.assign(static_cast<size_t>(count * kSectorBytes), 0);
+        whole_ = ReadSectorsOnce(session_, first, static_cast<uint32_t>(count), bytes_.data()) == 1;
+        tried_.assign(whole_ ? 0 : static_cast<size_t>(count), false);
+    }
+    // Sector lba of the window, or null when it lies outside.
+    const uint8_t* Sector(uint64_t lba)
+    {
+        if (lba < first_ || lba - first_ >= count_)
+            return nullptr;
+        const size_t i = static_cast<size_t>(lba - first_);
+        uint8_t* s = bytes_.data() + i * kSectorBytes;
+        if (!whole_ && !tried_[i]) {
+            tried_[i] = true;
+            if (ReadSectors(session_, lba, 1, s) != 1)
+                std::fill_n(s, kSectorBytes, 0);
+        }
+        return s;
+    }
+
+private:
+    VolumeSession& session_;
+    uint64_t first_ = 0;
+    uint64_t count_ = 0;
+    bool whole_ = false;
+    std::vector<uint8_t> bytes_;
+    std::vector<bool> tried_;
+};
+
+bool Signed(const uint8_t* s)
 {
-    sector.fill(0);
-    ReadSectors(session, lba, 1, sector.data());
-    return HasBootSignature(sector.data());
+    return s && HasBootSignature(s);
 }
+
+bool IsFat32Boot(const uint8_t* s)
+{
+    return Signed(s) && FsTypeFromShortMarks(s) == kFsFat32;
+}
+
+// The positions looked at, in disk order: the cylinder grid (base + 63, then base as its
+// fallback, tagged) and the 1 MiB grid.
+struct Position {
+    uint64_t lba;
+    bool cylinderStart; // base of a cylinder: looked at only when base + 63 is unsigned
+    bool operator<(const Position& o) const { return lba != o.lba ? lba < o.lba : cylinderStart < o.cylinderStart; }
+};
+
+std::vector<Position> SearchPositions(const VolumeSession& session, uint64_t driveSectors)
+{
+    const DriveInfo& drive = session.Drives[session.DriveIndex < kMaxDrives ? session.DriveIndex : 0];
+    uint64_t cylinders = drive.cylinders;
+    uint64_t heads = drive.heads;
+    if (drive.sectorsPerTrack != kGridSectorsPerTrack) {
+        // Drives that report another track size are searched on the usual 255 x 63 grid.
+        cylinders =
+            (uint64_t {drive.sectorsPerTrack} * drive.heads * drive.cylinders) / (kGridHeads * kGridSectorsPerTrack);
+        heads = kGridHeads;
+    }
+    std::vector<Position> positions;
+    for (uint64_t i = 0; i < cylinders; ++i) {
+        const uint64_t base = i * heads * kGridSectorsPerTrack;
+        positions.push_back({base + kGridSectorsPerTrack, false});
+        positions.push_back({base, true});
+    }
+    for (uint64_t p = kMiBSectors; p < driveSectors; p += kMiBSectors)
+        positions.push_back({p, false});
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end(),
+                                [](const Position& a, const Position& b) { return a.lba == b.lba; }),
+                    positions.end());
+    return positions;
+}
+
+struct Search {
+    VolumeSession& session;
+    const std::function<void(int row)>& onRow;
+    std::unordered_set<uint64_t> listed;
+
+    // False when the table is full.
+    bool Add(uint64_t start, uint64_t sectors, FsTypeCode fs)
+    {
+        if (!listed.insert(start).second)
+            return true;
+        const int index = session.PartitionCount;
+        PartitionEntry& row = session.Partitions[static_cast<size_t>(index)];
+        row = PartitionEntry {};
+        row.start = start;
+        row.sectorCount = sectors;
+        row.fsType = fs;
+        ++session.PartitionCount;
+        if (onRow)
+            onRow(index);
+        return session.PartitionCount < kMaxPartitions;
+    }
+
+    // An NTFS volume ending at lba, found by the backup boot sector there.
+    bool NtfsBackup(const uint8_t* s, uint64_t lba)
+    {
+        if (!Signed(s) || FsTypeFromShortMarks(s) != kFsNtfs)
+            return true;
+        const uint64_t total = Le64(s, 40);
+        if (total == 0 || total > lba)
+            return true;
+        return Add(lba - total, total, kFsNtfs);
+    }
+};
 
 } // namespace
 
@@ -35,48 +161,70 @@ EngineError FindLostPartitions(VolumeSession& session, bool advanceScan, Progres
                                const std::function<void(int row)>& onRow)
 {
     session.PartitionCount = 0;
+    const uint64_t driveSectors = DriveSectors(session);
+    const std::vector<Position> positions = SearchPositions(session, driveSectors);
+    Search search {session, onRow, {}};
 
-    const DriveInfo& drive = session.Drives[session.DriveIndex < kMaxDrives ? session.DriveIndex : 0];
-    uint32_t cylinders = drive.cylinders;
-    uint32_t heads = drive.heads;
-    if (drive.sectorsPerTrack != kGridSectorsPerTrack) {
-        // Drives that report another track size are searched on the usual 255 x 63 grid.
-        cylinders = (drive.sectorsPerTrack * drive.heads * drive.cylinders) / (kGridHeads * kGridSectorsPerTrack);
-        heads = kGridHeads;
-    }
-
-    Sector sector {};
+    Window window(session);
+    uint64_t loadedStart = 0;
+    uint64_t loadedEnd = 0;
+    bool loaded = false;
     int shown = -1;
-    for (uint32_t i = 0; i < cylinders; ++i) {
+    bool full = false;
+    for (size_t k = 0; k < positions.size() && !full; ++k) {
         if (stop.Requested())
             break;
-        const int percent = CappedPercent(i, cylinders);
+        const int percent = CappedPercent(k, positions.size());
         if (percent != shown) {
             progress.Percent(percent);
             shown = percent;
         }
-        const uint64_t base = uint64_t {i} * heads * kGridSectorsPerTrack;
-        uint64_t candidate = base + kGridSectorsPerTrack;
-        if (!ReadSigned(session, candidate, sector)) {
-            candidate = base;
-            if (!ReadSigned(session, candidate, sector))
+        const Position& at = positions[k];
+        const uint64_t p = at.lba;
+        // A cylinder's base is looked at only when its second track has no signature.
+        const uint64_t need = at.cylinderStart ? p + kGridSectorsPerTrack + 1 : p + kAfter;
+        if (!loaded || need > loadedEnd || p < loadedStart) {
+            // One transfer for this position and those close after it (a cylinder's base and
+            // second track), never past the drive's end.
+            const uint64_t first = p >= kBefore ? p - kBefore : 0;
+            uint64_t end = std::max(need, p + kAfter);
+            for (size_t j = k + 1; j < positions.size() && positions[j].lba + kAfter <= first + 256; ++j)
+                end = std::max(end, positions[j].lba + kAfter);
+            if (driveSectors != 0)
+                end = std::min(end, driveSectors);
+            if (end <= first)
                 continue;
+            window.Load(first, end - first);
+            loaded = true;
+            loadedStart = first;
+            loadedEnd = end;
         }
-        const FsTypeCode type = FsTypeFromShortMarks(sector.data());
-        if (type == 0)
+        const uint8_t* s = window.Sector(p);
+        if (at.cylinderStart && Signed(window.Sector(p + kGridSectorsPerTrack)))
             continue;
-
-        const int index = session.PartitionCount;
-        PartitionEntry& row = session.Partitions[static_cast<size_t>(index)];
-        row = PartitionEntry {};
-        row.start = candidate;
-        row.sectorCount = BootSectorSectors(sector.data(), type);
-        row.fsType = type;
-        ++session.PartitionCount;
-        if (onRow)
-            onRow(index);
-        if (session.PartitionCount >= kMaxPartitions)
+        if (p > 0 && !search.NtfsBackup(window.Sector(p - 1), p - 1))
             break;
+        FsTypeCode type = Signed(s) ? FsTypeFromShortMarks(s) : 0;
+        if (type != 0) {
+            full = !search.Add(p, BootSectorSectors(s, type), type);
+            continue;
+        }
+        // A FAT32 boot sector 6 sectors on is the backup of a volume at p, unless it is itself
+        // a primary, with its own backup 6 sectors further.
+        const uint8_t* backup = window.Sector(p + kFat32BackupOffset);
+        const uint8_t* further = window.Sector(p + 2 * kFat32BackupOffset);
+        if (!Signed(s) && IsFat32Boot(backup) && !IsFat32Boot(further))
+            full = !search.Add(p, BootSectorSectors(backup, kFsFat32), kFsFat32);
+    }
+
+    // The last volume of a disk may end at its last sector, or before a GPT's backup array.
+    if (!full && !stop.Requested() && driveSectors > kGptBackupSectors + 1) {
+        for (const uint64_t last : {driveSectors - kGptBackupSectors - 1, driveSectors - 1}) {
+            Window tail(session);
+            tail.Load(last, 1);
+            if (!search.NtfsBackup(tail.Sector(last), last))
+                break;
+        }
     }
 
     if (session.PartitionCount == 0)

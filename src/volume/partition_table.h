@@ -7,6 +7,10 @@ namespace vesker {
 
 struct VolumeSession;
 
+constexpr const char* kGptFromBackupNotice =
+    "The primary GUID partition table of this disk is damaged; its partitions were read from the backup copy at "
+    "the end of the disk";
+
 // Reads the MBR/EBR table (or, at sector 0, the GPT it leads to) at tableSector into
 // Partitions/PartitionCount; the rows carry no tree item. PartitionTableFromBackup tells whether
 // a GPT was read from its backup header. The error is for the caller to show; none is given today.

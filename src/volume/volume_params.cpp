@@ -132,7 +132,7 @@ int ComputeNtfs(VolumeSession& session)
 {
     VolumeParams& v = session.Volume;
     const uint64_t start = session.RangeStart;
-    const uint64_t end = session.RangeEnd;
+    uint64_t end = session.RangeEnd;
 
     // Two copies: the volume's first sector and its last one. "current" is the copy in use;
     // last holds the boot sector read most recently, whichever copy it was.
@@ -142,8 +142,14 @@ int ComputeNtfs(VolumeSession& session)
     if (!HasBootSignature(last)) {
         currentIsStart = false;
         ReadOne(session, end, last);
-        if (!HasBootSignature(last))
-            return 0;
+        if (!HasBootSignature(last)) {
+            // A range as long as the boot sector's own total (a row of the lost-partition
+            // search) ends just before the backup.
+            ++end;
+            ReadOne(session, end, last);
+            if (!HasBootSignature(last))
+                return 0;
+        }
     }
     auto readCopy = [&](bool ofStart) { ReadOne(session, ofStart ? start : end, last); };
 

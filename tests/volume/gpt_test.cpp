@@ -177,7 +177,15 @@ TEST_P(GptDamage, ReadsTheUsableHeaderOrFallsBackToTheMbr)
     EXPECT_EQ(step.Read(), static_cast<int>(c.rows.size()));
     EXPECT_EQ(step.session.PartitionTableKind, c.table);
     test::ExpectPartitionRows(test::PartitionRows(step.session, step.surface), c.rows);
-    EXPECT_TRUE(step.surface.Messages().empty());
+    // A table read from its backup says so, once; nothing else is shown.
+    const bool backupUsed = usable && c.fromBackup;
+    EXPECT_EQ(step.session.PartitionTableFromBackup, backupUsed);
+    const auto messages = step.surface.Messages();
+    ASSERT_EQ(messages.size(), backupUsed ? 1u : 0u);
+    if (backupUsed) {
+        EXPECT_EQ(messages[0].text, kGptFromBackupNotice);
+        EXPECT_EQ(messages[0].kind, kMessageInfo);
+    }
     for (const auto& item : step.surface.Tree(TreeRole::Partition).items) {
         if (item.handle != step.root) {
             EXPECT_EQ(item.parent, step.root);
