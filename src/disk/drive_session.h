@@ -23,6 +23,9 @@ struct DriveSession {
     uint16_t DriveIndex = 0;
     // The open drive; empty when closed or when opening failed.
     std::unique_ptr<SectorSource> DriveHandle;
+    // Bytes in one of the drive's own sectors (its partition tables count in them); the engines
+    // still address the drive in 512-byte units.
+    uint32_t SectorBytes = 512;
 
     RecoverySettings Settings;
 

@@ -3,6 +3,7 @@
 #include "disk/sector_reader.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "disk/drive_session.h"
 
@@ -55,7 +56,40 @@ int OpenCurrentDrive(DriveSession& session)
         return ENODEV;
     int err = 0;
     session.DriveHandle = OpenFileSource(path, &err);
+    session.SectorBytes = session.DriveHandle ? DetectSectorBytes(session) : 512;
     return session.DriveHandle ? 0 : err;
+}
+
+namespace {
+
+bool UsableSectorBytes(uint32_t bytes)
+{
+    return bytes == 512 || bytes == 1024 || bytes == 2048 || bytes == 4096;
+}
+
+} // namespace
+
+uint32_t DetectSectorBytes(DriveSession& session)
+{
+    SectorSource* src = session.DriveHandle.get();
+    if (!src)
+        return 512;
+    if (UsableSectorBytes(src->DeviceSectorBytes()))
+        return src->DeviceSectorBytes();
+    char head[8] = {};
+    // A GPT at 512 decides for 512-byte sectors; one at 4096 only stands when none is at 512.
+    if (src->ReadAt(512, head, 8) && std::memcmp(head, "EFI PART", 8) == 0)
+        return 512;
+    if (src->ReadAt(4096, head, 8) && std::memcmp(head, "EFI PART", 8) == 0)
+        return 4096;
+    unsigned char boot[512] = {};
+    if (src->ReadAt(0, boot, sizeof boot) && boot[510] == 0x55 && boot[511] == 0xAA &&
+        (boot[0] == 0xEB || boot[0] == 0xE9)) {
+        const uint32_t bytes = static_cast<uint32_t>(boot[11] | (boot[12] << 8));
+        if (UsableSectorBytes(bytes))
+            return bytes;
+    }
+    return 512;
 }
 
 uint64_t DriveSectors(const DriveSession& session)

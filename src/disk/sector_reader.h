@@ -17,7 +17,12 @@ int ReadSectors(DriveSession& session, const std::string& drivePath, uint32_t lb
 // Convenience for the engines: the current drive.
 int ReadSectors(DriveSession& session, uint64_t lba, uint32_t count, void* buffer);
 
-// Opens DrivePath(DriveIndex) read-only into DriveHandle. Returns the errno of a failed open
+// The drive's own sector size: what a block device reports, else for an image a GPT header at
+// byte 4096 (LBA 1 of 4096-byte sectors) or the bytes per sector of a boot sector in sector 0;
+// 512 otherwise. One of 512, 1024, 2048, 4096.
+uint32_t DetectSectorBytes(DriveSession& session);
+
+// Opens DrivePath(DriveIndex) read-only into DriveHandle and sets SectorBytes. Returns the errno of a failed open
 // (0 on success) so that callers who want to can name a permission problem; shows nothing.
 int OpenCurrentDrive(DriveSession& session);
 

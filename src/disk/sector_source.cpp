@@ -26,7 +26,7 @@ namespace {
 // source.
 class FileSectorSource : public SectorSource {
 public:
-    FileSectorSource(int fd, uint64_t size) : fd_(fd), size_(size) {}
+    FileSectorSource(int fd, uint64_t size, uint32_t sectorBytes) : fd_(fd), size_(size), sectorBytes_(sectorBytes) {}
     ~FileSectorSource() override { ::close(fd_); }
 
     bool ReadAt(uint64_t offset, void* buffer, size_t len) override
@@ -70,6 +70,7 @@ public:
         return true;
     }
     uint64_t SizeBytes() const override { return size_; }
+    uint32_t DeviceSectorBytes() const override { return sectorBytes_; }
 
 private:
     static constexpr size_t kSmallRead = 8 * 1024;
@@ -115,6 +116,7 @@ private:
 
     int fd_;
     uint64_t size_;
+    uint32_t sectorBytes_;
     std::mutex mutex_;
     std::array<Window, 4> windows_;
     uint64_t clock_ = 0;
@@ -132,18 +134,22 @@ std::unique_ptr<SectorSource> OpenFileSource(const std::string& path, int* error
     }
     struct stat st {};
     uint64_t size = 0;
+    uint32_t sectorBytes = 0;
     if (::fstat(fd, &st) == 0) {
         if (S_ISBLK(st.st_mode)) {
             uint64_t bytes = 0;
             if (::ioctl(fd, BLKGETSIZE64, &bytes) == 0)
                 size = bytes;
+            int logical = 0;
+            if (::ioctl(fd, BLKSSZGET, &logical) == 0 && logical > 0)
+                sectorBytes = static_cast<uint32_t>(logical);
         } else {
             size = static_cast<uint64_t>(st.st_size);
         }
     }
     if (errorOut)
         *errorOut = 0;
-    return std::make_unique<FileSectorSource>(fd, size);
+    return std::make_unique<FileSectorSource>(fd, size, sectorBytes);
 }
 
 bool MemorySectorSource::ReadAt(uint64_t offset, void* buffer, size_t len)

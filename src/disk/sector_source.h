@@ -14,6 +14,8 @@ public:
     virtual bool ReadAt(uint64_t offset, void* buffer, size_t len) = 0;
     // Size in bytes, 0 when unknown.
     virtual uint64_t SizeBytes() const = 0;
+    // The logical sector size a block device reports; 0 for an image, whose size its contents tell.
+    virtual uint32_t DeviceSectorBytes() const { return 0; }
 };
 
 // Opens a path O_RDONLY. Returns nullptr and sets errorOut (errno) on failure.

@@ -223,23 +223,25 @@ void IdentifyFat(SweepSession& session, ProgressSink& sink)
         const bool fat32 = bs[85] == '3' && bs[86] == '2';
         if (!fat32 && !(bs[57] == '1' && bs[58] == '6'))
             continue;
-        const uint32_t spc = bs[13];
+        // Counts in the volume's own sectors, taken to 512-byte units.
+        const uint32_t scale = BootSectorScale(bs.data());
+        const uint32_t spc = bs[13] * scale;
         if (!UsableSectorsPerCluster(spc))
             continue;
         VolumeParams v;
         v.FsType = fat32 ? kFsFat32 : kFsFat16;
         v.SectorsPerCluster = spc;
-        v.ReservedSectors = Le16(bs.data() + 14);
+        v.ReservedSectors = Le16(bs.data() + 14) * scale;
         // A small FAT16 volume counts its sectors in the 16-bit field.
         v.VolumeEnd = start + BootSectorSectors(bs.data(), v.FsType);
         v.FirstFatStart = start + v.ReservedSectors;
         if (fat32) {
-            v.SectorsPerFat = Le32(bs.data() + 36);
+            v.SectorsPerFat = Le32(bs.data() + 36) * scale;
             v.ClusterBase = start + v.ReservedSectors + 2 * uint64_t {v.SectorsPerFat} - 2 * spc;
             v.RootDirStart = Le32(bs.data() + 44);
             v.RootDirSectors = 0;
         } else {
-            v.SectorsPerFat = Le16(bs.data() + 22);
+            v.SectorsPerFat = Le16(bs.data() + 22) * scale;
             v.RootDirStart = start + v.ReservedSectors + 2 * uint64_t {v.SectorsPerFat};
             v.RootDirSectors = Le16(bs.data() + 17) / 16u;
             v.ClusterBase = v.RootDirStart + v.RootDirSectors - 2 * spc;

@@ -68,16 +68,23 @@ FsTypeCode FsTypeFromShortMarks(const uint8_t* s)
     return 0;
 }
 
+uint32_t BootSectorScale(const uint8_t* s)
+{
+    const uint32_t bytes = Le16(s, 11);
+    return bytes == 1024 || bytes == 2048 || bytes == 4096 ? bytes / 512 : 1;
+}
+
 uint64_t BootSectorSectors(const uint8_t* s, FsTypeCode fs)
 {
+    const uint64_t scale = BootSectorScale(s);
     switch (fs) {
     case kFsFat12:
     case kFsFat16:
     case kFsFat32:
         if (const uint16_t small = Le16(s, 19))
-            return small;
-        return Le32(s, 32);
-    case kFsNtfs: return Le64(s, 40);
+            return small * scale;
+        return Le32(s, 32) * scale;
+    case kFsNtfs: return Le64(s, 40) * scale;
     default: return 0;
     }
 }
@@ -115,7 +122,7 @@ bool IsWholeVolumeBootSector(const uint8_t* s, FsTypeCode* fs, uint64_t* sectors
         return false;
     if (s[0] != 0xEB && s[0] != 0xE9)
         return false;
-    if (Le16(s, 11) != 512)
+    if (Le16(s, 11) != 512 && BootSectorScale(s) == 1)
         return false;
     const FsTypeCode type = FsTypeFromBootStrings(s);
     if (type == 0)

@@ -31,13 +31,7 @@ constexpr uint32_t kGridHeads = 255;
 constexpr uint64_t kMiBSectors = 2048;
 constexpr uint64_t kSectorBytes = 512;
 constexpr uint64_t kFat32BackupOffset = 6;
-constexpr uint64_t kGptBackupSectors = 33; // a 16 KiB entry array and its header
-
-// The sectors around a position that the search looks at: the one before (an NTFS backup),
-// the position, the FAT32 backup after it and the sector 6 further (where a primary met at +6
-// would keep its own backup).
-constexpr uint64_t kBefore = 1;
-constexpr uint64_t kAfter = 2 * kFat32BackupOffset + 1;
+constexpr uint64_t kGptArrayBytes = 16384;
 
 // Sectors [first, first + count) read in one transfer. When that fails, only the sectors asked
 // for are read, one by one as the reader retries them; one that stays unreadable reads as zeros.
@@ -148,7 +142,7 @@ struct Search {
     {
         if (!Signed(s) || FsTypeFromShortMarks(s) != kFsNtfs)
             return true;
-        const uint64_t total = Le64(s, 40);
+        const uint64_t total = BootSectorSectors(s, kFsNtfs);
         if (total == 0 || total > lba)
             return true;
         return Add(lba - total, total, kFsNtfs);
@@ -164,6 +158,13 @@ EngineError FindLostPartitions(VolumeSession& session, bool advanceScan, Progres
     const uint64_t driveSectors = DriveSectors(session);
     const std::vector<Position> positions = SearchPositions(session, driveSectors);
     Search search {session, onRow, {}};
+    // The sectors around a position that the search looks at, in the drive's own sectors: the
+    // one before (an NTFS backup), the position, the FAT32 backup 6 on and the sector 6 further
+    // (where a primary met at +6 would keep its own backup).
+    const uint64_t unit = session.SectorBytes > 512 ? session.SectorBytes / 512 : 1;
+    const uint64_t before = unit;
+    const uint64_t backupOffset = kFat32BackupOffset * unit;
+    const uint64_t after = 2 * backupOffset + unit;
 
     Window window(session);
     uint64_t loadedStart = 0;
@@ -182,14 +183,14 @@ EngineError FindLostPartitions(VolumeSession& session, bool advanceScan, Progres
         const Position& at = positions[k];
         const uint64_t p = at.lba;
         // A cylinder's base is looked at only when its second track has no signature.
-        const uint64_t need = at.cylinderStart ? p + kGridSectorsPerTrack + 1 : p + kAfter;
+        const uint64_t need = at.cylinderStart ? p + kGridSectorsPerTrack + 1 : p + after;
         if (!loaded || need > loadedEnd || p < loadedStart) {
             // One transfer for this position and those close after it (a cylinder's base and
             // second track), never past the drive's end.
-            const uint64_t first = p >= kBefore ? p - kBefore : 0;
-            uint64_t end = std::max(need, p + kAfter);
-            for (size_t j = k + 1; j < positions.size() && positions[j].lba + kAfter <= first + 256; ++j)
-                end = std::max(end, positions[j].lba + kAfter);
+            const uint64_t first = p >= before ? p - before : 0;
+            uint64_t end = std::max(need, p + after);
+            for (size_t j = k + 1; j < positions.size() && positions[j].lba + after <= first + 256; ++j)
+                end = std::max(end, positions[j].lba + after);
             if (driveSectors != 0)
                 end = std::min(end, driveSectors);
             if (end <= first)
@@ -202,7 +203,7 @@ EngineError FindLostPartitions(VolumeSession& session, bool advanceScan, Progres
         const uint8_t* s = window.Sector(p);
         if (at.cylinderStart && Signed(window.Sector(p + kGridSectorsPerTrack)))
             continue;
-        if (p > 0 && !search.NtfsBackup(window.Sector(p - 1), p - 1))
+        if (p >= unit && !search.NtfsBackup(window.Sector(p - unit), p - unit))
             break;
         FsTypeCode type = Signed(s) ? FsTypeFromShortMarks(s) : 0;
         if (type != 0) {
@@ -211,15 +212,17 @@ EngineError FindLostPartitions(VolumeSession& session, bool advanceScan, Progres
         }
         // A FAT32 boot sector 6 sectors on is the backup of a volume at p, unless it is itself
         // a primary, with its own backup 6 sectors further.
-        const uint8_t* backup = window.Sector(p + kFat32BackupOffset);
-        const uint8_t* further = window.Sector(p + 2 * kFat32BackupOffset);
+        const uint8_t* backup = window.Sector(p + backupOffset);
+        const uint8_t* further = window.Sector(p + 2 * backupOffset);
         if (!Signed(s) && IsFat32Boot(backup) && !IsFat32Boot(further))
             full = !search.Add(p, BootSectorSectors(backup, kFsFat32), kFsFat32);
     }
 
     // The last volume of a disk may end at its last sector, or before a GPT's backup array.
-    if (!full && !stop.Requested() && driveSectors > kGptBackupSectors + 1) {
-        for (const uint64_t last : {driveSectors - kGptBackupSectors - 1, driveSectors - 1}) {
+    // A GPT's backup keeps 16 KiB of entries and its header in the disk's last sectors.
+    const uint64_t gptTail = (kGptArrayBytes / kSectorBytes / unit + 2) * unit;
+    if (!full && !stop.Requested() && driveSectors > gptTail) {
+        for (const uint64_t last : {driveSectors - gptTail, driveSectors - unit}) {
             Window tail(session);
             tail.Load(last, 1);
             if (!search.NtfsBackup(tail.Sector(last), last))

@@ -35,6 +35,7 @@ bool IsExtendedType(uint8_t type)
 
 struct TableReader {
     VolumeSession& session;
+    uint64_t scale = 1; // 512-byte units in one of the drive's sectors, in which the tables count
 
     // Returns false when the table is full and reading must stop.
     bool AddRow(uint64_t start, uint64_t count, FsTypeCode fs)
@@ -73,7 +74,7 @@ int ReadTable(VolumeSession& session, uint64_t tableSector, bool* gptFromBackup)
 {
     session.PartitionCount = 0;
     session.PartitionTableKind = kPartitionTableMbr;
-    TableReader r {session};
+    TableReader r {session, session.SectorBytes > 512 ? session.SectorBytes / 512 : 1};
     Sector table {};
     ReadSectors(session, tableSector, 1, table.data());
     if (table[510] != 0x55 && table[511] != 0xAA)
@@ -105,11 +106,11 @@ int ReadTable(VolumeSession& session, uint64_t tableSector, bool* gptFromBackup)
         const uint8_t type = e[4];
         if (type == 0)
             continue;
-        const uint64_t start = Le32(e + 8);
+        const uint64_t start = Le32(e + 8) * r.scale;
         r.ReadBoot(start, boot);
         const FsTypeCode fs = ClassifyPartition(type, boot.data(), false);
         if (fs != 0) {
-            if (!r.AddRow(start, Le32(e + 12), fs))
+            if (!r.AddRow(start, Le32(e + 12) * r.scale, fs))
                 return session.PartitionCount;
         } else if (IsExtendedType(type)) {
             haveExtended = true;
@@ -124,7 +125,7 @@ int ReadTable(VolumeSession& session, uint64_t tableSector, bool* gptFromBackup)
     bool next = true;
     while (next) {
         next = false;
-        const uint64_t ebrLba = extendedBase + offset;
+        const uint64_t ebrLba = extendedBase + offset * r.scale;
         if (!visited.insert(ebrLba).second)
             break; // the chain links back to an EBR already read
         Sector ebr {};
@@ -137,6 +138,7 @@ int ReadTable(VolumeSession& session, uint64_t tableSector, bool* gptFromBackup)
             if (type == 0)
                 continue;
             const uint64_t rel = Le32(e + 8);
+            const uint64_t relUnits = rel * r.scale;
             if (IsExtendedType(type)) {
                 if (!next) {
                     next = true;
@@ -147,9 +149,9 @@ int ReadTable(VolumeSession& session, uint64_t tableSector, bool* gptFromBackup)
             if (k >= 2)
                 continue;
             boot.fill(0);
-            ReadSectors(session, ebrLba + rel, 1, boot.data());
+            ReadSectors(session, ebrLba + relUnits, 1, boot.data());
             const FsTypeCode fs = ClassifyPartition(type, boot.data(), true);
-            if (fs != 0 && !r.AddRow(ebrLba + rel, Le32(e + 12), fs))
+            if (fs != 0 && !r.AddRow(ebrLba + relUnits, Le32(e + 12) * r.scale, fs))
                 return session.PartitionCount;
         }
     }

@@ -64,25 +64,30 @@ int ComputeFat32(VolumeSession& session)
     VolumeParams& v = session.Volume;
     const uint64_t start = session.RangeStart;
     Sector boot;
+    // The backup lies 6 of the volume's own sectors on; a drive with larger sectors has volumes
+    // with sectors as large.
+    const uint64_t backup = start + 6 * uint64_t {session.SectorBytes > 512 ? session.SectorBytes / 512 : 1};
     ReadOne(session, start, boot);
     if (!HasBootSignature(boot)) {
-        ReadOne(session, start + 6, boot);
+        ReadOne(session, backup, boot);
         if (!HasBootSignature(boot))
             return 0;
     }
-    uint32_t reserved = Le16(boot, 14);
-    uint32_t fatSize = Le32(boot, 36);
-    uint32_t spc = boot[13];
+    uint32_t scale = BootSectorScale(boot);
+    uint32_t reserved = Le16(boot, 14) * scale;
+    uint32_t fatSize = Le32(boot, 36) * scale;
+    uint32_t spc = boot[13] * scale;
     v.RootDirStart = Le32(boot, 44);
 
     Sector fat;
     ReadOne(session, start + reserved + fatSize, fat);
     if (!HasFatMark(fat)) {
         // The primary may carry a signature over wrong numbers: the copy decides, unchecked.
-        ReadOne(session, start + 6, boot);
-        reserved = Le16(boot, 14);
-        fatSize = Le32(boot, 36);
-        spc = boot[13];
+        ReadOne(session, backup, boot);
+        scale = BootSectorScale(boot);
+        reserved = Le16(boot, 14) * scale;
+        fatSize = Le32(boot, 36) * scale;
+        spc = boot[13] * scale;
         v.RootDirStart = Le32(boot, 44);
         ReadOne(session, start + reserved + fatSize, fat);
         if (!HasFatMark(fat))
@@ -107,9 +112,10 @@ int ComputeFixedRootFat(VolumeSession& session, bool fat12)
     ReadOne(session, start, boot);
     if (!HasBootSignature(boot))
         return 0;
-    const uint32_t reserved = Le16(boot, 14);
-    const uint32_t fatSize = Le16(boot, 22);
-    const uint32_t spc = boot[13];
+    const uint32_t scale = BootSectorScale(boot);
+    const uint32_t reserved = Le16(boot, 14) * scale;
+    const uint32_t fatSize = Le16(boot, 22) * scale;
+    const uint32_t spc = boot[13] * scale;
     const uint32_t rootEntries = Le16(boot, 17);
     const uint8_t media = boot[21];
     Sector fat;

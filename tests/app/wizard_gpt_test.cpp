@@ -80,7 +80,17 @@ INSTANTIATE_TEST_SUITE_P(
                                      4831907839,
                                      69632,
                                      kFsFat32,
-                                     "34 MB ( Aprox )"}),
+                                     "34 MB ( Aprox )"},
+                      // A table of 4096-byte sectors, shown in 512-byte units.
+                      WizardGptCase {"gpt_4k.img",
+                                     {"Storage Device 0", "Partition 1 - FAT32", "Partition 2 - NTFS"},
+                                     {},
+                                     "Partition 1 - FAT32",
+                                     2048,
+                                     559103,
+                                     557056,
+                                     kFsFat32,
+                                     "272 MB ( Aprox )"}),
     [](const auto& info) {
         std::string n = info.param.image;
         return n.substr(0, n.find('.'));

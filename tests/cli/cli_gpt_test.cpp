@@ -55,6 +55,11 @@ INSTANTIATE_TEST_SUITE_P(Images, CliTables,
                                                      {"Partition 2 - NTFS", 4294963200, 8192, "NTFS"},
                                                      {"Partition 3 - FAT16", 4294977536, 8192, "FAT16"},
                                                      {"Partition 4 - FAT16", 71680, 8192, "FAT16"}}},
+                                           // Listed in 512-byte units from a table that counts 4096-byte sectors.
+                                           CliCase {"gpt_4k.img",
+                                                    "GPT",
+                                                    {{"Partition 1 - FAT32", 2048, 557056, "FAT32"},
+                                                     {"Partition 2 - NTFS", 559104, 32768, "NTFS"}}},
                                            CliCase {"pt_types.img",
                                                     "MBR",
                                                     {{"Partition 1 - NTFS", 2048, 2048, "NTFS"},
@@ -143,12 +148,16 @@ TEST_P(GptRecover, EveryFileComesBackIdentical)
 INSTANTIATE_TEST_SUITE_P(Rows, GptRecover,
                          ::testing::Values(RecoverCase {"Ntfs", "gpt_basic", 1}, RecoverCase {"Fat32", "gpt_basic", 2},
                                            RecoverCase {"NtfsAcross2TiB", "gpt_3tib", 1},
-                                           RecoverCase {"Fat32Past2TiB", "gpt_3tib", 2}),
+                                           RecoverCase {"Fat32Past2TiB", "gpt_3tib", 2},
+                                           RecoverCase {"Fat32On4096ByteSectors", "gpt_4k", 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The sweep of a range past 2 TiB finds each volume there and mounts it with its files.
+// The sweep of a range finds the volume there and mounts it with its files: past 2 TiB, and on a
+// disk of 4096-byte sectors.
 struct FarSweepCase {
     const char* name;
+    const char* image;
+    bool beyond2TiB; // then the snapshot format cannot hold the result
     const char* fs;
     uint64_t start, end;
     uint64_t clusterBase;
@@ -160,7 +169,7 @@ class FarSweep : public ::testing::TestWithParam<FarSweepCase> {};
 TEST_P(FarSweep, FindsAndMountsTheVolume)
 {
     const FarSweepCase& c = GetParam();
-    test::SparseImageGuard guard(test::FixturePath("gpt_3tib.img"));
+    test::SparseImageGuard guard(test::FixturePath(c.image));
     const std::string range =
         " --fs " + std::string(c.fs) + " --start " + std::to_string(c.start) + " --end " + std::to_string(c.end);
     const auto swept = test::RunCli("sweep --json " + guard.path() + range);
@@ -180,21 +189,38 @@ TEST_P(FarSweep, FindsAndMountsTheVolume)
     std::sort(paths.begin(), paths.end());
     EXPECT_EQ(paths, c.paths);
 
-    // The snapshot format keeps 32-bit sector numbers: saving is refused, and no file is left.
+    // The snapshot format keeps 32-bit sector numbers: past 2 TiB saving is refused, and no file
+    // is left.
     const std::string snapshot = ::testing::TempDir() + "/vesker-far-" + c.name + ".QSVX";
     std::filesystem::remove(snapshot);
     const auto saved = test::RunCli("sweep " + guard.path() + range + " --mount 1 --save-snapshot " + snapshot, true);
-    EXPECT_NE(saved.status, 0);
-    EXPECT_NE(saved.out.find(kSnapshotBeyond2TiB), std::string::npos) << saved.out;
-    EXPECT_FALSE(std::filesystem::exists(snapshot));
+    EXPECT_EQ(saved.status, c.beyond2TiB ? 1 : 0);
+    EXPECT_EQ(saved.out.find(kSnapshotBeyond2TiB) != std::string::npos, c.beyond2TiB) << saved.out;
+    EXPECT_EQ(std::filesystem::exists(snapshot), !c.beyond2TiB);
+    std::filesystem::remove(snapshot);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ranges, FarSweep,
     ::testing::Values(
+        FarSweepCase {"NtfsAcross2TiB",
+                      "gpt_3tib.img",
+                      true,
+                      "NTFS",
+                      4294963200,
+                      4295032832,
+                      4294965248,
+                      {"Reports/notes.txt", "archive.bin"}},
+        FarSweepCase {"Fat32Past2TiB",
+                      "gpt_3tib.img",
+                      true,
+                      "FAT32",
+                      4831830016,
+                      4831910000,
+                      4831839310,
+                      {"BIG.BIN", "DOCS/README.TXT"}},
         FarSweepCase {
-            "NtfsAcross2TiB", "NTFS", 4294963200, 4295032832, 4294965248, {"Reports/notes.txt", "archive.bin"}},
-        FarSweepCase {"Fat32Past2TiB", "FAT32", 4831830016, 4831910000, 4831839310, {"BIG.BIN", "DOCS/README.TXT"}}),
+            "Fat32On4096ByteSectors", "gpt_4k.img", false, "FAT32", 0, 559104, 3376, {"BIG.BIN", "DOCS/README.TXT"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
