@@ -15,6 +15,7 @@
 #include "volume/lost_partitions.h"
 
 #include <algorithm>
+#include <deque>
 #include <unordered_set>
 #include <vector>
 
@@ -81,39 +82,84 @@ bool IsFat32Boot(const uint8_t* s)
     return Signed(s) && FsTypeFromShortMarks(s) == kFsFat32;
 }
 
-// The positions looked at, in disk order: the cylinder grid (base + 63, then base as its
-// fallback, tagged) and the 1 MiB grid.
+// The positions looked at, in disk order: the cylinder grid (base as the fallback of base + 63,
+// tagged) merged with the 1 MiB grid, made as they are needed (a disk of terabytes has millions).
 struct Position {
     uint64_t lba;
     bool cylinderStart; // base of a cylinder: looked at only when base + 63 is unsigned
-    bool operator<(const Position& o) const { return lba != o.lba ? lba < o.lba : cylinderStart < o.cylinderStart; }
 };
 
-std::vector<Position> SearchPositions(const VolumeSession& session, uint64_t driveSectors)
-{
-    const DriveInfo& drive = session.Drives[session.DriveIndex < kMaxDrives ? session.DriveIndex : 0];
-    uint64_t cylinders = drive.cylinders;
-    uint64_t heads = drive.heads;
-    if (drive.sectorsPerTrack != kGridSectorsPerTrack) {
-        // Drives that report another track size are searched on the usual 255 x 63 grid.
-        cylinders =
-            (uint64_t {drive.sectorsPerTrack} * drive.heads * drive.cylinders) / (kGridHeads * kGridSectorsPerTrack);
-        heads = kGridHeads;
+class Positions {
+public:
+    Positions(const VolumeSession& session, uint64_t driveSectors) : driveSectors_(driveSectors)
+    {
+        const DriveInfo& drive = session.Drives[session.DriveIndex < kMaxDrives ? session.DriveIndex : 0];
+        cylinders_ = drive.cylinders;
+        uint64_t heads = drive.heads;
+        if (drive.sectorsPerTrack != kGridSectorsPerTrack) {
+            // Drives that report another track size are searched on the usual 255 x 63 grid.
+            cylinders_ = (uint64_t {drive.sectorsPerTrack} * drive.heads * drive.cylinders) /
+                (kGridHeads * kGridSectorsPerTrack);
+            heads = kGridHeads;
+        }
+        cylinderSectors_ = heads * kGridSectorsPerTrack;
+        last_ = std::max(driveSectors, cylinders_ * cylinderSectors_);
     }
-    std::vector<Position> positions;
-    for (uint64_t i = 0; i < cylinders; ++i) {
-        const uint64_t base = i * heads * kGridSectorsPerTrack;
-        positions.push_back({base + kGridSectorsPerTrack, false});
-        positions.push_back({base, true});
+
+    // Position k from the front (0 = the next one), or null past the last.
+    const Position* Peek(size_t k)
+    {
+        while (ahead_.size() <= k) {
+            Position p {};
+            if (!Make(&p))
+                return nullptr;
+            if (made_ && lastMade_ == p.lba) {
+                // The two grids meet: one look is enough, and the 1 MiB grid's is unconditional.
+                if (!ahead_.empty() && ahead_.back().lba == p.lba)
+                    ahead_.back().cylinderStart = ahead_.back().cylinderStart && p.cylinderStart;
+                continue;
+            }
+            made_ = true;
+            lastMade_ = p.lba;
+            ahead_.push_back(p);
+        }
+        return &ahead_[k];
     }
-    for (uint64_t p = kMiBSectors; p < driveSectors; p += kMiBSectors)
-        positions.push_back({p, false});
-    std::sort(positions.begin(), positions.end());
-    positions.erase(std::unique(positions.begin(), positions.end(),
-                                [](const Position& a, const Position& b) { return a.lba == b.lba; }),
-                    positions.end());
-    return positions;
-}
+    void Pop() { ahead_.pop_front(); }
+    uint64_t Last() const { return last_; }
+
+private:
+    bool Make(Position* out)
+    {
+        const bool haveCylinder = cylinder_ < cylinders_;
+        const uint64_t base = cylinder_ * cylinderSectors_;
+        const uint64_t cylinderLba = secondTrack_ ? base + kGridSectorsPerTrack : base;
+        const bool haveMiB = mib_ < driveSectors_;
+        if (!haveCylinder && !haveMiB)
+            return false;
+        if (haveCylinder && (!haveMiB || cylinderLba <= mib_)) {
+            *out = {cylinderLba, !secondTrack_};
+            if (secondTrack_)
+                ++cylinder_;
+            secondTrack_ = !secondTrack_;
+            return true;
+        }
+        *out = {mib_, false};
+        mib_ += kMiBSectors;
+        return true;
+    }
+
+    uint64_t driveSectors_;
+    uint64_t cylinders_ = 0;
+    uint64_t cylinderSectors_ = 0;
+    uint64_t last_ = 0;
+    uint64_t cylinder_ = 0;
+    bool secondTrack_ = false;
+    uint64_t mib_ = kMiBSectors;
+    bool made_ = false;
+    uint64_t lastMade_ = 0;
+    std::deque<Position> ahead_;
+};
 
 struct Search {
     VolumeSession& session;
@@ -156,7 +202,7 @@ EngineError FindLostPartitions(VolumeSession& session, bool advanceScan, Progres
 {
     session.PartitionCount = 0;
     const uint64_t driveSectors = DriveSectors(session);
-    const std::vector<Position> positions = SearchPositions(session, driveSectors);
+    Positions positions(session, driveSectors);
     Search search {session, onRow, {}};
     // The sectors around a position that the search looks at, in the drive's own sectors: the
     // one before (an NTFS backup), the position, the FAT32 backup 6 on and the sector 6 further
@@ -172,16 +218,16 @@ EngineError FindLostPartitions(VolumeSession& session, bool advanceScan, Progres
     bool loaded = false;
     int shown = -1;
     bool full = false;
-    for (size_t k = 0; k < positions.size() && !full; ++k) {
+    for (; !full && positions.Peek(0); positions.Pop()) {
         if (stop.Requested())
             break;
-        const int percent = CappedPercent(k, positions.size());
+        const Position at = *positions.Peek(0);
+        const uint64_t p = at.lba;
+        const int percent = CappedPercent(p, positions.Last());
         if (percent != shown) {
             progress.Percent(percent);
             shown = percent;
         }
-        const Position& at = positions[k];
-        const uint64_t p = at.lba;
         // A cylinder's base is looked at only when its second track has no signature.
         const uint64_t need = at.cylinderStart ? p + kGridSectorsPerTrack + 1 : p + after;
         if (!loaded || need > loadedEnd || p < loadedStart) {
@@ -189,8 +235,8 @@ EngineError FindLostPartitions(VolumeSession& session, bool advanceScan, Progres
             // second track), never past the drive's end.
             const uint64_t first = p >= before ? p - before : 0;
             uint64_t end = std::max(need, p + after);
-            for (size_t j = k + 1; j < positions.size() && positions[j].lba + after <= first + 256; ++j)
-                end = std::max(end, positions[j].lba + after);
+            for (size_t j = 1; positions.Peek(j) && positions.Peek(j)->lba + after <= first + 256; ++j)
+                end = std::max(end, positions.Peek(j)->lba + after);
             if (driveSectors != 0)
                 end = std::min(end, driveSectors);
             if (end <= first)
