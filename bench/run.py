@@ -187,9 +187,40 @@ def bench_disk(cli, disk, vols, a, only, scratch, rows, tag=""):
             for d in (out_ours, out_tsk, out_cat, out_cp, tree):
                 shutil.rmtree(d, ignore_errors=True)
     return per_entry
+def search_windows(sectors):
+    """The sector windows the lost-partition search reads on a disk of that many sectors, as
+    (first sector, count): every cylinder of 255 x 63 from the sector before its base to 12
+    sectors past its second track, and every 1 MiB boundary from the sector before it to 12 past
+    it (where no cylinder window holds it). Returns (windows, bytes)."""
+    windows = []
+    cyl = 255 * 63
+    for i in range(sectors // cyl):
+        base = i * cyl
+        first = max(base - 1, 0)
+        windows.append((first, base + 63 + 13 - first))
+    covered = {w[0] // 2048 for w in windows}
+    for p in range(2048, sectors, 2048):
+        if (p - 1) // 2048 not in covered or (p - 1) % 2048 > 256:
+            windows.append((p - 1, 14))
+    windows.sort()
+    return windows, sum(n for _, n in windows) * 512
+
+
+def read_search_sectors(path):
+    """Reads exactly the search's windows with pread, one transfer each: what the disk has to give."""
+    fd = os.open(path, os.O_RDONLY)
+    try:
+        windows, _ = search_windows(os.fstat(fd).st_size // 512)
+        for first, count in windows:
+            os.pread(fd, count * 512, first * 512)
+    finally:
+        os.close(fd)
+    return 0
 
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--read-search-sectors":
+        return read_search_sectors(sys.argv[2])
     here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--cli", default=os.path.join(here, "..", "build-bench", "vesker-cli"))
@@ -197,7 +228,9 @@ def main():
     ap.add_argument("--scale-disk", default=None,
                     help="the million-file disk (make_images.sh --scale): also run there and compare per entry")
     ap.add_argument("--runs", type=int, default=5)
-    ap.add_argument("--only", default="scan,sweep,recover", help="comma-separated: scan, sweep, recover")
+    ap.add_argument("--only", default="scan,sweep,recover,search",
+                    help="comma-separated: scan, sweep, recover, search")
+    ap.add_argument("--search-disk", default=os.path.join(here, "cache", "search-disk.img"))
     ap.add_argument("--volumes", default="FAT32,NTFS")
     ap.add_argument("--out", default=None, help="scratch folder for recovered files (default: under /dev/shm)")
     ap.add_argument("--json", default=os.path.join(here, "cache", "results.json"))
@@ -220,6 +253,20 @@ def main():
                 scale_rows.append({"workload": f"{key[0]} {key[1]}", "base_us": bt / bn * 1e6, "base_n": bn,
                                    "scale_us": t / n * 1e6, "scale_n": n, "growth": (t / n) / (bt / bn),
                                    "bytes_per_entry": rss / n})
+        if "search" in only and os.path.exists(a.search_disk):
+            search_disk = os.path.abspath(a.search_disk)
+            ours = Contender("vesker-cli partitions --search", [cli, "partitions", "--search", search_disk])
+            reader = Contender("raw read of the same sectors",
+                               [sys.executable, os.path.abspath(__file__), "--read-search-sectors", search_disk])
+            measure([ours, reader], a.runs)
+            windows, nbytes = search_windows(os.path.getsize(search_disk) // 512)
+            for c, ref in ((ours, reader), (reader, None)):
+                m = c.median()
+                rows.append({"workload": "search 64 GiB", "contender": c.name, "median_s": m, "runs": len(c.times),
+                             "ratio": m / ref.median() if ref and ref.median() and m is not None else None,
+                             "vs": ref.name if ref else "", "goal": "<= 1.50" if ref else "", "rc": c.rc,
+                             "peak_rss": max(c.rss) if c.rss else None,
+                             "extra": f"{len(windows)} windows, {nbytes / 2**20:.0f} MiB looked at" if ref else ""})
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
         if os.path.exists(RSS_FILE):

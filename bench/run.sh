@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The benchmark command: installs what it needs, builds vesker-cli optimised into build-bench/,
 # builds (or reuses) the bench disk under bench/cache/, and runs every workload.
-#   bash bench/run.sh [--scale] [--runs N] [--only scan,sweep,recover] [--volumes FAT32,NTFS]
+#   bash bench/run.sh [--scale] [--runs N] [--only scan,sweep,recover,search] [--volumes FAT32,NTFS]
 # Building the disk the first time takes several minutes; it is kept until its scripts change.
 # --scale also builds (once) and runs the million-file disk, and compares the cost per entry.
 # Mounting the NTFS volume to fill it needs FUSE (root or a user allowed to mount).
@@ -15,6 +15,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESKER_BUILD_
   -DVESKER_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$jobs" --target vesker-cli >/dev/null
 bash "$here/make_images.sh" "$here/cache"
+bash "$here/make_search_disk.sh" "$here/cache"
 args=()
 for x in "$@"; do
   if [ "$x" = "--scale" ]; then

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto* disk = static_cast<vesker::fuzz::SparseDisk*>(session.DriveHandle.get());
     disk->ForEachNamedSector([](uint32_t lba, const std::array<uint8_t, 512>& sector) {
         vesker::FsTypeCode fs = 0;
-        uint32_t sectors = 0;
+        uint64_t sectors = 0;
         vesker::FsTypeFromBootStrings(sector.data());
         vesker::ClassifyPartition(sector[450], sector.data(), lba & 1);
         vesker::IsWholeVolumeBootSector(sector.data(), &fs, &sectors);

@@ -10,6 +10,7 @@
 #include "app/quick_help.h"
 #include "app/scan_session.h"
 #include "app/surface_progress.h"
+#include "disk/sector_reader.h"
 #include "views/device_item.h"
 #include "volume/boot_sector.h"
 #include "volume/lost_partitions.h"
@@ -61,7 +62,16 @@ int ReadPartitionTables(ScanSession& session, DialogSurface& surface, TreeItem r
     const EngineError error = ReadPartitionRows(session);
     InsertItems(session, surface, rootItem);
     ShowNotice(session, surface, error);
+    if (session.PartitionTableFromBackup)
+        ShowMessage(session, surface, kMessageInfo, kGptFromBackupNotice);
     return session.PartitionCount;
+}
+
+uint64_t WholeDriveSectors(const ScanSession& session)
+{
+    if (const uint64_t sectors = DriveSectors(session))
+        return sectors;
+    return session.DriveIndex < kMaxDrives ? session.Drives[session.DriveIndex].totalSectors : 0;
 }
 
 void ShowPartitionInfo(ScanSession& session, DialogSurface& surface)

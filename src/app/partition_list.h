@@ -27,6 +27,10 @@ int ReadPartitionTable(ScanSession& session, DialogSurface& surface, TreeItem ro
 // and the notice as above. Returns PartitionCount.
 int ReadPartitionTables(ScanSession& session, DialogSurface& surface, TreeItem rootItem);
 
+// Sectors of the whole current drive, for the advanced range: the open drive's own size, else
+// the drive table's cylinders x heads x sectors.
+uint64_t WholeDriveSectors(const ScanSession& session);
+
 // Label set 1's values for the selected range, at wizard step 1 only.
 void ShowPartitionInfo(ScanSession& session, DialogSurface& surface);
 

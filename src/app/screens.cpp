@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/control_ids.h"
+#include "app/partition_list.h"
 #include "app/scan_session.h"
 #include "model/entry_lists.h"
 
@@ -39,10 +40,9 @@ void PrefillRange(ScanSession& session, DialogSurface& s)
         const PartitionEntry& row = session.Partitions[0];
         SelectFsInCombo(s, row.fsType);
         s.SetControlText(kIdStartSector, std::to_string(row.start));
-        s.SetControlText(kIdEndSector, std::to_string(static_cast<uint32_t>(row.start + row.sectorCount)));
+        s.SetControlText(kIdEndSector, std::to_string(row.start + row.sectorCount));
     } else {
-        const uint32_t total = session.DriveIndex < kMaxDrives ? session.Drives[session.DriveIndex].totalSectors : 0;
-        s.SetControlText(kIdEndSector, std::to_string(total));
+        s.SetControlText(kIdEndSector, std::to_string(WholeDriveSectors(session)));
         s.SetControlText(kIdStartSector, "0");
         SelectFsInCombo(s, kFsFat32);
     }

@@ -60,7 +60,7 @@ void SelectWholeDisk(ScanSession& session, DialogSurface& s)
     session.SelectedFsType = kFsFat32;
     session.RangeStart = 0;
     session.SelectedPartition = 0;
-    const uint32_t total = session.DriveIndex < kMaxDrives ? session.Drives[session.DriveIndex].totalSectors : 0;
+    const uint64_t total = WholeDriveSectors(session);
     session.RangeLength = total;
     session.RangeEnd = total;
     ShowSelectedRange(session, s);

@@ -34,7 +34,7 @@ void HideDisable(DialogSurface& s, int id)
 
 } // namespace
 
-bool ParseSectorNumber(const std::string& text, uint32_t* value)
+bool ParseSectorNumber(const std::string& text, uint64_t* value)
 {
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
@@ -46,11 +46,12 @@ bool ParseSectorNumber(const std::string& text, uint32_t* value)
         const char c = text[i];
         if (c < '0' || c > '9')
             return false;
-        v = v * 10 + static_cast<uint64_t>(c - '0');
-        if (v > UINT32_MAX)
+        const auto digit = static_cast<uint64_t>(c - '0');
+        if (v > (UINT64_MAX - digit) / 10)
             return false;
+        v = v * 10 + digit;
     }
-    *value = static_cast<uint32_t>(v);
+    *value = v;
     return true;
 }
 
@@ -176,7 +177,7 @@ void Wizard::NextAdvanceScan()
     ScanSession& s = session_;
     s.SelectedFsType = static_cast<FsTypeCode>(surface_.ComboSelection(kIdFsCombo) * 100 + 100);
 
-    uint32_t value = 0;
+    uint64_t value = 0;
     if (!ParseSectorNumber(surface_.ControlText(kIdStartSector), &value)) {
         ShowMessage(s, surface_, kMessageError,
                     "      Start sector value is not valid, It should be a positive number");
@@ -188,6 +189,13 @@ void Wizard::NextAdvanceScan()
         return;
     }
     s.RangeEnd = value;
+    const uint64_t driveSectors = DriveSectors(s);
+    if (driveSectors != 0 && s.RangeEnd > driveSectors) {
+        ShowMessage(s, surface_, kMessageError,
+                    "      End sector lies past the end of the drive, which has " + std::to_string(driveSectors) +
+                        " sectors");
+        return;
+    }
     if (s.RangeEnd > s.RangeStart) {
         s.RangeLength = s.RangeEnd - s.RangeStart;
         SetMenuState(s, surface_, 0);

@@ -20,9 +20,9 @@ class RecoveryWindow;
 // Keys the dialog looks at before the window's own key navigation.
 enum class WizardKey { F1, Tab, Escape, Enter, F2, ContextMenu, Other };
 
-// Reads an unsigned 32-bit decimal number; leading spaces are skipped. False for an empty
-// text, a sign, any other character, or a value above 4294967295.
-bool ParseSectorNumber(const std::string& text, uint32_t* value);
+// Reads an unsigned 64-bit decimal number; leading spaces are skipped. False for an empty
+// text, a sign, any other character, or a value above 2^64 - 1.
+bool ParseSectorNumber(const std::string& text, uint64_t* value);
 
 class Wizard : public TreeClickTarget {
 public:

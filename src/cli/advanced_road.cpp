@@ -1,4 +1,5 @@
 #include "cli/advanced_road.h"
+#include "cli/cli_common.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,6 +7,7 @@
 #include "app/job_runner.h"
 #include "app/jobs.h"
 #include "app/jobs_sweep.h"
+#include "disk/sector_reader.h"
 
 namespace vesker::cli {
 
@@ -25,9 +27,15 @@ int RunAdvancedSweep(ScanSession& session, CliSurface& surface, const SweepReque
         *error = "--fs must be FAT16, FAT32 or NTFS";
         return 2;
     }
-    const uint64_t sectors = session.DriveHandle ? session.DriveHandle->SizeBytes() / 512 : 0;
-    const uint32_t end =
-        request.endGiven ? request.end : static_cast<uint32_t>(std::min<uint64_t>(sectors, 0xFFFFFFFFu));
+    const uint64_t sectors = DriveSectors(session);
+    uint64_t end = request.endGiven ? request.end : sectors;
+    // The range ends where the drive does: past it nothing can be read, and trying sector by
+    // sector through the retries would take hours for nothing.
+    if (sectors != 0 && end > sectors) {
+        Error("the end sector lies past the end of the drive; the sweep ends at its last sector, " +
+              std::to_string(sectors));
+        end = sectors;
+    }
     if (end <= request.start) {
         *error = "the end sector should be bigger than the start sector";
         return 2;

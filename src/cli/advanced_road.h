@@ -10,13 +10,14 @@ namespace vesker::cli {
 
 struct SweepRequest {
     std::string fs; // FAT16, FAT32 or NTFS, any case
-    uint32_t start = 0;
-    uint32_t end = 0;
+    uint64_t start = 0;
+    uint64_t end = 0;
     bool endGiven = false; // else the drive's last sector
 };
 
 // On the opened drive: the advanced sweep job over [start, end) for the family. 0 when it ran;
-// 2 (usage) with error set for an unknown family or an end not above the start.
+// 2 (usage) with error set for an unknown family, an end not above the start or an end past the
+// drive's last sector.
 int RunAdvancedSweep(ScanSession& session, CliSurface& surface, const SweepRequest& request, std::string* error);
 
 // After RunAdvancedSweep: selects the found file system at position (from 1) and runs the

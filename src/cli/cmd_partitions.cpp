@@ -44,16 +44,19 @@ void RegisterPartitionsCommand(CLI::App& app, GlobalOptions& opts, int& rc)
         // "search" when the rows come from the lost-partition search, not from a table.
         const char* table = searched ? "search" : session.PartitionTableKind == kPartitionTableGpt ? "GPT" : "MBR";
         if (opts.json) {
-            EmitJson(opts, {{"table", table}, {"partitions", list}}, "partitions");
+            EmitJson(opts, {{"table", table}, {"from_backup", session.PartitionTableFromBackup}, {"partitions", list}},
+                     "partitions");
         } else if (count > 0) {
-            if (!searched)
+            if (!searched && session.PartitionTableFromBackup)
+                std::printf("%s partition table, read from its backup at the end of the disk\n", table);
+            else if (!searched)
                 std::printf("%s partition table\n", table);
             else if (!search)
                 std::printf("The partition tables list nothing; found by the lost-partition search:\n");
             TextTable rows({"#", "LABEL", "START", "SECTORS", "SIZE", "FS"}, {true, false, true, true, true, false});
             for (const auto& p : list)
                 rows.Add({std::to_string(p["number"].get<int>()), p["label"].get<std::string>(),
-                          std::to_string(p["start"].get<unsigned>()), std::to_string(p["sectors"].get<unsigned>()),
+                          std::to_string(p["start"].get<uint64_t>()), std::to_string(p["sectors"].get<uint64_t>()),
                           SizeText(p["size"].get<uint64_t>(), opts.bytes), p["fs"].get<std::string>()});
             rows.Print(stdout);
         }

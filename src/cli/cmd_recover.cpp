@@ -37,7 +37,7 @@ struct RecoverArgs {
     bool force = false;
     bool sweep = false;
     std::string fs;
-    uint32_t start = 0, end = 0;
+    uint64_t start = 0, end = 0;
     bool endGiven = false;
     int mount = 0;
     std::string to;

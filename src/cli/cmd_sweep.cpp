@@ -23,8 +23,8 @@ void RegisterSweepCommand(CLI::App& app, GlobalOptions& opts, int& rc)
     struct Args {
         std::string drive;
         std::string fs;
-        uint32_t start = 0;
-        uint32_t end = 0;
+        uint64_t start = 0;
+        uint64_t end = 0;
         bool endGiven = false;
         int mount = 0;
         std::string saveSnapshot;
@@ -35,9 +35,9 @@ void RegisterSweepCommand(CLI::App& app, GlobalOptions& opts, int& rc)
         ->required()
         ->transform(CLI::IsMember({"FAT16", "FAT32", "NTFS"}, CLI::ignore_case));
     cmd->add_option("--start", args->start, "First sector of the range (default 0)");
-    cmd->add_option_function<uint32_t>(
+    cmd->add_option_function<uint64_t>(
         "--end",
-        [args](const uint32_t& end) {
+        [args](const uint64_t& end) {
             args->end = end;
             args->endGiven = true;
         },
@@ -126,17 +126,18 @@ void RegisterSweepCommand(CLI::App& app, GlobalOptions& opts, int& rc)
                       {"file_systems", list}},
                      "file_systems");
         } else {
-            std::printf("swept sectors %u to %u: %u boot sector(s), %u folder(s), %u file(s), %u index block(s)\n",
-                        session.RangeStart, session.RangeEnd, r.BootSectorCount, r.FolderFoundCount, r.FileFoundCount,
-                        r.IndexBlockCount);
+            std::printf("swept sectors %llu to %llu: %u boot sector(s), %u folder(s), %u file(s), %u index block(s)\n",
+                        static_cast<unsigned long long>(session.RangeStart),
+                        static_cast<unsigned long long>(session.RangeEnd), r.BootSectorCount, r.FolderFoundCount,
+                        r.FileFoundCount, r.IndexBlockCount);
             if (!list.empty()) {
                 TextTable table({"#", "LABEL", "FS", "CLUSTER0", "SPC", "END", "SIZE"},
                                 {true, false, false, true, true, true, true});
                 for (const auto& f : list)
                     table.Add({std::to_string(f["number"].get<int>()), f["label"].get<std::string>(),
-                               f["fs"].get<std::string>(), std::to_string(f["cluster_base"].get<uint32_t>()),
+                               f["fs"].get<std::string>(), std::to_string(f["cluster_base"].get<uint64_t>()),
                                std::to_string(f["sectors_per_cluster"].get<uint32_t>()),
-                               std::to_string(f["volume_end"].get<uint32_t>()),
+                               std::to_string(f["volume_end"].get<uint64_t>()),
                                f["size"].is_null() ? "Unknown" : SizeText(f["size"].get<uint64_t>(), opts.bytes)});
                 table.Print(stdout);
             }

@@ -493,8 +493,8 @@ void PrintTableHeader(std::FILE* out, const EngineSession& session)
 {
     const VolumeParams& v = session.Volume;
     const bool ntfs = v.FsType == kFsNtfs;
-    std::fprintf(out, "%s volume: cluster base %u, %u sector(s) per cluster, %u folder(s), %u file(s)\n",
-                 FsTypeName(v.FsType), v.ClusterBase, v.SectorsPerCluster,
+    std::fprintf(out, "%s volume: cluster base %llu, %u sector(s) per cluster, %u folder(s), %u file(s)\n",
+                 FsTypeName(v.FsType), static_cast<unsigned long long>(v.ClusterBase), v.SectorsPerCluster,
                  ntfs ? session.Ntfs.NtfsFolderCount : session.Fat.FatFolderCount, VolumeFileCount(session));
 }
 

@@ -16,7 +16,7 @@ struct VolumeSourceArgs {
     std::string snapshot;
     bool sweep = false;
     std::string fs;
-    uint32_t start = 0, end = 0;
+    uint64_t start = 0, end = 0;
     int mount = 0;
 };
 

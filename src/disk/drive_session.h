@@ -26,6 +26,9 @@ struct DriveSession {
     std::unique_ptr<SectorSource> DriveHandle;
     // Why the last open of the drive failed, to follow "cannot open PATH: "; empty after success.
     std::string OpenError;
+    // Bytes in one of the drive's own sectors (its partition tables count in them); the engines
+    // still address the drive in 512-byte units.
+    uint32_t SectorBytes = 512;
 
     RecoverySettings Settings;
 

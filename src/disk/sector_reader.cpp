@@ -43,9 +43,10 @@ int ReadSectors(DriveSession& session, const std::string& /*drivePath*/, uint32_
     return last ? 1 : 0;
 }
 
-int ReadSectors(DriveSession& session, uint32_t lba, uint32_t count, void* buffer)
+int ReadSectors(DriveSession& session, uint64_t lba, uint32_t count, void* buffer)
 {
-    return ReadSectors(session, DrivePath(session, session.DriveIndex), lba, 0, count, buffer);
+    return ReadSectors(session, DrivePath(session, session.DriveIndex), static_cast<uint32_t>(lba),
+                       static_cast<uint32_t>(lba >> 32), count, buffer);
 }
 
 int OpenCurrentDrive(DriveSession& session)
@@ -59,7 +60,40 @@ int OpenCurrentDrive(DriveSession& session)
     }
     int err = 0;
     session.DriveHandle = OpenDriveSource(path, &err, &session.OpenError);
+    session.SectorBytes = session.DriveHandle ? DetectSectorBytes(session) : 512;
     return session.DriveHandle ? 0 : err;
+}
+
+namespace {
+
+bool UsableSectorBytes(uint32_t bytes)
+{
+    return bytes == 512 || bytes == 1024 || bytes == 2048 || bytes == 4096;
+}
+
+} // namespace
+
+uint32_t DetectSectorBytes(DriveSession& session)
+{
+    SectorSource* src = session.DriveHandle.get();
+    if (!src)
+        return 512;
+    if (UsableSectorBytes(src->DeviceSectorBytes()))
+        return src->DeviceSectorBytes();
+    char head[8] = {};
+    // A GPT at 512 decides for 512-byte sectors; one at 4096 only stands when none is at 512.
+    if (src->ReadAt(512, head, 8) && std::memcmp(head, "EFI PART", 8) == 0)
+        return 512;
+    if (src->ReadAt(4096, head, 8) && std::memcmp(head, "EFI PART", 8) == 0)
+        return 4096;
+    unsigned char boot[512] = {};
+    if (src->ReadAt(0, boot, sizeof boot) && boot[510] == 0x55 && boot[511] == 0xAA &&
+        (boot[0] == 0xEB || boot[0] == 0xE9)) {
+        const uint32_t bytes = static_cast<uint32_t>(boot[11] | (boot[12] << 8));
+        if (UsableSectorBytes(bytes))
+            return bytes;
+    }
+    return 512;
 }
 
 uint64_t DriveSectors(const DriveSession& session)

@@ -14,10 +14,15 @@ std::string DrivePath(const DriveSession& session, uint16_t index);
 int ReadSectors(DriveSession& session, const std::string& drivePath, uint32_t lbaLow, uint32_t lbaHigh, uint32_t count,
                 void* buffer);
 
-// Convenience for the engines: the current drive, 32-bit sector numbers.
-int ReadSectors(DriveSession& session, uint32_t lba, uint32_t count, void* buffer);
+// Convenience for the engines: the current drive.
+int ReadSectors(DriveSession& session, uint64_t lba, uint32_t count, void* buffer);
 
-// Opens DrivePath(DriveIndex) read-only into DriveHandle. Returns the errno of a failed open
+// The drive's own sector size: what a block device reports, else for an image a GPT header at
+// byte 4096 (LBA 1 of 4096-byte sectors) or the bytes per sector of a boot sector in sector 0;
+// 512 otherwise. One of 512, 1024, 2048, 4096.
+uint32_t DetectSectorBytes(DriveSession& session);
+
+// Opens DrivePath(DriveIndex) read-only into DriveHandle and sets SectorBytes. Returns the errno of a failed open
 // (0 on success) so that callers who want to can name a permission problem; shows nothing.
 int OpenCurrentDrive(DriveSession& session);
 
@@ -26,8 +31,8 @@ int OpenCurrentDrive(DriveSession& session);
 // succeeded. ReadSectorsZeroFill is ReadSectors whose sectors that stay unreadable after the
 // per-sector pass are filled with zeros; it returns how many of the first `counted` sectors
 // that was (0: all of them read).
-int ReadSectorsOnce(DriveSession& session, uint32_t lba, uint32_t count, void* buffer);
-uint32_t ReadSectorsZeroFill(DriveSession& session, uint32_t lba, uint32_t count, void* buffer,
+int ReadSectorsOnce(DriveSession& session, uint64_t lba, uint32_t count, void* buffer);
+uint32_t ReadSectorsZeroFill(DriveSession& session, uint64_t lba, uint32_t count, void* buffer,
                              uint32_t counted = UINT32_MAX);
 void CloseCurrentDrive(DriveSession& session);
 // Sectors of the open drive; 0 when no drive is open or its size is unknown. Walks over sector

@@ -12,19 +12,17 @@ namespace {
 constexpr uint64_t kSectorBytes = 512;
 }
 
-int ReadSectorsOnce(DriveSession& session, uint32_t lba, uint32_t count, void* buffer)
+int ReadSectorsOnce(DriveSession& session, uint64_t lba, uint32_t count, void* buffer)
 {
     SectorSource* src = session.DriveHandle.get();
     if (!src)
         return 0;
     if (count == 0)
         return 1;
-    return src->ReadAt(static_cast<uint64_t>(lba) * kSectorBytes, buffer, static_cast<size_t>(count) * kSectorBytes)
-        ? 1
-        : 0;
+    return src->ReadAt(lba * kSectorBytes, buffer, static_cast<size_t>(count) * kSectorBytes) ? 1 : 0;
 }
 
-uint32_t ReadSectorsZeroFill(DriveSession& session, uint32_t lba, uint32_t count, void* buffer, uint32_t counted)
+uint32_t ReadSectorsZeroFill(DriveSession& session, uint64_t lba, uint32_t count, void* buffer, uint32_t counted)
 {
     if (count == 0)
         return 0;

@@ -80,6 +80,7 @@ public:
         return true;
     }
     uint64_t SizeBytes() const override { return size_; }
+    uint32_t DeviceSectorBytes() const override { return directBlock_; }
 
     // Block devices only: a second descriptor of the same device opened O_DIRECT, read in whole
     // logical blocks into an aligned buffer. Where the device refuses O_DIRECT the read goes

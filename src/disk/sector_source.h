@@ -17,6 +17,8 @@ public:
     // ReadAt for the per-sector retry pass: a block device reads here past the page cache, so a
     // bad sector fails only the sectors it covers rather than the whole page around it.
     virtual bool ReadAtUncached(uint64_t offset, void* buffer, size_t len) { return ReadAt(offset, buffer, len); }
+    // The logical sector size a block device reports; 0 for an image, whose size its contents tell.
+    virtual uint32_t DeviceSectorBytes() const { return 0; }
 };
 
 // Opens a path O_RDONLY as raw bytes. Returns nullptr and sets errorOut (errno) on failure; a

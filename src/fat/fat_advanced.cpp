@@ -85,8 +85,8 @@ void FindFatCopies(MountSession& session, ProgressSink& sink, FatRebuild& progre
     progress.ResetPercent();
     sink.ShowBar(true);
 
-    const uint32_t base = v.ClusterBase;
-    uint32_t first = 63;
+    const uint64_t base = v.ClusterBase;
+    uint64_t first = 63;
     if (v.FsType == kFsFat16 && base > 550)
         first = base - 550;
     else if (v.FsType == kFsFat32 && base > 30000)
@@ -94,10 +94,10 @@ void FindFatCopies(MountSession& session, ProgressSink& sink, FatRebuild& progre
     if (first >= base)
         return;
 
-    std::array<uint32_t, 2> fats {};
+    std::array<uint64_t, 2> fats {};
     int fatsFound = 0;
     uint8_t sector[kSectorBytes];
-    for (uint32_t s = first; s < base && fatsFound < 2; ++s) {
+    for (uint64_t s = first; s < base && fatsFound < 2; ++s) {
         if (ReadSectors(session, s, 1, sector) == 1 && sector[0] == 0xF8 && sector[1] == 0xFF && sector[2] == 0xFF)
             fats[static_cast<size_t>(fatsFound++)] = s;
         progress.ShowPercent(CappedPercent(s, base));
@@ -106,7 +106,7 @@ void FindFatCopies(MountSession& session, ProgressSink& sink, FatRebuild& progre
         v.FirstFatStart = fats[0];
     if (fatsFound == 2) {
         v.SecondFatStart = fats[1];
-        v.SectorsPerFat = v.SecondFatStart - v.FirstFatStart;
+        v.SectorsPerFat = static_cast<uint32_t>(v.SecondFatStart - v.FirstFatStart);
         if (v.FsType == kFsFat16)
             v.RootDirStart = v.SecondFatStart + v.SectorsPerFat;
     }
@@ -119,7 +119,7 @@ struct Block {
     std::array<bool, kBlockSectors> readable {};
     uint32_t count = 0;
 
-    void Read(MountSession& session, uint32_t lba, uint32_t n)
+    void Read(MountSession& session, uint64_t lba, uint32_t n)
     {
         count = n;
         if (ReadSectorsOnce(session, lba, n, bytes.data()) == 1) {
@@ -143,7 +143,7 @@ struct Block {
 
 // ParseDirectoryBlock over the sectors of the block that were read.
 // carry takes long-name slots on from block to block; an unreadable sector empties it.
-void ParseReadSectors(MountSession& session, const Block& block, uint32_t parentCluster, int& endFlag, uint32_t lba,
+void ParseReadSectors(MountSession& session, const Block& block, uint32_t parentCluster, int& endFlag, uint64_t lba,
                       uint32_t deleted, int startSlot, LongNameCarry& carry)
 {
     if (block.AllReadable()) {
@@ -171,9 +171,9 @@ void ReadRootDirectory(MountSession& session, Block& block)
     int endFlag = 0;
     LongNameCarry carry;
     if (v.FsType == kFsFat16) {
-        if (v.RootDirStart == 0 || v.RootDirStart > UINT32_MAX - kRootDirSectorsTaken)
+        if (v.RootDirStart == 0)
             return;
-        for (uint32_t r = v.RootDirStart; endFlag == 0 && r < v.RootDirStart + kRootDirSectorsTaken;
+        for (uint64_t r = v.RootDirStart; endFlag == 0 && r < v.RootDirStart + kRootDirSectorsTaken;
              r += kBlockSectors) {
             block.Read(session, r, kBlockSectors);
             ParseReadSectors(session, block, 0, endFlag, r, 0, 0, carry);
@@ -181,12 +181,12 @@ void ReadRootDirectory(MountSession& session, Block& block)
     } else if (v.FsType == kFsFat32) {
         if (v.RootDirStart == 0)
             v.RootDirStart = 2;
-        FollowDirectoryChain(session, v.RootDirStart);
+        FollowDirectoryChain(session, static_cast<uint32_t>(v.RootDirStart)); // a cluster on FAT32
         const std::vector<uint32_t> chain = session.Fat.ClusterChain;
         const uint32_t n = BlockSectors(v);
         for (uint32_t c : chain) {
             for (uint32_t s = 0; s < v.SectorsPerCluster && endFlag == 0; s += n) {
-                const uint32_t lba = v.ClusterBase + c * v.SectorsPerCluster + s;
+                const uint64_t lba = v.ClusterBase + uint64_t {c} * v.SectorsPerCluster + s;
                 block.Read(session, lba, n);
                 ParseReadSectors(session, block, 0, endFlag, lba, 0, 0, carry);
             }
@@ -218,7 +218,7 @@ void ReadFolders(MountSession& session, Block& block, FatRebuild& progress, Stop
             for (uint32_t s = 0; s < v.SectorsPerCluster; s += n) {
                 if (endFlag != 0 || stop.Requested())
                     break;
-                const uint32_t lba = v.ClusterBase + c * v.SectorsPerCluster + s;
+                const uint64_t lba = v.ClusterBase + uint64_t {c} * v.SectorsPerCluster + s;
                 block.Read(session, lba, n);
                 if (first) {
                     first = false;
@@ -275,7 +275,7 @@ void GatherLostFolders(MountSession& session)
 } // namespace
 
 void ParseDirectoryBlock(MountSession& session, const uint8_t* block, uint32_t parentCluster, int& endFlag,
-                         uint32_t sectorNumber, uint32_t count, uint32_t inheritedDeleted, int startSlot)
+                         uint64_t sectorNumber, uint32_t count, uint32_t inheritedDeleted, int startSlot)
 {
     LongNameCarry carry;
     ParseDirectoryBlock(session, block, parentCluster, endFlag, sectorNumber, count, inheritedDeleted, startSlot,
@@ -283,7 +283,7 @@ void ParseDirectoryBlock(MountSession& session, const uint8_t* block, uint32_t p
 }
 
 void ParseDirectoryBlock(MountSession& session, const uint8_t* block, uint32_t parentCluster, int& endFlag,
-                         uint32_t /*sectorNumber*/, uint32_t count, uint32_t inheritedDeleted, int startSlot,
+                         uint64_t /*sectorNumber*/, uint32_t count, uint32_t inheritedDeleted, int startSlot,
                          LongNameCarry& carry)
 {
     FatLists& f = session.Fat;

@@ -66,10 +66,10 @@ void RebuildFatVolume(MountSession& session, const std::vector<FoundFatDirectory
 // carry holds the long-name slots left from the sectors before in the same directory (a name may
 // straddle blocks and clusters) and keeps the last ones of this block for the next.
 void ParseDirectoryBlock(MountSession& session, const uint8_t* block, uint32_t parentCluster, int& endFlag,
-                         uint32_t sectorNumber, uint32_t count, uint32_t inheritedDeleted, int startSlot,
+                         uint64_t sectorNumber, uint32_t count, uint32_t inheritedDeleted, int startSlot,
                          LongNameCarry& carry);
 // The same for a block read on its own (no slots from before it).
 void ParseDirectoryBlock(MountSession& session, const uint8_t* block, uint32_t parentCluster, int& endFlag,
-                         uint32_t sectorNumber, uint32_t count, uint32_t inheritedDeleted, int startSlot);
+                         uint64_t sectorNumber, uint32_t count, uint32_t inheritedDeleted, int startSlot);
 
 } // namespace vesker

@@ -19,7 +19,7 @@ namespace {
 
 class FatReader {
 public:
-    FatReader(MountSession& session, uint32_t fatStart) : session_(session), fatStart_(fatStart) {}
+    FatReader(MountSession& session, uint64_t fatStart) : session_(session), fatStart_(fatStart) {}
 
     // The entry of cluster cur; false when the FAT sector cannot be read.
     bool Next(uint32_t cur, uint32_t& next)
@@ -28,7 +28,7 @@ public:
             return Next12(cur, next);
         const bool fat32 = session_.Volume.FsType == kFsFat32;
         const uint32_t perSector = fat32 ? 128 : 256;
-        const uint32_t sector = fatStart_ + cur / perSector;
+        const uint64_t sector = fatStart_ + cur / perSector;
         if (!cached_ || sector != cachedSector_) {
             cached_ = false;
             if (ReadSectors(session_, sector, 1, buffer_) != 1)
@@ -58,7 +58,7 @@ private:
 
     bool Byte12(uint64_t offset, uint8_t& out)
     {
-        const uint32_t sector = fatStart_ + static_cast<uint32_t>(offset / 512);
+        const uint64_t sector = fatStart_ + offset / 512;
         if (!cached_ || sector != cachedSector_) {
             cached_ = false;
             if (ReadSectors(session_, sector, 1, buffer_) != 1)
@@ -71,9 +71,9 @@ private:
     }
 
     MountSession& session_;
-    uint32_t fatStart_;
+    uint64_t fatStart_;
     uint8_t buffer_[512];
-    uint32_t cachedSector_ = 0;
+    uint64_t cachedSector_ = 0;
     bool cached_ = false;
 };
 
@@ -102,7 +102,7 @@ void FollowDirectoryChain(MountSession& session, uint32_t firstCluster)
     if (!IsFat(fs))
         return;
     chain.push_back(firstCluster);
-    const uint32_t fatStart = session.Volume.FirstFatStart;
+    const uint64_t fatStart = session.Volume.FirstFatStart;
     if (fatStart == 0)
         return;
     // A directory may be as long as the volume has clusters; a number past the volume's last
@@ -131,7 +131,7 @@ void FollowChain(MountSession& session, uint32_t firstCluster, uint32_t n, int f
     if (!IsFat(fs))
         return;
     chain.push_back(firstCluster);
-    const uint32_t fatStart = fatCopy == 2 ? session.Volume.SecondFatStart : session.Volume.FirstFatStart;
+    const uint64_t fatStart = fatCopy == 2 ? session.Volume.SecondFatStart : session.Volume.FirstFatStart;
     if (fatStart == 0)
         return;
     FatReader fat(session, fatStart);
@@ -157,10 +157,10 @@ uint32_t VolumeClusterLimit(const MountSession& session)
     if (v.SectorsPerFat > 0)
         limit = v.FsType == kFsFat12 ? uint64_t {v.SectorsPerFat} * 512 * 2 / 3
                                      : uint64_t {v.SectorsPerFat} * (v.FsType == kFsFat32 ? 128u : 256u);
-    const uint32_t end = v.VolumeEnd != 0 ? v.VolumeEnd : session.RangeEnd;
+    const uint64_t end = v.VolumeEnd != 0 ? v.VolumeEnd : session.RangeEnd;
     if (end > v.ClusterBase) {
         // Cluster c lies in sectors ClusterBase + c * spc up to one before the next cluster.
-        const uint64_t fits = (uint64_t {end} - v.ClusterBase + 1) / v.SectorsPerCluster;
+        const uint64_t fits = (end - v.ClusterBase + 1) / v.SectorsPerCluster;
         limit = limit == 0 ? fits : std::min(limit, fits);
     }
     return static_cast<uint32_t>(std::min<uint64_t>(limit, 0xFFFFFFFFu));
@@ -181,7 +181,7 @@ DeletedClusters FollowDeletedClusters(MountSession& session, uint32_t firstClust
     }
     chain.reserve(n);
     chain.push_back(firstCluster);
-    const uint32_t fatStart = session.Volume.FirstFatStart;
+    const uint64_t fatStart = session.Volume.FirstFatStart;
     FatReader fat(session, fatStart);
     uint32_t cur = firstCluster;
     while (chain.size() < n && !stop.Requested() && !skip.Requested()) {

@@ -56,7 +56,7 @@ void ShortName(const uint8_t* e, uint16_t codePage, std::string& name, std::stri
 int EntryPosition(const MountSession& session)
 {
     const uint32_t spc = session.Volume.SectorsPerCluster;
-    const uint32_t clusters = spc == 0 ? 0 : session.RangeLength / spc;
+    const uint64_t clusters = spc == 0 ? 0 : session.RangeLength / spc;
     if (clusters == 0)
         return 0;
     return static_cast<int>(static_cast<uint64_t>(session.Fat.EntryProgress) * 100 / clusters);
@@ -204,7 +204,7 @@ EntryDecode DecodeDirectoryEntry(const uint8_t* sector, int slot, bool fat32, ui
 }
 
 void ParseDirectorySector(MountSession& session, ProgressSink& progress, const uint8_t* sector, uint32_t parentCluster,
-                          int& endFlag, uint32_t sectorNumber, uint32_t inheritedDeleted, int startSlot)
+                          int& endFlag, uint64_t sectorNumber, uint32_t inheritedDeleted, int startSlot)
 {
     LongNameCarry carry;
     ParseDirectorySector(session, progress, sector, parentCluster, endFlag, sectorNumber, inheritedDeleted, startSlot,
@@ -212,7 +212,7 @@ void ParseDirectorySector(MountSession& session, ProgressSink& progress, const u
 }
 
 void ParseDirectorySector(MountSession& session, ProgressSink& progress, const uint8_t* sector, uint32_t parentCluster,
-                          int& endFlag, uint32_t sectorNumber, uint32_t inheritedDeleted, int startSlot,
+                          int& endFlag, uint64_t sectorNumber, uint32_t inheritedDeleted, int startSlot,
                           LongNameCarry& carry)
 {
     progress.Field(ProgressField::Value3, std::to_string(sectorNumber));

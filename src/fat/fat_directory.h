@@ -85,10 +85,10 @@ EntryDecode DecodeDirectoryEntry(const uint8_t* sector, int slot, bool fat32, ui
 // from the sector before in the same directory (empty at its start, emptied after a sector
 // that could not be read) and keeps this sector's last ones for the next.
 void ParseDirectorySector(MountSession& session, ProgressSink& progress, const uint8_t* sector, uint32_t parentCluster,
-                          int& endFlag, uint32_t sectorNumber, uint32_t inheritedDeleted, int startSlot,
+                          int& endFlag, uint64_t sectorNumber, uint32_t inheritedDeleted, int startSlot,
                           LongNameCarry& carry);
 // The same for a sector read on its own (no slots from a sector before).
 void ParseDirectorySector(MountSession& session, ProgressSink& progress, const uint8_t* sector, uint32_t parentCluster,
-                          int& endFlag, uint32_t sectorNumber, uint32_t inheritedDeleted, int startSlot);
+                          int& endFlag, uint64_t sectorNumber, uint32_t inheritedDeleted, int startSlot);
 
 } // namespace vesker

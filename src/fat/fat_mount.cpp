@@ -31,11 +31,11 @@ void ReadRootDirectory(MountSession& session, ProgressSink& progress)
     int endFlag = 0;
     LongNameCarry carry; // long names may straddle sectors and clusters
     if (v.FsType == kFsFat32) {
-        FollowDirectoryChain(session, v.RootDirStart);
+        FollowDirectoryChain(session, static_cast<uint32_t>(v.RootDirStart)); // a cluster on FAT32
         const std::vector<uint32_t> chain = session.Fat.ClusterChain;
         for (uint32_t c : chain) {
             for (uint32_t i = 0; i < v.SectorsPerCluster && endFlag == 0; ++i) {
-                const uint32_t lba = v.ClusterBase + c * v.SectorsPerCluster + i;
+                const uint64_t lba = v.ClusterBase + uint64_t {c} * v.SectorsPerCluster + i;
                 if (ReadSectors(session, lba, 1, sector) == 1) {
                     ParseDirectorySector(session, progress, sector, 0, endFlag, lba, 0, 0, carry);
                 } else {
@@ -47,9 +47,9 @@ void ReadRootDirectory(MountSession& session, ProgressSink& progress)
                 break;
         }
     } else if (v.FsType == kFsFat16 || v.FsType == kFsFat12) {
-        const uint32_t first = session.RangeStart + v.ReservedSectors + 2 * v.SectorsPerFat;
+        const uint64_t first = session.RangeStart + v.ReservedSectors + 2 * uint64_t {v.SectorsPerFat};
         for (uint32_t i = 0; i < v.RootDirSectors && endFlag == 0; ++i) {
-            const uint32_t lba = first + i;
+            const uint64_t lba = first + i;
             if (ReadSectors(session, lba, 1, sector) == 1) {
                 ParseDirectorySector(session, progress, sector, 0, endFlag, lba, 0, 0, carry);
             } else {
@@ -85,7 +85,7 @@ void ReadFolders(MountSession& session, ProgressSink& progress, StopToken stop, 
             for (uint32_t i = 0; i < v.SectorsPerCluster; ++i) {
                 if (endFlag != 0 || stop.Requested())
                     break;
-                const uint32_t lba = v.ClusterBase + c * v.SectorsPerCluster + i;
+                const uint64_t lba = v.ClusterBase + uint64_t {c} * v.SectorsPerCluster + i;
                 const bool read = ReadSectors(session, lba, 1, sector) == 1;
                 if (first) {
                     first = false;

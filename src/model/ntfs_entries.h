@@ -33,7 +33,7 @@ struct NtfsFileEntry {
     uint64_t Modified = 0;
     uint64_t Size = 0;
     uint32_t Deleted = 0;
-    uint32_t DataRecordSector = 0;
+    uint64_t DataRecordSector = 0;
     // The unnamed data attribute's flags (kNtfsData*), read by the mounts; held in memory only.
     uint16_t DataFlags = 0;
     // Set for an alternate data stream listed as "name:stream": the stream's name. In memory

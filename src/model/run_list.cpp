@@ -7,7 +7,7 @@ constexpr size_t kRunGrowth = 1024;
 
 } // namespace
 
-void RunList::Append(uint32_t start, uint32_t length)
+void RunList::Append(uint64_t start, uint64_t length)
 {
     if (RunStart.size() == RunStart.capacity()) {
         RunStart.reserve(RunStart.capacity() + kRunGrowth);
@@ -20,7 +20,7 @@ void RunList::Append(uint32_t start, uint32_t length)
 uint64_t RunList::TotalSectors() const
 {
     uint64_t total = 0;
-    for (uint32_t length : RunLength)
+    for (uint64_t length : RunLength)
         total += length;
     return total;
 }

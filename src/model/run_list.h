@@ -10,8 +10,8 @@ namespace vesker {
 // Runs in file order as absolute sectors: RunStart is 0 for a sparse run; RunLength is
 // clusters x sectors per cluster.
 struct RunList {
-    std::vector<uint32_t> RunStart;
-    std::vector<uint32_t> RunLength;
+    std::vector<uint64_t> RunStart;
+    std::vector<uint64_t> RunLength;
 
     size_t RunCount() const { return RunStart.size(); }
     void Clear()
@@ -20,7 +20,7 @@ struct RunList {
         RunLength.clear();
     }
     // Grows in steps of 1,024 runs so that a heavily fragmented MFT needs few reallocations.
-    void Append(uint32_t start, uint32_t length);
+    void Append(uint64_t start, uint64_t length);
     uint64_t TotalSectors() const;
 };
 

@@ -10,16 +10,17 @@ SectorWindow MountedVolumeWindow(const MountSession& session)
 {
     const VolumeParams& v = session.Volume;
     const uint64_t driveSectors = session.DriveHandle ? session.DriveHandle->SizeBytes() / 512 : 0;
-    const uint64_t unbounded = uint64_t {1} << 32;
+    // No end known and no drive to bound it (a snapshot read alone): every sector number.
+    const uint64_t unbounded = uint64_t {1} << 53;
     SectorWindow w;
-    uint32_t start = 0;
+    uint64_t start = 0;
     if (v.FsType == kFsNtfs)
         start = v.ClusterBase;
     else if (v.FirstFatStart >= v.ReservedSectors)
         start = v.FirstFatStart - v.ReservedSectors;
-    w.First = std::min(start, session.RangeStart);
-    const uint32_t last = v.VolumeEnd != 0 ? v.VolumeEnd : session.RangeEnd;
-    w.End = last != 0 ? uint64_t {last} + 1 : unbounded;
+    w.First = std::min<uint64_t>(start, session.RangeStart);
+    const uint64_t last = v.VolumeEnd != 0 ? v.VolumeEnd : session.RangeEnd;
+    w.End = last != 0 ? last + 1 : unbounded;
     if (driveSectors != 0)
         w.End = std::min(w.End, driveSectors);
     if (w.End < w.First)

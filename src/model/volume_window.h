@@ -9,7 +9,7 @@ namespace vesker {
 struct MountSession;
 
 struct SectorWindow {
-    uint32_t First = 0; // first sector of the volume
+    uint64_t First = 0; // first sector of the volume
     uint64_t End = 0;   // one past its last sector, never past the drive's end
 
     uint64_t Sectors() const { return End > First ? End - First : 0; }

@@ -51,9 +51,9 @@ private:
 class RecordFetcher {
 public:
     RecordFetcher(MountSession& session, const uint8_t* inHand) : session_(session), inHand_(inHand) {}
-    void SetInHandSector(uint32_t sector) { inHandSector_ = sector; }
+    void SetInHandSector(uint64_t sector) { inHandSector_ = sector; }
     // The record at position k of the set, or null when the runs do not reach its number.
-    const uint8_t* Fetch(const FileRecordSet& set, size_t k, uint32_t& sector)
+    const uint8_t* Fetch(const FileRecordSet& set, size_t k, uint64_t& sector)
     {
         if (k == 0) {
             sector = inHandSector_;
@@ -70,7 +70,7 @@ public:
 private:
     MountSession& session_;
     const uint8_t* inHand_;
-    uint32_t inHandSector_ = 0;
+    uint64_t inHandSector_ = 0;
     std::array<uint8_t, kMftRecordSize> other_ {};
 };
 
@@ -162,7 +162,7 @@ void AddNtfsFolder(MountSession& session, const std::string& name, uint32_t reco
     ++lists.NtfsFolderCount;
 }
 
-void AddNtfsFile(MountSession& session, uint32_t dataRecordSector, const std::string& name, uint32_t recordNumber,
+void AddNtfsFile(MountSession& session, uint64_t dataRecordSector, const std::string& name, uint32_t recordNumber,
                  uint32_t parentNumber, uint64_t created, uint64_t modified, uint32_t deleted, uint64_t size)
 {
     NtfsFileEntry entry;
@@ -234,11 +234,11 @@ int ReadNtfsVolume(MountSession& session, ProgressSink& sink, StopToken stop)
         // be listed; one that cannot be read is a loss to say, not an empty volume. The volume's
         // parameters leave MftStart at 0 when record 0 was not found where the boot sector says.
         std::array<uint8_t, 2 * 512> probe {};
-        const uint32_t mft = static_cast<uint32_t>(volume.MftStart);
+        const uint64_t mft = static_cast<uint64_t>(volume.MftStart);
         if (mft == 0)
             ++session.Unreadable.MftRecords;
         else
-            for (const uint32_t at : {mft, mft + 10})
+            for (const uint64_t at : {mft, mft + 10})
                 if (ReadSectors(session, at, 2, probe.data()) != 1)
                     ++session.Unreadable.MftRecords;
     }
@@ -259,19 +259,16 @@ int ReadNtfsVolume(MountSession& session, ProgressSink& sink, StopToken stop)
 
     const uint64_t driveSectors = DriveSectors(session);
     for (size_t r = 0; r < runs.RunCount() && !stop.Requested(); ++r) {
-        const uint32_t start = runs.RunStart[r];
-        const uint32_t length = runs.RunLength[r];
+        const uint64_t start = runs.RunStart[r];
+        const uint64_t length = runs.RunLength[r];
         for (uint64_t i = 0; i < length; i += 2) {
             if (stop.Requested())
                 break;
-            const uint32_t sector = start + static_cast<uint32_t>(i);
-            if (driveSectors != 0 && uint64_t {sector} + 2 > driveSectors) {
+            const uint64_t sector = start + i;
+            if (driveSectors != 0 && sector + 2 > driveSectors) {
                 // Slots past the drive's end cannot be read: they are counted as unreadable in
-                // one step (a damaged record 0 may claim an MFT of billions of records), up to
-                // where the run's sector numbers wrap back to 0.
-                const uint64_t wrapAt = (uint64_t {1} << 32) - start;
-                const uint64_t end = wrapAt > i && wrapAt < length ? wrapAt : length;
-                const uint64_t slots = (end - i + 1) / 2;
+                // one step (a damaged record 0 may claim an MFT of billions of records).
+                const uint64_t slots = (length - i + 1) / 2;
                 n += static_cast<uint32_t>(slots);
                 sectorsRead += 2 * slots;
                 i += 2 * slots - 2;
@@ -306,7 +303,7 @@ int ReadNtfsVolume(MountSession& session, ProgressSink& sink, StopToken stop)
             for (size_t k = 0; k < set.Count; ++k) {
                 if (SeenBefore(set, k))
                     continue;
-                uint32_t at = 0;
+                uint64_t at = 0;
                 if (const uint8_t* rec = fetcher.Fetch(set, k, at)) {
                     FindLinkNames(RecordBytes(rec, kMftRecordSize), found);
                     MergeLinks(links, found);
@@ -344,11 +341,11 @@ int ReadNtfsVolume(MountSession& session, ProgressSink& sink, StopToken stop)
                 sink.Field(ProgressField::Value1, std::to_string(lists.NtfsFolderCount));
             } else {
                 uint64_t size = 0;
-                uint32_t dataSector = sector;
+                uint64_t dataSector = sector;
                 bool sized = false;
                 uint16_t dataFlags = 0;
                 for (size_t k = 0; k < set.Count && !sized; ++k) {
-                    uint32_t at = 0;
+                    uint64_t at = 0;
                     const uint8_t* rec = fetcher.Fetch(set, k, at);
                     if (!rec)
                         continue;
@@ -367,7 +364,7 @@ int ReadNtfsVolume(MountSession& session, ProgressSink& sink, StopToken stop)
                 // file as "name:stream" with the record that holds it.
                 std::vector<std::string> streamNames;
                 for (size_t k = 0; k < set.Count; ++k) {
-                    uint32_t at = 0;
+                    uint64_t at = 0;
                     const uint8_t* rec = fetcher.Fetch(set, k, at);
                     if (!rec)
                         continue;

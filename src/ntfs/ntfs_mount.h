@@ -28,7 +28,7 @@ void AddNtfsFolder(MountSession& session, const std::string& name, uint32_t reco
                    uint64_t created, uint64_t modified, TreeItem treeItem, uint32_t deleted);
 
 // Appends a file (the name copied); the caller counts it in NtfsFileCount.
-void AddNtfsFile(MountSession& session, uint32_t dataRecordSector, const std::string& name, uint32_t recordNumber,
+void AddNtfsFile(MountSession& session, uint64_t dataRecordSector, const std::string& name, uint32_t recordNumber,
                  uint32_t parentNumber, uint64_t created, uint64_t modified, uint32_t deleted, uint64_t size);
 
 // Whose missing parents get a lost folder: a standard scan lists files under their parents too,

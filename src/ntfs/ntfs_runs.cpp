@@ -23,21 +23,20 @@ constexpr size_t kMaxAttributeListBytes = 256 * 1024;
 // Offset of the run list in an unnamed non-resident attribute.
 constexpr size_t kUnnamedRunListOffset = 64;
 
-uint32_t LowBytes(const uint8_t* p, size_t count)
+uint64_t LowBytes(const uint8_t* p, size_t count)
 {
-    uint32_t v = 0;
-    for (size_t i = 0; i < count && i < 4; ++i)
-        v |= static_cast<uint32_t>(p[i]) << (8 * i);
+    uint64_t v = 0;
+    for (size_t i = 0; i < count && i < 8; ++i)
+        v |= static_cast<uint64_t>(p[i]) << (8 * i);
     return v;
 }
 
-// A signed little-endian field taken modulo 2^32: 1 to 4 bytes are sign-extended exactly, a
-// longer field contributes its low 32 bits.
-uint32_t SignedLowBytes(const uint8_t* p, size_t count)
+// A signed little-endian field of 1 to 8 bytes, sign-extended and taken modulo 2^64.
+uint64_t SignedLowBytes(const uint8_t* p, size_t count)
 {
-    uint32_t v = LowBytes(p, count);
-    if (count < 4 && (p[count - 1] & 0x80))
-        v |= ~0u << (8 * count);
+    uint64_t v = LowBytes(p, count);
+    if (count < 8 && (p[count - 1] & 0x80))
+        v |= ~uint64_t {0} << (8 * count);
     return v;
 }
 
@@ -55,7 +54,7 @@ std::optional<size_t> FirstAttribute(RecordBytes record, uint32_t type)
 }
 
 // Appends the runs of the record's first $DATA attribute (run list at its offset 64).
-void AppendDataRuns(RecordBytes record, uint32_t clusterBase, uint32_t sectorsPerCluster, RunList& out)
+void AppendDataRuns(RecordBytes record, uint64_t clusterBase, uint32_t sectorsPerCluster, RunList& out)
 {
     if (auto data = FirstAttribute(record, kAttrData))
         ReadRunList(record, *data + kUnnamedRunListOffset, record.size(), clusterBase, sectorsPerCluster, out);
@@ -86,7 +85,7 @@ void CollectResidentDataRecords(RecordBytes record, size_t attr, ListedRecords& 
 }
 
 // Entries of a non-resident attribute list: its sectors, in run order, as one stream.
-void CollectStreamedDataRecords(DriveSession& session, RecordBytes record, size_t attr, uint32_t clusterBase,
+void CollectStreamedDataRecords(DriveSession& session, RecordBytes record, size_t attr, uint64_t clusterBase,
                                 uint32_t sectorsPerCluster, ListedRecords& listed)
 {
     const uint8_t* r = record.data();
@@ -99,7 +98,7 @@ void CollectStreamedDataRecords(DriveSession& session, RecordBytes record, size_
 
     std::vector<uint8_t> stream;
     size_t run = 0;
-    uint32_t inRun = 0;
+    uint64_t inRun = 0;
     // Reads sectors until the stream holds `need` bytes; false at the end of the runs.
     auto fill = [&](size_t need) {
         while (stream.size() < need) {
@@ -129,14 +128,14 @@ void CollectStreamedDataRecords(DriveSession& session, RecordBytes record, size_
 
 } // namespace
 
-size_t ReadRunList(std::span<const uint8_t> bytes, size_t position, size_t end, uint32_t clusterBase,
+size_t ReadRunList(std::span<const uint8_t> bytes, size_t position, size_t end, uint64_t clusterBase,
                    uint32_t sectorsPerCluster, RunList& target, size_t maxRuns)
 {
     const size_t limit = end < bytes.size() ? end : bytes.size();
     const uint8_t* b = bytes.data();
     size_t pos = position;
     size_t added = 0;
-    uint32_t current = 0;
+    uint64_t current = 0;
     while (added < maxRuns && pos < limit) {
         const uint8_t header = b[pos];
         if (header == 0)
@@ -145,7 +144,7 @@ size_t ReadRunList(std::span<const uint8_t> bytes, size_t position, size_t end, 
         const size_t offsetBytes = header >> 4;
         if (lengthBytes > 8 || offsetBytes > 8 || !Fits(bytes.size(), pos + 1, lengthBytes + offsetBytes))
             break;
-        const uint32_t length = LowBytes(b + pos + 1, lengthBytes) * sectorsPerCluster;
+        const uint64_t length = LowBytes(b + pos + 1, lengthBytes) * sectorsPerCluster;
         if (offsetBytes == 0) {
             target.Append(0, length);
         } else {
@@ -162,20 +161,20 @@ size_t ReadRunList(std::span<const uint8_t> bytes, size_t position, size_t end, 
     return added;
 }
 
-std::optional<uint32_t> MftRecordSector(const RunList& runs, uint32_t recordNumber)
+std::optional<uint64_t> MftRecordSector(const RunList& runs, uint32_t recordNumber)
 {
     const uint64_t target = 2ull * recordNumber;
     uint64_t before = 0;
     for (size_t i = 0; i < runs.RunCount(); ++i) {
         const uint64_t length = runs.RunLength[i];
         if (target < before + length)
-            return runs.RunStart[i] + static_cast<uint32_t>(target - before);
+            return runs.RunStart[i] + (target - before);
         before += length;
     }
     return std::nullopt;
 }
 
-int ReadMftRecord(DriveSession& session, uint32_t sector, uint8_t* record)
+int ReadMftRecord(DriveSession& session, uint64_t sector, uint8_t* record)
 {
     std::memset(record, 0, kMftRecordSize);
     const int ok = ReadSectors(session, sector, 2, record);
@@ -183,16 +182,17 @@ int ReadMftRecord(DriveSession& session, uint32_t sector, uint8_t* record)
     return ok;
 }
 
-void BuildMftRunList(MountSession& session, uint32_t clusterBase, int32_t mftStart, uint32_t sectorsPerCluster)
+void BuildMftRunList(MountSession& session, uint64_t clusterBase, int64_t mftStart, uint32_t sectorsPerCluster)
 {
     BuildMftRunList(session, clusterBase, mftStart, sectorsPerCluster, session.MftRunList);
 }
 
-void BuildMftRunList(DriveSession& session, uint32_t clusterBase, int32_t mftStart, uint32_t sectorsPerCluster,
+void BuildMftRunList(DriveSession& session, uint64_t clusterBase, int64_t mftStart, uint32_t sectorsPerCluster,
                      RunList& out)
 {
     out.Clear();
-    const uint32_t mft = static_cast<uint32_t>(mftStart);
+    // A negative start is a sector number past 2^31 kept in a signed 32-bit field (snapshots).
+    const uint64_t mft = mftStart < 0 ? static_cast<uint32_t>(mftStart) : static_cast<uint64_t>(mftStart);
     std::array<uint8_t, kMftRecordSize> record {};
     const RecordBytes bytes(record);
 
@@ -221,9 +221,9 @@ void BuildMftRunList(DriveSession& session, uint32_t clusterBase, int32_t mftSta
     // record is expected in the MFT's first stretch; later ones are found through the runs
     // decoded so far.
     for (size_t i = 0; i < listed.Count; ++i) {
-        uint32_t sector;
+        uint64_t sector;
         if (i == 0) {
-            sector = mft + 2 * listed.Numbers[0];
+            sector = mft + 2 * uint64_t {listed.Numbers[0]};
         } else {
             auto located = MftRecordSector(out, listed.Numbers[i]);
             if (!located)

@@ -26,23 +26,23 @@ constexpr size_t kNoRunLimit = std::numeric_limits<size_t>::max();
 // Decodes the run list at bytes[position] and appends its runs to target, at most maxRuns of
 // them. end bounds the list (the end of the attribute); pass bytes.size() when there is none.
 // Returns the number of runs appended.
-size_t ReadRunList(std::span<const uint8_t> bytes, size_t position, size_t end, uint32_t clusterBase,
+size_t ReadRunList(std::span<const uint8_t> bytes, size_t position, size_t end, uint64_t clusterBase,
                    uint32_t sectorsPerCluster, RunList& target, size_t maxRuns = kNoRunLimit);
 
 // Sector of the first sector of MFT record recordNumber, which lies 2 x recordNumber sectors
 // into the data the runs describe; none when the runs do not reach it.
-std::optional<uint32_t> MftRecordSector(const RunList& runs, uint32_t recordNumber);
+std::optional<uint64_t> MftRecordSector(const RunList& runs, uint32_t recordNumber);
 
 // Reads a record by sector the way every caller does: the 1,024-byte buffer is cleared, two
 // sectors are read into it and the fixups applied. A failed read leaves it cleared. Returns the
 // read's result (1/0); a torn record is taken as it is, the best copy the disk holds.
-int ReadMftRecord(DriveSession& session, uint32_t sector, uint8_t* record);
+int ReadMftRecord(DriveSession& session, uint64_t sector, uint8_t* record);
 
 // Builds the runs of the MFT's unnamed $DATA attribute from record 0 at mftStart, following its
 // attribute list to the extent records when it has one. Empty when record 5 or record 0 does
 // not begin with "FILE". The first overload fills session.MftRunList.
-void BuildMftRunList(MountSession& session, uint32_t clusterBase, int32_t mftStart, uint32_t sectorsPerCluster);
-void BuildMftRunList(DriveSession& session, uint32_t clusterBase, int32_t mftStart, uint32_t sectorsPerCluster,
+void BuildMftRunList(MountSession& session, uint64_t clusterBase, int64_t mftStart, uint32_t sectorsPerCluster);
+void BuildMftRunList(DriveSession& session, uint64_t clusterBase, int64_t mftStart, uint32_t sectorsPerCluster,
                      RunList& out);
 
 } // namespace vesker

@@ -386,7 +386,7 @@ bool DataCopier::CopyByChunks(uint32_t cluster, uint64_t clusters)
 {
     for (uint64_t k = 0; k < clusters; ++k) {
         const uint32_t c = static_cast<uint32_t>(cluster + k);
-        const uint32_t s = session_.Volume.ClusterBase + c * spc_;
+        const uint64_t s = session_.Volume.ClusterBase + uint64_t {c} * spc_;
         for (uint32_t t = 0; t < spc_; t += chunk_) {
             if (FlagSet())
                 return false;
@@ -416,35 +416,26 @@ bool DataCopier::CopyClusters(uint32_t cluster, uint64_t count)
         if (FlagSet())
             return false;
         ShowProgress();
-        const uint32_t sector = session_.Volume.ClusterBase + cluster * spc_;
+        const uint64_t sector = session_.Volume.ClusterBase + uint64_t {cluster} * spc_;
         // Clusters in this piece: as many as one read takes, as the file still needs, and as
-        // fit before the cluster number or the sector number wraps.
+        // fit before the cluster number wraps.
         const uint64_t needed = (size_ - written_ + clusterBytes_ - 1) / clusterBytes_;
         uint64_t piece = std::min<uint64_t>({count, needed, std::max<uint64_t>(1, kSpanSectors / spc_)});
         piece = std::min<uint64_t>(piece, k2To32 - cluster);
-        const uint64_t bySector = (k2To32 - sector) / spc_;
-        if (bySector == 0) {
-            // The cluster straddles the end of the 32-bit sector range: chunk by chunk.
-            if (!CopyByChunks(cluster, 1))
+        // Only the clusters of the piece that lie inside the volume are read.
+        if (sector >= window_.First && sector < window_.End)
+            piece = std::max<uint64_t>(1, std::min(piece, (window_.End - sector) / spc_));
+        const uint64_t bytes = std::min(piece * clusterBytes_, size_ - written_);
+        const uint32_t sectors = static_cast<uint32_t>((bytes + kSector - 1) / kSector);
+        if (Outside(sector, sectors))
+            return false;
+        if (buffer_.size() < sectors * kSector)
+            buffer_.resize(sectors * kSector);
+        if (ReadSectorsOnce(session_, sector, sectors, buffer_.data()) == 1) {
+            if (!Emit(buffer_.data(), bytes))
                 return false;
-            piece = 1;
-        } else {
-            piece = std::min(piece, bySector);
-            // Only the clusters of the piece that lie inside the volume are read.
-            if (sector >= window_.First && sector < window_.End)
-                piece = std::max<uint64_t>(1, std::min(piece, (window_.End - sector) / spc_));
-            const uint64_t bytes = std::min(piece * clusterBytes_, size_ - written_);
-            const uint32_t sectors = static_cast<uint32_t>((bytes + kSector - 1) / kSector);
-            if (Outside(sector, sectors))
-                return false;
-            if (buffer_.size() < sectors * kSector)
-                buffer_.resize(sectors * kSector);
-            if (ReadSectorsOnce(session_, sector, sectors, buffer_.data()) == 1) {
-                if (!Emit(buffer_.data(), bytes))
-                    return false;
-            } else if (!CopyByChunks(cluster, piece)) {
-                return false;
-            }
+        } else if (!CopyByChunks(cluster, piece)) {
+            return false;
         }
         cluster = static_cast<uint32_t>(cluster + piece);
         count -= piece;

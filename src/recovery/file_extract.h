@@ -20,7 +20,7 @@ struct FileExtractRequest {
     uint32_t FatSize = 0;
     uint32_t FileNumber = 0;
     // NTFS
-    uint32_t RecordSector = 0;
+    uint64_t RecordSector = 0;
     uint64_t NtfsSize = 0;
     std::string NtfsStream; // a named data stream (UTF-8) instead of the unnamed data
     // When not negative: DestinationFolder opened without following links; the output file is

@@ -216,7 +216,7 @@ EngineError OpenVolumeFile(EngineSession& session, RecoveryQuestions& questions,
     if (session.Volume.FsType == kFsNtfs) {
         request.FileName = target.Name.substr(0, kOpenNameLimit);
         request.NtfsSize = target.Size;
-        request.RecordSector = static_cast<uint32_t>(number);
+        request.RecordSector = number;
         request.Deleted = 0;
         // A row of an alternate data stream shares its file's record: its name tells them apart.
         if (session.ScanType == 2) {

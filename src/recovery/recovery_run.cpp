@@ -68,7 +68,7 @@ public:
     {
         if (!sweep_)
             return true;
-        const uint32_t sector = s_.Sweep.SweepFiles[i].RecordSector;
+        const uint64_t sector = s_.Sweep.SweepFiles[i].RecordSector;
         return s_.Volume.ClusterBase < sector && sector <= s_.Volume.VolumeEnd && !s_.Sweep.SweepFiles[i].MirrorCopy;
     }
     uint32_t FileParent(size_t i) const
@@ -90,7 +90,7 @@ public:
         return !fat_ && !(sweep_ ? s_.Sweep.SweepFiles[i].StreamName : s_.Ntfs.NtfsFileList[i].StreamName).empty();
     }
     // The identifier the file list's ID column shows.
-    uint32_t FileId(size_t i) const
+    uint64_t FileId(size_t i) const
     {
         return fat_  ? s_.Fat.FatFileList[i].FileNumber
             : sweep_ ? s_.Sweep.SweepFiles[i].RecordSector
@@ -332,7 +332,7 @@ RecoverySelection SelectionFromChosen(const EngineSession& session, const std::v
     for (size_t i = 0; i < lists.FolderCount(); ++i)
         if (lists.FolderItem(i) != 0)
             folderByItem.try_emplace(lists.FolderItem(i), i);
-    std::unordered_map<uint32_t, std::vector<size_t>> filesById;
+    std::unordered_map<uint64_t, std::vector<size_t>> filesById;
     for (size_t i = 0; i < lists.FileCount(); ++i)
         if (lists.FileInVolume(i))
             filesById[lists.FileId(i)].push_back(i);

@@ -33,7 +33,7 @@ void MarkMirrorCopies(SweepSession& session)
             continue;
         SweepFileEntry* keep = it->second.front();
         for (SweepFileEntry* f : it->second)
-            if (v.MftStart > 0 && f->RecordSector == static_cast<uint32_t>(v.MftStart) + 2 * r)
+            if (v.MftStart > 0 && f->RecordSector == static_cast<uint64_t>(v.MftStart) + 2 * r)
                 keep = f;
         for (SweepFileEntry* f : it->second)
             f->MirrorCopy = f != keep;

@@ -9,7 +9,7 @@
 //
 // Written plainly, the matching walks are nested list scans; here they go through indexes with
 // the same results and orders: for each spc, records grouped by RecordSector - spc * Cluster taken mod
-// 2^32 (the fit test of a geometry) and taken exactly (the partner test of two directories).
+// 2^64 (the fit test of a geometry) and taken exactly (the partner test of two directories).
 // Records only ever move from "not settled" to settled, so every group is consumed from the
 // front and skipped records are never looked at twice.
 #include "scan/identify.h"
@@ -73,7 +73,7 @@ int SpcSlot(uint32_t spc)
     return -1;
 }
 
-// Records by RecordSector - spc * Cluster (mod 2^32), for each spc as it is first needed. A
+// Records by RecordSector - spc * Cluster (mod 2^64), for each spc as it is first needed. A
 // group's members are in list order, which is sector order; a head per group marks how far it
 // has been consumed.
 class FitIndex {
@@ -83,21 +83,19 @@ public:
     // Calls take(i) for every record of group (spc, base), from the group's head on, while its
     // RecordSector is at most end; those records are settled afterwards, so the head moves past.
     template <typename Take>
-    void Consume(uint32_t spc, uint32_t base, uint64_t end, Take&& take)
+    void Consume(uint32_t spc, uint64_t base, uint64_t end, Take&& take)
     {
-        const int slot = SpcSlot(spc);
-        std::vector<uint64_t>& sorted = Sorted(slot);
-        const uint64_t groupKey = (static_cast<uint64_t>(slot) << 32) | base;
-        auto found = heads_.find(groupKey);
-        size_t pos;
-        if (found == heads_.end()) {
-            pos = static_cast<size_t>(std::lower_bound(sorted.begin(), sorted.end(), uint64_t {base} << 32) -
-                                      sorted.begin());
-            found = heads_.emplace(groupKey, pos).first;
+        const size_t slot = static_cast<size_t>(SpcSlot(spc));
+        const std::vector<Keyed>& sorted = Sorted(slot);
+        std::unordered_map<uint64_t, size_t>& heads = heads_[slot];
+        auto found = heads.find(base);
+        if (found == heads.end()) {
+            const auto at = std::lower_bound(sorted.begin(), sorted.end(), Keyed {base, 0});
+            found = heads.emplace(base, static_cast<size_t>(at - sorted.begin())).first;
         }
-        pos = found->second;
-        while (pos < sorted.size() && (sorted[pos] >> 32) == base) {
-            const uint32_t i = static_cast<uint32_t>(sorted[pos]);
+        size_t pos = found->second;
+        while (pos < sorted.size() && sorted[pos].first == base) {
+            const uint32_t i = sorted[pos].second;
             if (records_[i].RecordSector > end)
                 break;
             take(i);
@@ -107,26 +105,26 @@ public:
     }
 
 private:
-    std::vector<uint64_t>& Sorted(int slot)
+    using Keyed = std::pair<uint64_t, uint32_t>; // (key, record index)
+
+    const std::vector<Keyed>& Sorted(size_t slot)
     {
-        std::vector<uint64_t>& v = sorted_[static_cast<size_t>(slot)];
-        if (!built_[static_cast<size_t>(slot)]) {
-            built_[static_cast<size_t>(slot)] = true;
-            const uint32_t spc = kSpcValues[static_cast<size_t>(slot)];
+        std::vector<Keyed>& v = sorted_[slot];
+        if (!built_[slot]) {
+            built_[slot] = true;
+            const uint64_t spc = kSpcValues[slot];
             v.resize(records_.size());
-            for (size_t i = 0; i < records_.size(); ++i) {
-                const uint32_t key = records_[i].RecordSector - spc * records_[i].Cluster;
-                v[i] = (static_cast<uint64_t>(key) << 32) | static_cast<uint32_t>(i);
-            }
+            for (size_t i = 0; i < records_.size(); ++i)
+                v[i] = {records_[i].RecordSector - spc * records_[i].Cluster, static_cast<uint32_t>(i)};
             std::sort(v.begin(), v.end());
         }
         return v;
     }
 
     const std::vector<FatDirRecord>& records_;
-    std::array<std::vector<uint64_t>, 8> sorted_;
+    std::array<std::vector<Keyed>, 8> sorted_;
     std::array<bool, 8> built_ {};
-    std::unordered_map<uint64_t, size_t> heads_;
+    std::array<std::unordered_map<uint64_t, size_t>, 8> heads_;
 };
 
 // For each spc, links every record to the next record after it whose RecordSector - spc *
@@ -160,11 +158,11 @@ public:
         }
     }
 
-    // The per-record tests of a pair for one spc, in unsigned 32-bit arithmetic (wrap included):
-    // the cluster lies below its sector, and the sector lies above spc * cluster.
+    // The per-record tests of a pair for one spc: the cluster lies below its sector, and the
+    // sector lies above spc * cluster.
     static bool Eligible(const FatDirRecord& r, uint32_t spc)
     {
-        return r.Cluster < r.RecordSector && r.RecordSector > spc * r.Cluster;
+        return r.Cluster < r.RecordSector && r.RecordSector > uint64_t {spc} * r.Cluster;
     }
 
     // The first record after p with the same exact key for spc that is still unsettled; kNone
@@ -217,22 +215,28 @@ bool FatLayoutAgrees(const uint8_t* bs, bool fat32)
         return false;
     const uint32_t rootEntries = Le16(bs + 17);
     const uint32_t fat16Size = Le16(bs + 22);
+    // FAT sizes count the volume's own sectors (512 to 4096 bytes).
+    const uint32_t bytesPerSector = Le16(bs + 11);
+    const uint64_t sectorBytes =
+        bytesPerSector >= 512 && bytesPerSector <= 4096 && (bytesPerSector & (bytesPerSector - 1)) == 0 ? bytesPerSector
+                                                                                                        : 512;
     if (fat32) {
         const uint64_t fatSize = Le32(bs + 36);
-        return rootEntries == 0 && fat16Size == 0 && fatSize != 0 && fatSize * 128 >= uint64_t {clusters} + 2;
+        return rootEntries == 0 && fat16Size == 0 && fatSize != 0 &&
+            fatSize * (sectorBytes / 4) >= uint64_t {clusters} + 2;
     }
     return rootEntries != 0 && fat16Size != 0 && clusters <= 65524 &&
-        uint64_t {fat16Size} * 256 >= uint64_t {clusters} + 2;
+        uint64_t {fat16Size} * (sectorBytes / 2) >= uint64_t {clusters} + 2;
 }
 
 // The sectors a FAT16-marked boot sector claims, kept even when its fields disagree: a volume
 // found there from its directories alone is that FAT16 volume, not a FAT32 one.
 struct Fat16Claim {
-    uint32_t start;
+    uint64_t start;
     uint64_t end;
 };
 
-bool InsideFat16Claim(const std::vector<Fat16Claim>& claims, uint32_t sector)
+bool InsideFat16Claim(const std::vector<Fat16Claim>& claims, uint64_t sector)
 {
     for (const Fat16Claim& c : claims)
         if (sector > c.start && sector < c.end)
@@ -252,7 +256,7 @@ void IdentifyFat(SweepSession& session, ProgressSink& sink)
     // Boot sectors, each read once, in the order found.
     std::array<uint8_t, 512> bs {};
     std::vector<Fat16Claim> fat16Claims;
-    for (const uint32_t start : r.BootSectorList) {
+    for (const uint64_t start : r.BootSectorList) {
         if (!FoundFsRoomLeft(session))
             break;
         bs.fill(0);
@@ -261,30 +265,32 @@ void IdentifyFat(SweepSession& session, ProgressSink& sink)
         if (!fat32 && !(bs[57] == '1' && bs[58] == '6'))
             continue;
         if (!fat32 && Le16(bs.data() + 22) != 0)
-            fat16Claims.push_back({start, uint64_t {start} + BootSectorSectors(bs.data(), kFsFat16)});
-        const uint32_t spc = bs[13];
+            fat16Claims.push_back({start, start + BootSectorSectors(bs.data(), kFsFat16)});
+        // Counts in the volume's own sectors, taken to 512-byte units.
+        const uint32_t scale = BootSectorScale(bs.data());
+        const uint32_t spc = bs[13] * scale;
         if (!UsableSectorsPerCluster(spc) || !FatLayoutAgrees(bs.data(), fat32))
             continue;
         VolumeParams v;
         v.FsType = fat32 ? kFsFat32 : kFsFat16;
         v.SectorsPerCluster = spc;
-        v.ReservedSectors = Le16(bs.data() + 14);
+        v.ReservedSectors = Le16(bs.data() + 14) * scale;
         // A small FAT16 volume counts its sectors in the 16-bit field.
         v.VolumeEnd = start + BootSectorSectors(bs.data(), v.FsType);
         v.FirstFatStart = start + v.ReservedSectors;
         if (fat32) {
-            v.SectorsPerFat = Le32(bs.data() + 36);
-            v.ClusterBase = start + v.ReservedSectors + 2 * v.SectorsPerFat - 2 * spc;
+            v.SectorsPerFat = Le32(bs.data() + 36) * scale;
+            v.ClusterBase = start + v.ReservedSectors + 2 * uint64_t {v.SectorsPerFat} - 2 * spc;
             v.RootDirStart = Le32(bs.data() + 44);
             v.RootDirSectors = 0;
         } else {
-            v.SectorsPerFat = Le16(bs.data() + 22);
-            v.RootDirStart = start + v.ReservedSectors + 2 * v.SectorsPerFat;
+            v.SectorsPerFat = Le16(bs.data() + 22) * scale;
+            v.RootDirStart = start + v.ReservedSectors + 2 * uint64_t {v.SectorsPerFat};
             v.RootDirSectors = Le16(bs.data() + 17) / 16u;
             v.ClusterBase = v.RootDirStart + v.RootDirSectors - 2 * spc;
         }
         v.SecondFatStart = v.FirstFatStart + v.SectorsPerFat;
-        if (v.ClusterBase < 63 || v.ClusterBase == 0xFFFFFFFFu)
+        if (v.ClusterBase < 63 || v.ClusterBase == std::numeric_limits<uint64_t>::max())
             continue;
 
         const int16_t number = static_cast<int16_t>(r.FoundFsCount + 1);
@@ -325,7 +331,7 @@ void IdentifyFat(SweepSession& session, ProgressSink& sink)
         }
         VolumeParams v;
         v.SectorsPerCluster = bestSpc;
-        v.ClusterBase = recs[p].RecordSector - bestSpc * recs[p].Cluster;
+        v.ClusterBase = recs[p].RecordSector - uint64_t {bestSpc} * recs[p].Cluster;
         const int16_t number = static_cast<int16_t>(r.FoundFsCount + 1);
         uint32_t highest = 0;
         fits.Consume(bestSpc, v.ClusterBase, std::numeric_limits<uint64_t>::max(), [&](uint32_t i) {

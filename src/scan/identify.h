@@ -21,7 +21,7 @@ void AssignMftNumbers(SweepSession& session, ProgressSink& progress);
 // Marks the folders in (start, end] whose first index block lies where a volume starting at
 // start with spc sectors per cluster puts it, and those blocks, with FoundFsCount + 1. Returns
 // 1 when at least one folder matched.
-int MatchNtfsVolume(SweepSession& session, uint32_t start, uint32_t sectorsPerCluster, uint32_t end);
+int MatchNtfsVolume(SweepSession& session, uint64_t start, uint32_t sectorsPerCluster, uint64_t end);
 
 // 1, 2, 4, ... 128.
 inline bool UsableSectorsPerCluster(uint32_t spc)

@@ -116,7 +116,7 @@ public:
             for (uint32_t k = groupStart_[g->second]; k < groupStart_[g->second + 1]; ++k) {
                 const uint32_t b = dirBlocks_[k];
                 for (size_t slot = 0; slot < kSpcValues.size(); ++slot)
-                    pairs_[slot].push_back({blocks_[b].RecordSector - kSpcValues[slot] * ic, f, b});
+                    pairs_[slot].push_back({blocks_[b].RecordSector - uint64_t {kSpcValues[slot]} * ic, f, b});
             }
         }
         for (auto& p : pairs_)
@@ -139,7 +139,7 @@ public:
     }
 
     // MatchNtfsVolume's walk over the folders in (start, end].
-    bool Match(uint32_t start, uint32_t spc, uint32_t end, int16_t number)
+    bool Match(uint64_t start, uint32_t spc, uint64_t end, int16_t number)
     {
         const size_t slot = SlotOf(spc);
         if (slot >= kSpcValues.size() || end <= start)
@@ -147,7 +147,7 @@ public:
         const std::vector<Pair>& pairs = pairs_[slot];
         const uint32_t firstFolder = static_cast<uint32_t>(
             std::upper_bound(folders_.begin(), folders_.end(), start,
-                             [](uint32_t s, const SweepFolderEntry& f) { return s < f.RecordSector; }) -
+                             [](uint64_t s, const SweepFolderEntry& f) { return s < f.RecordSector; }) -
             folders_.begin());
         auto it = std::lower_bound(
             pairs.begin(), pairs.end(), Pair {start, firstFolder, 0},
@@ -169,7 +169,7 @@ public:
 
 private:
     struct Pair {
-        uint32_t start;
+        uint64_t start;
         uint32_t folder;
         uint32_t block;
     };
@@ -182,7 +182,7 @@ private:
     std::array<std::vector<Pair>, 8> pairs_;
 };
 
-int MatchAndMark(SweepSession& session, NtfsIndex& index, uint32_t start, uint32_t spc, uint32_t end)
+int MatchAndMark(SweepSession& session, NtfsIndex& index, uint64_t start, uint32_t spc, uint64_t end)
 {
     const int16_t number = static_cast<int16_t>(session.Sweep.FoundFsCount + 1);
     return index.Match(start, spc, end, number) ? 1 : 0;
@@ -244,28 +244,30 @@ void MatchDirectoryPairs(SweepSession& session, NtfsIndex& index)
             folders[p].FsNumber = -1;
             continue;
         }
-        const uint32_t d = session.Sweep.IndexBlocks[pb].RecordSector;
+        const uint64_t d = session.Sweep.IndexBlocks[pb].RecordSector;
 
         // The volume a pair would give depends on spc alone: d - spc * c. Those not tried yet.
-        auto key = [&](uint32_t spc) { return (uint64_t {spc} << 32) | (d - spc * c); };
+        // Sector numbers stay far below 2^61, so the start and the slot share one key.
+        auto key = [&](uint32_t spc) { return ((d - uint64_t {spc} * c) << 3) | SlotOf(spc); };
         uint32_t pending = 0;
         for (size_t slot = 0; slot < kSpcValues.size(); ++slot) {
             const uint32_t spc = kSpcValues[slot];
-            if (static_cast<int32_t>(d - spc * c) >= 0 && !tried.count(key(spc)))
+            if (d >= uint64_t {spc} * c && !tried.count(key(spc)))
                 pending |= 1u << slot;
         }
         for (uint32_t k = nextAlive(static_cast<uint32_t>(position)); pending != 0 && k < candidates.size();
              k = nextAlive(k + 1)) {
             const SweepFolderEntry& q = folders[candidates[k]];
             const uint32_t e = static_cast<uint32_t>(q.IndexCluster);
-            const uint32_t f = session.Sweep.IndexBlocks[index.FirstFreeBlock(q.RecordNumber)].RecordSector;
+            const uint64_t f = session.Sweep.IndexBlocks[index.FirstFreeBlock(q.RecordNumber)].RecordSector;
             if (f == 0 || f == d || e == c)
                 continue;
-            const uint32_t spc = e < c ? (d - f) / (c - e) : (f - d) / (e - c);
+            const uint64_t quotient = e < c ? (d - f) / (c - e) : (f - d) / (e - c);
+            const uint32_t spc = quotient <= 128 ? static_cast<uint32_t>(quotient) : 0;
             const size_t slot = SlotOf(spc);
             if (slot >= kSpcValues.size() || !(pending & (1u << slot)))
                 continue;
-            const uint32_t start = d - spc * c;
+            const uint64_t start = d - uint64_t {spc} * c;
             pending &= ~(1u << slot);
             tried.insert(key(spc));
             if (!FoundFsRoomLeft(session))
@@ -326,7 +328,7 @@ void AssignMftNumbers(SweepSession& session, ProgressSink& sink)
         }
     }
 
-    uint32_t previousSector = 0;
+    uint64_t previousSector = 0;
     uint32_t previousNumber = 1;
     bool havePrevious = false;
     shown = -1;
@@ -334,8 +336,9 @@ void AssignMftNumbers(SweepSession& session, ProgressSink& sink)
         ShowPercent(sink, i, r.FolderFoundCount, shown, 100);
         SweepFolderEntry& f = r.SweepFolders[i];
         if (f.RecordNumber == 0) {
-            const uint32_t gap = f.RecordSector - previousSector;
-            f.RecordNumber = (havePrevious && gap % 2 == 0) ? previousNumber + gap / 2 : previousNumber + 1;
+            const uint64_t gap = f.RecordSector - previousSector;
+            f.RecordNumber =
+                (havePrevious && gap % 2 == 0) ? previousNumber + static_cast<uint32_t>(gap / 2) : previousNumber + 1;
         }
         previousSector = f.RecordSector;
         previousNumber = f.RecordNumber;
@@ -343,7 +346,7 @@ void AssignMftNumbers(SweepSession& session, ProgressSink& sink)
     }
 }
 
-int MatchNtfsVolume(SweepSession& session, uint32_t start, uint32_t sectorsPerCluster, uint32_t end)
+int MatchNtfsVolume(SweepSession& session, uint64_t start, uint32_t sectorsPerCluster, uint64_t end)
 {
     NtfsIndex index(session.Sweep);
     return MatchAndMark(session, index, start, sectorsPerCluster, end);
@@ -357,7 +360,7 @@ void IdentifyNtfs(SweepSession& session, ProgressSink& sink)
     NtfsIndex index(r);
 
     std::array<uint8_t, 512> bs {};
-    for (const uint32_t start : r.BootSectorList) {
+    for (const uint64_t start : r.BootSectorList) {
         if (!FoundFsRoomLeft(session))
             break;
         bs.fill(0);
@@ -369,9 +372,9 @@ void IdentifyNtfs(SweepSession& session, ProgressSink& sink)
         v.FsType = kFsNtfs;
         v.SectorsPerCluster = spc;
         v.ClusterBase = start;
-        v.VolumeEnd = start + Le32(bs.data() + 40);
-        v.MftStart = static_cast<int32_t>(start + spc * Le32(bs.data() + 48));
-        v.MftMirrorStart = static_cast<int32_t>(start + spc * Le32(bs.data() + 56));
+        v.VolumeEnd = start + Le64(bs.data() + 40);
+        v.MftStart = static_cast<int64_t>(start + uint64_t {spc} * Le32(bs.data() + 48));
+        v.MftMirrorStart = static_cast<int64_t>(start + uint64_t {spc} * Le32(bs.data() + 56));
         const uint32_t perIndex = Le32(bs.data() + 68);
         v.IndexBufferSectors = static_cast<int32_t>(perIndex == 0xF4 ? 8 : spc * perIndex);
         if (MatchAndMark(session, index, start, spc, v.VolumeEnd))

@@ -58,7 +58,7 @@ bool HasSignature(const uint8_t* s)
 
 // The FAT sweep's test of one sector. Returns false when the boot sectors passed their limit:
 // the sweep then examines no further sector.
-bool ExamineFatSector(SweepSession& session, ProgressSink& sink, const uint8_t* s, uint32_t lba, Counter& boots,
+bool ExamineFatSector(SweepSession& session, ProgressSink& sink, const uint8_t* s, uint64_t lba, Counter& boots,
                       Counter& folders)
 {
     SweepResults& r = session.Sweep;
@@ -124,19 +124,18 @@ EngineError SweepSectorRange(SweepSession& session, ProgressSink& sink, StopToke
     const uint64_t driveSectors = session.DriveHandle ? session.DriveHandle->SizeBytes() / kSectorBytes : 0;
     if (driveSectors != 0 && uint64_t {session.RangeStart} + session.RangeLength > driveSectors) {
         session.RangeLength =
-            session.RangeStart >= driveSectors ? 0 : static_cast<uint32_t>(driveSectors - session.RangeStart);
+            session.RangeStart >= driveSectors ? 0 : driveSectors - session.RangeStart;
         session.RangeEnd = session.RangeStart + session.RangeLength;
     }
 
     EngineError result;
-    // 64 bits, so that a range ending near 2^32 sectors cannot wrap the count and loop.
     uint64_t done = 0;
     uint32_t chunks = 0;
     const uint64_t length = session.RangeLength;
     while (done < length) {
         if (stop.Requested() || result)
             break;
-        const uint32_t first = session.RangeStart + static_cast<uint32_t>(done);
+        const uint64_t first = session.RangeStart + done;
         if (ntfs)
             sink.Field(ProgressField::Value5, std::to_string(first));
         if (++chunks == kRefreshChunks) {
@@ -149,7 +148,7 @@ EngineError SweepSectorRange(SweepSession& session, ProgressSink& sink, StopToke
         ReadSectorsZeroFill(session, first, perRead, chunk.get());
         for (uint32_t k = 0; k < perRead; ++k) {
             const uint8_t* s = chunk.get() + static_cast<size_t>(k) * kSectorBytes;
-            const uint32_t lba = first + k;
+            const uint64_t lba = first + k;
             if (!ntfs) {
                 if (!ExamineFatSector(session, sink, s, lba, boots, second)) {
                     result = EngineError {ErrorKind::Limit, kTooManyStructuresMessage};

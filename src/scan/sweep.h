@@ -28,9 +28,9 @@ EngineError SweepSectorRange(SweepSession& session, ProgressSink& progress, Stop
 
 // The NTFS sweep's handlers. OnMftRecordFound reads the two sectors of the record at sector;
 // when the caller already holds those 1,024 bytes as read from the disk it may pass them.
-void OnMftRecordFound(SweepSession& session, uint32_t sector, const uint8_t* recordBytes = nullptr);
+void OnMftRecordFound(SweepSession& session, uint64_t sector, const uint8_t* recordBytes = nullptr);
 // firstSector is the block's first sector as read; available (bytes from the block's start that
 // the caller holds, at least 512) lets it skip re-reading what it already has.
-void OnIndexBlockFound(SweepSession& session, uint32_t sector, const uint8_t* firstSector, size_t available = 512);
+void OnIndexBlockFound(SweepSession& session, uint64_t sector, const uint8_t* firstSector, size_t available = 512);
 
 } // namespace vesker

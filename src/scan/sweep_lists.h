@@ -11,7 +11,7 @@
 namespace vesker {
 
 struct FatDirRecord {
-    uint32_t RecordSector = 0;
+    uint64_t RecordSector = 0;
     uint32_t Cluster = 0;
     uint32_t ParentCluster = 0;
     uint16_t DotWriteDate = 0;
@@ -21,7 +21,7 @@ struct FatDirRecord {
 
 struct SweepFolderEntry {
     std::string Name;
-    uint32_t RecordSector = 0;
+    uint64_t RecordSector = 0;
     uint32_t ParentNumber = 0;
     uint32_t RecordNumber = 0;
     int16_t FsNumber = 0;
@@ -33,7 +33,7 @@ struct SweepFolderEntry {
 
 struct SweepFileEntry {
     std::string Name;
-    uint32_t RecordSector = 0;
+    uint64_t RecordSector = 0;
     uint32_t ParentNumber = 0;
     uint32_t RecordNumber = 0;
     uint64_t Created = 0;
@@ -49,7 +49,7 @@ struct SweepFileEntry {
 };
 
 struct IndexBlockEntry {
-    uint32_t RecordSector = 0;
+    uint64_t RecordSector = 0;
     uint32_t DirectoryNumber = 0;
     uint32_t Vcn = 0;
     int16_t FsNumber = -1;
@@ -62,7 +62,7 @@ struct FoundFileSystem {
 };
 
 struct SweepResults {
-    std::vector<uint32_t> BootSectorList;
+    std::vector<uint64_t> BootSectorList;
     uint32_t BootSectorCount = 0;
     std::vector<FatDirRecord> FatDirRecords;
     std::vector<SweepFolderEntry> SweepFolders;

@@ -48,7 +48,7 @@ bool EqualsIgnoringCase(const std::string& a, const char* b)
 
 } // namespace
 
-void OnMftRecordFound(SweepSession& session, uint32_t sector, const uint8_t* recordBytes)
+void OnMftRecordFound(SweepSession& session, uint64_t sector, const uint8_t* recordBytes)
 {
     // Reused from record to record: the sweep may meet millions of them.
     thread_local std::array<uint8_t, kMftRecordSize> record;
@@ -144,7 +144,7 @@ void OnMftRecordFound(SweepSession& session, uint32_t sector, const uint8_t* rec
     }
 }
 
-void OnIndexBlockFound(SweepSession& session, uint32_t sector, const uint8_t* firstSector, size_t available)
+void OnIndexBlockFound(SweepSession& session, uint64_t sector, const uint8_t* firstSector, size_t available)
 {
     thread_local std::vector<uint8_t> block;
     // Computed in 64 bits: an allocated size near 2^32 must not wrap to a tiny block.
@@ -178,7 +178,7 @@ void OnIndexBlockFound(SweepSession& session, uint32_t sector, const uint8_t* fi
     ++session.Sweep.IndexBlockCount;
 }
 
-void ExamineNtfsSector(SweepSession& session, const uint8_t* s, size_t available, uint32_t lba)
+void ExamineNtfsSector(SweepSession& session, const uint8_t* s, size_t available, uint64_t lba)
 {
     if (s[510] == 0x55 && s[511] == 0xAA) {
         if (std::memcmp(s + 3, "NTFS", 4) == 0) {

@@ -292,13 +292,40 @@ bool NameFits(const std::string& name)
     return name.size() <= kSnapshotMaxName;
 }
 
+bool Fits32(uint64_t value)
+{
+    return value <= 0xFFFFFFFFu;
+}
+
+// The MFT fields are signed in the file; a sector number past 2^31 is kept as its low 32 bits.
+bool Fits32(int64_t value)
+{
+    return value >= INT32_MIN && value <= 0xFFFFFFFF;
+}
+
 } // namespace
+
+bool SnapshotNumbersFit(const SweepSession& session)
+{
+    const VolumeParams& v = session.Volume;
+    if (!Fits32(session.RangeStart) || !Fits32(session.RangeLength) || !Fits32(session.RangeEnd) ||
+        !Fits32(v.ClusterBase) || !Fits32(v.FirstFatStart) || !Fits32(v.SecondFatStart) || !Fits32(v.MftStart) ||
+        !Fits32(v.MftMirrorStart) || !Fits32(v.VolumeEnd))
+        return false;
+    if (IsNtfsType(v.FsType))
+        for (const auto& e : session.Ntfs.NtfsFileList)
+            if (!Fits32(e.DataRecordSector))
+                return false;
+    return true;
+}
 
 bool EncodeSnapshot(const SweepSession& session, std::vector<uint8_t>& out)
 {
     const VolumeParams& v = session.Volume;
     const bool fat = IsFatType(v.FsType);
     const bool ntfs = IsNtfsType(v.FsType);
+    if (!SnapshotNumbersFit(session))
+        return false;
     if (fat) {
         for (const auto& e : session.Fat.FatFolderList)
             if (!NameFits(e.Name))
@@ -320,23 +347,24 @@ bool EncodeSnapshot(const SweepSession& session, std::vector<uint8_t>& out)
     w.Text(kSnapshotTag);
     w.Text(kSnapshotVersion);
     w.U16(session.SelectedFsType);
-    w.U32(session.RangeStart);
-    w.U32(session.RangeLength);
-    w.U32(session.RangeEnd);
+    // Every sector number below fits 32 bits (SnapshotNumbersFit).
+    w.U32(static_cast<uint32_t>(session.RangeStart));
+    w.U32(static_cast<uint32_t>(session.RangeLength));
+    w.U32(static_cast<uint32_t>(session.RangeEnd));
     w.U16(static_cast<uint16_t>(session.SelectedPartition));
     w.U16(v.FsType);
     w.U32(v.SectorsPerFat);
     w.U32(v.SectorsPerCluster);
     w.U32(v.RootDirSectors);
     w.U32(v.ReservedSectors);
-    w.U32(v.ClusterBase);
-    w.U32(v.FirstFatStart);
-    w.U32(v.SecondFatStart);
+    w.U32(static_cast<uint32_t>(v.ClusterBase));
+    w.U32(static_cast<uint32_t>(v.FirstFatStart));
+    w.U32(static_cast<uint32_t>(v.SecondFatStart));
     w.U32(static_cast<uint32_t>(v.MftStart));
     w.U32(static_cast<uint32_t>(v.MftMirrorStart));
     w.U32(static_cast<uint32_t>(v.NtfsFlag));
     w.U32(static_cast<uint32_t>(v.IndexBufferSectors));
-    w.U32(v.VolumeEnd);
+    w.U32(static_cast<uint32_t>(v.VolumeEnd));
     w.U16(static_cast<uint16_t>(session.FoundFsPosition));
 
     // The counts written are the numbers of records that follow, so the file is whole even if
@@ -389,7 +417,7 @@ bool EncodeSnapshot(const SweepSession& session, std::vector<uint8_t>& out)
             if (!e.StreamName.empty())
                 continue;
             w.U16(static_cast<uint16_t>(e.Name.size() + kNtfsFileFixed));
-            w.U32(e.DataRecordSector);
+            w.U32(static_cast<uint32_t>(e.DataRecordSector));
             w.Text(e.Name);
             w.U32(e.RecordNumber);
             w.U32(e.ParentNumber);
@@ -496,7 +524,7 @@ void ApplySnapshot(SweepSession& session, SnapshotContents&& c)
     session.RangeLength = c.RangeLength;
     session.RangeEnd = c.RangeEnd;
     session.SelectedPartition = c.SelectedPartition;
-    const uint32_t rootDirStart = session.Volume.RootDirStart;
+    const uint64_t rootDirStart = session.Volume.RootDirStart;
     session.Volume = c.Volume;
     session.Volume.RootDirStart = rootDirStart;
     session.FoundFsPosition = c.FoundFsPosition;
@@ -530,6 +558,8 @@ EngineError SaveSnapshotFile(const SweepSession& session, const std::string& cho
 {
     const std::string path = SnapshotFilePath(chosenPath);
     std::vector<uint8_t> bytes;
+    if (!SnapshotNumbersFit(session))
+        return {ErrorKind::Limit, kSnapshotBeyond2TiB};
     if (!EncodeSnapshot(session, bytes))
         return {ErrorKind::Limit, kSnapshotNameTooLong};
 
@@ -613,7 +643,7 @@ bool BootSerial(const uint8_t* sector, FsTypeCode fs, uint64_t& serial)
     return true;
 }
 
-uint32_t VolumeBootSector(const VolumeParams& v, uint32_t rangeStart)
+uint64_t VolumeBootSector(const VolumeParams& v, uint64_t rangeStart)
 {
     if (v.FsType == kFsNtfs)
         return v.ClusterBase;
@@ -622,12 +652,12 @@ uint32_t VolumeBootSector(const VolumeParams& v, uint32_t rangeStart)
     return rangeStart;
 }
 
-bool SerialAt(const SweepSession& session, uint32_t lba, FsTypeCode fs, uint64_t& serial)
+bool SerialAt(const SweepSession& session, uint64_t lba, FsTypeCode fs, uint64_t& serial)
 {
     if (!session.DriveHandle)
         return false;
     uint8_t sector[512];
-    if (!session.DriveHandle->ReadAt(uint64_t {lba} * 512, sector, sizeof sector))
+    if (!session.DriveHandle->ReadAt(lba * 512, sector, sizeof sector))
         return false;
     return BootSerial(sector, fs, serial);
 }
@@ -641,8 +671,10 @@ SnapshotOrigin CurrentSnapshotOrigin(const SweepSession& session)
         return o;
     o.Known = true;
     o.DriveBytes = session.DriveHandle->SizeBytes();
-    o.BootSector = VolumeBootSector(session.Volume, session.RangeStart);
-    o.SerialKnown = SerialAt(session, o.BootSector, session.Volume.FsType, o.Serial);
+    // Kept in 32 bits, as the snapshot's own fields: one past them is refused at saving.
+    const uint64_t boot = VolumeBootSector(session.Volume, session.RangeStart);
+    o.BootSector = static_cast<uint32_t>(boot);
+    o.SerialKnown = SerialAt(session, boot, session.Volume.FsType, o.Serial);
     return o;
 }
 

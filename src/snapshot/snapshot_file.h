@@ -39,6 +39,9 @@ inline constexpr char kSnapshotBadVersion[] = "              version of file doe
 inline constexpr char kSnapshotDamaged[] = "The snapshot file is damaged and was not loaded: ";
 inline constexpr char kSnapshotWriteFailed[] = "Unable to write the file";
 inline constexpr char kSnapshotNameTooLong[] = "The snapshot was not saved: a name is longer than 255 characters";
+inline constexpr char kSnapshotBeyond2TiB[] =
+    "The snapshot was not saved: this volume lies beyond 2 TiB on its disk, past the sector numbers a snapshot file can "
+    "hold";
 
 // What a snapshot was taken from, kept after its last record (where a reader of the plain
 // format stops): the drive's size and the volume's boot sector with its serial number. Files
@@ -76,8 +79,13 @@ struct SnapshotDecodeResult {
     size_t offset = 0;   // Damaged: where it was found
 };
 
+// True when every sector number the file stores (range, volume, NTFS file records) fits the
+// format's 32-bit fields.
+bool SnapshotNumbersFit(const SweepSession& session);
+
 // The file as Save writes it. Returns false (out untouched) when a name is too long for the
-// format's 16-bit record length or longer than kSnapshotMaxName.
+// format's 16-bit record length or longer than kSnapshotMaxName, or when a sector number does
+// not fit (SnapshotNumbersFit).
 bool EncodeSnapshot(const SweepSession& session, std::vector<uint8_t>& out);
 
 // Decodes a whole file. On any status but Ok, out is left in an unspecified state and must not
@@ -91,8 +99,8 @@ void ApplySnapshot(SweepSession& session, SnapshotContents&& contents);
 std::string SnapshotFilePath(const std::string& chosen);
 
 // Writes the snapshot to the chosen path (extension rule applied). The error says why nothing
-// was written: kSnapshotNameTooLong, kSnapshotOpenFailed, or kSnapshotWriteFailed (no file is
-// left then).
+// was written: kSnapshotBeyond2TiB, kSnapshotNameTooLong, kSnapshotOpenFailed, or
+// kSnapshotWriteFailed (no file is left then).
 EngineError SaveSnapshotFile(const SweepSession& session, const std::string& chosenPath);
 
 // The origin of the session's mounted volume: the open drive's size and the serial number in

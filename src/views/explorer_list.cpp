@@ -121,8 +121,8 @@ void FillNtfsList(ScanSession& session, DialogSurface& surface, uint32_t key)
     }
     if (session.ScanType == 2) {
         SweepResults& sw = session.Sweep;
-        const uint32_t low = session.Volume.ClusterBase;
-        const uint32_t high = session.Volume.VolumeEnd;
+        const uint64_t low = session.Volume.ClusterBase;
+        const uint64_t high = session.Volume.VolumeEnd;
         const auto& files =
             sw.SweepFileParents.Children(sw.SweepFiles, key, [](const SweepFileEntry& e) { return e.ParentNumber; });
         for (uint32_t i : files) {

@@ -15,10 +15,13 @@ uint32_t FatClusterCount(const uint8_t* s)
     const uint32_t rootEntries = Le16(s, 17);
     const uint32_t fatSize = Le16(s, 22) != 0 ? Le16(s, 22) : Le32(s, 36);
     const uint32_t total = Le16(s, 19) != 0 ? Le16(s, 19) : Le32(s, 32);
-    if (bytesPerSector != 512 || spc == 0 || (spc & (spc - 1)) != 0 || reserved == 0 || fats == 0 || fats > 2 ||
-        fatSize == 0)
+    // Counts are in the volume's own sectors, of 512 to 4096 bytes.
+    const bool sectorSizeOk =
+        bytesPerSector >= 512 && bytesPerSector <= 4096 && (bytesPerSector & (bytesPerSector - 1)) == 0;
+    if (!sectorSizeOk || spc == 0 || (spc & (spc - 1)) != 0 || reserved == 0 || fats == 0 || fats > 2 || fatSize == 0)
         return 0;
-    const uint64_t meta = uint64_t {reserved} + uint64_t {fats} * fatSize + (rootEntries * 32 + 511) / 512;
+    const uint64_t meta = uint64_t {reserved} + uint64_t {fats} * fatSize +
+        (rootEntries * 32 + bytesPerSector - 1) / bytesPerSector;
     if (total <= meta)
         return 0;
     return static_cast<uint32_t>((total - meta) / spc);
@@ -68,16 +71,23 @@ FsTypeCode FsTypeFromShortMarks(const uint8_t* s)
     return 0;
 }
 
-uint32_t BootSectorSectors(const uint8_t* s, FsTypeCode fs)
+uint32_t BootSectorScale(const uint8_t* s)
 {
+    const uint32_t bytes = Le16(s, 11);
+    return bytes == 1024 || bytes == 2048 || bytes == 4096 ? bytes / 512 : 1;
+}
+
+uint64_t BootSectorSectors(const uint8_t* s, FsTypeCode fs)
+{
+    const uint64_t scale = BootSectorScale(s);
     switch (fs) {
     case kFsFat12:
     case kFsFat16:
     case kFsFat32:
         if (const uint16_t small = Le16(s, 19))
-            return small;
-        return Le32(s, 32);
-    case kFsNtfs: return Le32(s, 40);
+            return small * scale;
+        return Le32(s, 32) * scale;
+    case kFsNtfs: return Le64(s, 40) * scale;
     default: return 0;
     }
 }
@@ -109,13 +119,13 @@ const char* FsTypeName(FsTypeCode fs)
     }
 }
 
-bool IsWholeVolumeBootSector(const uint8_t* s, FsTypeCode* fs, uint32_t* sectors)
+bool IsWholeVolumeBootSector(const uint8_t* s, FsTypeCode* fs, uint64_t* sectors)
 {
     if (!HasBootSignature(s))
         return false;
     if (s[0] != 0xEB && s[0] != 0xE9)
         return false;
-    if (Le16(s, 11) != 512)
+    if (Le16(s, 11) != 512 && BootSectorScale(s) == 1)
         return false;
     const FsTypeCode type = FsTypeFromBootStrings(s);
     if (type == 0)

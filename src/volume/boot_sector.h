@@ -26,10 +26,13 @@ FsTypeCode FsTypeFromBootStrings(const uint8_t* sector);
 // purpose: a damaged label still names its family.
 FsTypeCode FsTypeFromShortMarks(const uint8_t* sector);
 
-// Sectors a volume's boot sector says it covers. FAT12/FAT16/FAT32: the 16-bit count at 19 when it is
-// not 0 (small volumes keep it there), else the 32-bit count at 32. NTFS: the total at 40 (its
-// low 32 bits, as every sector number here). 0 for any other code.
-uint32_t BootSectorSectors(const uint8_t* sector, FsTypeCode fs);
+// 512-byte units in one of the volume's own sectors: its bytes per sector (at 11) / 512 when that
+// is 512, 1024, 2048 or 4096, else 1. Every sector count of the boot sector is in its own sectors.
+uint32_t BootSectorScale(const uint8_t* sector);
+
+// Sectors (512-byte units, see BootSectorScale) a volume's boot sector says it covers. FAT12/FAT16/FAT32: the 16-bit count at 19 when it is
+// not 0 (small volumes keep it there), else the 32-bit count at 32. NTFS: the 64-bit total at 40. 0 for any other code.
+uint64_t BootSectorSectors(const uint8_t* sector, FsTypeCode fs);
 
 // The partition table's classification: the boot-sector strings first, then the type byte
 // (0x04, 0x06, 0x0E FAT16; 0x0B, 0x0C FAT32; 0x07 NTFS; 0x01 FAT12 in the extended walk only).
@@ -40,8 +43,8 @@ FsTypeCode ClassifyPartition(uint8_t typeByte, const uint8_t* firstSector, bool 
 const char* FsTypeName(FsTypeCode fs);
 
 // True when the sector is a whole volume's boot sector rather than a partition table: a jump
-// instruction, 512 bytes per sector, the 0x55AA signature and a file-system string. Gives the
-// type and the volume's sector count from its own fields.
-bool IsWholeVolumeBootSector(const uint8_t* sector, FsTypeCode* fs, uint32_t* sectors);
+// instruction, 512 to 4096 bytes per sector, the 0x55AA signature and a file-system string.
+// Gives the type and the volume's sector count (512-byte units) from its own fields.
+bool IsWholeVolumeBootSector(const uint8_t* sector, FsTypeCode* fs, uint64_t* sectors);
 
 } // namespace vesker

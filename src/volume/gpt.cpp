@@ -38,20 +38,28 @@ int Read64(DriveSession& session, uint64_t lba, uint32_t count, void* buffer)
                        static_cast<uint32_t>(lba >> 32), count, buffer);
 }
 
-// One header and its array; false when either fails its checks.
-bool ReadPair(DriveSession& session, uint64_t headerLba, uint64_t diskSectors, std::vector<GptPartition>* out)
+// One header and its array; false when either fails its checks. LBAs count the drive's own
+// sectors (scale 512-byte units each); the reads and the rows are in 512-byte units.
+bool ReadPair(DriveSession& session, uint64_t headerLba, uint64_t diskSectors, uint64_t scale,
+              std::vector<GptPartition>* out)
 {
     std::array<uint8_t, 512> sector {};
-    Read64(session, headerLba, 1, sector.data());
+    Read64(session, headerLba * scale, 1, sector.data());
     GptHeader h;
     if (!ParseGptHeader(sector.data(), headerLba, &h))
         return false;
-    const uint64_t sectors = h.EntriesSectors();
-    if (diskSectors != 0 && (h.entriesLba >= diskSectors || sectors > diskSectors - h.entriesLba))
+    const uint64_t sectors = h.EntriesSectors(); // 512-byte units
+    if (diskSectors != 0 && (h.entriesLba >= diskSectors || (sectors + scale - 1) / scale > diskSectors - h.entriesLba))
         return false;
     std::vector<uint8_t> entries(static_cast<size_t>(sectors) * 512, 0);
-    Read64(session, h.entriesLba, static_cast<uint32_t>(sectors), entries.data());
-    return ParseGptEntries(h, entries.data(), entries.size(), out);
+    Read64(session, h.entriesLba * scale, static_cast<uint32_t>(sectors), entries.data());
+    if (!ParseGptEntries(h, entries.data(), entries.size(), out))
+        return false;
+    for (GptPartition& p : *out) {
+        p.firstLba *= scale;
+        p.lastLba = p.lastLba * scale + scale - 1;
+    }
+    return true;
 }
 
 } // namespace
@@ -125,15 +133,17 @@ bool ReadGptTable(DriveSession& session, GptTable* out)
 {
     if (!session.DriveHandle)
         return false;
-    const uint64_t diskSectors = session.DriveHandle->SizeBytes() / 512;
+    const uint32_t sectorBytes = session.SectorBytes >= 512 ? session.SectorBytes : 512;
+    const uint64_t scale = sectorBytes / 512;
+    const uint64_t diskSectors = session.DriveHandle->SizeBytes() / sectorBytes;
     out->partitions.clear();
     out->fromBackup = false;
-    if (ReadPair(session, 1, diskSectors, &out->partitions))
+    if (ReadPair(session, 1, diskSectors, scale, &out->partitions))
         return true;
     if (diskSectors < 2)
         return false;
     out->fromBackup = true;
-    return ReadPair(session, diskSectors - 1, diskSectors, &out->partitions);
+    return ReadPair(session, diskSectors - 1, diskSectors, scale, &out->partitions);
 }
 
 } // namespace vesker

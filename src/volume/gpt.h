@@ -54,6 +54,7 @@ struct GptTable {
 
 // Reads the primary header and array of the current drive, and when either fails its checks,
 // the backup header at the drive's last LBA and its array. False when neither pair is usable.
+// LBAs count the drive's own sectors (SectorBytes); the partitions come back in 512-byte units.
 bool ReadGptTable(DriveSession& session, GptTable* out);
 
 } // namespace vesker

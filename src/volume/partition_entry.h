@@ -16,8 +16,8 @@ constexpr bool IsFatFamily(FsTypeCode fs)
 }
 
 struct PartitionEntry {
-    uint32_t start = 0;
-    uint32_t sectorCount = 0;
+    uint64_t start = 0;
+    uint64_t sectorCount = 0;
     FsTypeCode fsType = 0;
     uint32_t treeItem = 0; // the row's item in the partition tree (a TreeItem); 0 until the wizard adds it
 };

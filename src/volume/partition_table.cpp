@@ -35,9 +35,10 @@ bool IsExtendedType(uint8_t type)
 
 struct TableReader {
     VolumeSession& session;
+    uint64_t scale = 1; // 512-byte units in one of the drive's sectors, in which the tables count
 
     // Returns false when the table is full and reading must stop.
-    bool AddRow(uint32_t start, uint32_t count, FsTypeCode fs)
+    bool AddRow(uint64_t start, uint64_t count, FsTypeCode fs)
     {
         PartitionEntry& row = session.Partitions[static_cast<size_t>(session.PartitionCount)];
         row = PartitionEntry {};
@@ -48,50 +49,32 @@ struct TableReader {
         return session.PartitionCount < kMaxPartitions;
     }
 
-    void ReadBoot(uint32_t lba, Sector& boot)
+    void ReadBoot(uint64_t lba, Sector& boot)
     {
         boot.fill(0);
         ReadSectors(session, lba, 1, boot.data());
     }
 
-    // GPT candidates named by their boot-sector strings, in array order. Sector numbers are
-    // 32-bit, so an entry that reaches sector 2^32 (or whose length does not fit) is counted
-    // in beyond instead of being listed with a wrapped start.
-    void AddGptRows(const GptTable& gpt, int* beyond)
+    // GPT candidates named by their boot-sector strings, in array order.
+    void AddGptRows(const GptTable& gpt)
     {
         Sector boot {};
         for (const GptPartition& p : gpt.partitions) {
-            boot.fill(0);
-            ReadSectors(session, DrivePath(session, session.DriveIndex), static_cast<uint32_t>(p.firstLba),
-                        static_cast<uint32_t>(p.firstLba >> 32), 1, boot.data());
+            ReadBoot(p.firstLba, boot);
             const FsTypeCode fs = FsTypeFromBootStrings(boot.data());
             if (fs == 0)
                 continue;
-            if (p.lastLba > 0xFFFFFFFFu || p.lastLba - p.firstLba >= 0xFFFFFFFFu) {
-                ++*beyond;
-                continue;
-            }
-            if (!AddRow(static_cast<uint32_t>(p.firstLba), static_cast<uint32_t>(p.lastLba - p.firstLba + 1), fs))
+            if (!AddRow(p.firstLba, p.lastLba - p.firstLba + 1, fs))
                 return;
         }
     }
 };
 
-EngineError BeyondLimit(int beyond)
-{
-    if (beyond <= 0)
-        return {};
-    const std::string text = beyond == 1
-        ? "1 partition lies beyond 2 TiB on this disk and cannot be listed or scanned"
-        : std::to_string(beyond) + " partitions lie beyond 2 TiB on this disk and cannot be listed or scanned";
-    return {ErrorKind::Limit, text};
-}
-
-int ReadTable(VolumeSession& session, uint32_t tableSector, int* beyond)
+int ReadTable(VolumeSession& session, uint64_t tableSector, bool* gptFromBackup)
 {
     session.PartitionCount = 0;
     session.PartitionTableKind = kPartitionTableMbr;
-    TableReader r {session};
+    TableReader r {session, session.SectorBytes > 512 ? session.SectorBytes / 512 : 1};
     Sector table {};
     ReadSectors(session, tableSector, 1, table.data());
     if (table[510] != 0x55 && table[511] != 0xAA)
@@ -99,7 +82,7 @@ int ReadTable(VolumeSession& session, uint32_t tableSector, int* beyond)
 
     if (tableSector == 0) {
         FsTypeCode fs = 0;
-        uint32_t sectors = 0;
+        uint64_t sectors = 0;
         if (IsWholeVolumeBootSector(table.data(), &fs, &sectors)) {
             r.AddRow(0, sectors, fs);
             return session.PartitionCount;
@@ -108,7 +91,8 @@ int ReadTable(VolumeSession& session, uint32_t tableSector, int* beyond)
             GptTable gpt;
             if (ReadGptTable(session, &gpt)) {
                 session.PartitionTableKind = kPartitionTableGpt;
-                r.AddGptRows(gpt, beyond);
+                *gptFromBackup = gpt.fromBackup;
+                r.AddGptRows(gpt);
                 return session.PartitionCount;
             }
         }
@@ -116,17 +100,17 @@ int ReadTable(VolumeSession& session, uint32_t tableSector, int* beyond)
 
     Sector boot {};
     bool haveExtended = false;
-    uint32_t extendedBase = 0;
+    uint64_t extendedBase = 0;
     for (int k = 0; k < 4; ++k) {
         const uint8_t* e = table.data() + 446 + 16 * k;
         const uint8_t type = e[4];
         if (type == 0)
             continue;
-        const uint32_t start = Le32(e + 8);
+        const uint64_t start = Le32(e + 8) * r.scale;
         r.ReadBoot(start, boot);
         const FsTypeCode fs = ClassifyPartition(type, boot.data(), false);
         if (fs != 0) {
-            if (!r.AddRow(start, Le32(e + 12), fs))
+            if (!r.AddRow(start, Le32(e + 12) * r.scale, fs))
                 return session.PartitionCount;
         } else if (IsExtendedType(type)) {
             haveExtended = true;
@@ -136,12 +120,12 @@ int ReadTable(VolumeSession& session, uint32_t tableSector, int* beyond)
     if (!haveExtended)
         return session.PartitionCount;
 
-    std::unordered_set<uint32_t> visited {tableSector};
-    uint32_t offset = 0;
+    std::unordered_set<uint64_t> visited {tableSector};
+    uint64_t offset = 0;
     bool next = true;
     while (next) {
         next = false;
-        const uint32_t ebrLba = extendedBase + offset; // 32-bit sector arithmetic, as everywhere
+        const uint64_t ebrLba = extendedBase + offset * r.scale;
         if (!visited.insert(ebrLba).second)
             break; // the chain links back to an EBR already read
         Sector ebr {};
@@ -153,7 +137,8 @@ int ReadTable(VolumeSession& session, uint32_t tableSector, int* beyond)
             const uint8_t type = e[4];
             if (type == 0)
                 continue;
-            const uint32_t rel = Le32(e + 8);
+            const uint64_t rel = Le32(e + 8);
+            const uint64_t relUnits = rel * r.scale;
             if (IsExtendedType(type)) {
                 if (!next) {
                     next = true;
@@ -164,9 +149,9 @@ int ReadTable(VolumeSession& session, uint32_t tableSector, int* beyond)
             if (k >= 2)
                 continue;
             boot.fill(0);
-            ReadSectors(session, ebrLba + rel, 1, boot.data());
+            ReadSectors(session, ebrLba + relUnits, 1, boot.data());
             const FsTypeCode fs = ClassifyPartition(type, boot.data(), true);
-            if (fs != 0 && !r.AddRow(ebrLba + rel, Le32(e + 12), fs))
+            if (fs != 0 && !r.AddRow(ebrLba + relUnits, Le32(e + 12) * r.scale, fs))
                 return session.PartitionCount;
         }
     }
@@ -175,11 +160,12 @@ int ReadTable(VolumeSession& session, uint32_t tableSector, int* beyond)
 
 } // namespace
 
-EngineError ReadTableRows(VolumeSession& session, uint32_t tableSector)
+EngineError ReadTableRows(VolumeSession& session, uint64_t tableSector)
 {
-    int beyond = 0;
-    ReadTable(session, tableSector, &beyond);
-    return BeyondLimit(beyond);
+    bool fromBackup = false;
+    ReadTable(session, tableSector, &fromBackup);
+    session.PartitionTableFromBackup = fromBackup;
+    return {};
 }
 
 EngineError ReadPartitionRows(VolumeSession& session)
@@ -187,19 +173,20 @@ EngineError ReadPartitionRows(VolumeSession& session)
     // A GPT that lists nothing is read twice at sector 0; its notice is given once.
     static constexpr uint32_t kTableSectors[] = {0, 0, 61, 62};
     // A GPT disk stays one when nothing is listed and the later sectors are read as MBRs.
-    int beyond = 0;
     bool sawGpt = false;
+    bool fromBackup = false;
     for (uint32_t sector : kTableSectors) {
-        int found = 0;
-        ReadTable(session, sector, &found);
-        beyond = std::max(beyond, found);
+        bool backup = false;
+        ReadTable(session, sector, &backup);
+        fromBackup = fromBackup || backup;
         sawGpt = sawGpt || session.PartitionTableKind == kPartitionTableGpt;
         if (session.PartitionCount > 0)
             break;
     }
     if (session.PartitionCount == 0 && sawGpt)
         session.PartitionTableKind = kPartitionTableGpt;
-    return BeyondLimit(beyond);
+    session.PartitionTableFromBackup = fromBackup && session.PartitionTableKind == kPartitionTableGpt;
+    return {};
 }
 
 } // namespace vesker

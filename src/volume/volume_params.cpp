@@ -6,7 +6,7 @@
 // 48 and 56, index-buffer code at 68) and the "FILE" tag of an MFT record. A boot sector counts
 // only with 0x55 0xAA at 510/511. Damaged input: a failed read leaves a zeroed buffer, so it
 // fails every test; FAT32 falls back to its copy at +6, NTFS to the volume's last sector.
-// Values read are not range-checked beyond that; sector sums wrap at 2^32 on purpose.
+// Values read are not range-checked beyond that; sector numbers are 64-bit.
 //
 // The estimate reads the range sector by sector looking for two directory first sectors ("."
 // then ".."); their first clusters and positions give the cluster size and data-area start.
@@ -27,7 +27,7 @@ constexpr uint32_t kSectorBytes = 512;
 
 using Sector = uint8_t[kSectorBytes];
 
-int ReadOne(VolumeSession& session, uint32_t lba, uint8_t* buffer)
+int ReadOne(VolumeSession& session, uint64_t lba, uint8_t* buffer)
 {
     if (ReadSectors(session, lba, 1, buffer) == 1)
         return 1;
@@ -62,27 +62,32 @@ void FatTail(VolumeSession& session)
 int ComputeFat32(VolumeSession& session)
 {
     VolumeParams& v = session.Volume;
-    const uint32_t start = session.RangeStart;
+    const uint64_t start = session.RangeStart;
     Sector boot;
+    // The backup lies 6 of the volume's own sectors on; a drive with larger sectors has volumes
+    // with sectors as large.
+    const uint64_t backup = start + 6 * uint64_t {session.SectorBytes > 512 ? session.SectorBytes / 512 : 1};
     ReadOne(session, start, boot);
     if (!HasBootSignature(boot)) {
-        ReadOne(session, start + 6, boot);
+        ReadOne(session, backup, boot);
         if (!HasBootSignature(boot))
             return 0;
     }
-    uint32_t reserved = Le16(boot, 14);
-    uint32_t fatSize = Le32(boot, 36);
-    uint32_t spc = boot[13];
+    uint32_t scale = BootSectorScale(boot);
+    uint32_t reserved = Le16(boot, 14) * scale;
+    uint32_t fatSize = Le32(boot, 36) * scale;
+    uint32_t spc = boot[13] * scale;
     v.RootDirStart = Le32(boot, 44);
 
     Sector fat;
     ReadOne(session, start + reserved + fatSize, fat);
     if (!HasFatMark(fat)) {
         // The primary may carry a signature over wrong numbers: the copy decides, unchecked.
-        ReadOne(session, start + 6, boot);
-        reserved = Le16(boot, 14);
-        fatSize = Le32(boot, 36);
-        spc = boot[13];
+        ReadOne(session, backup, boot);
+        scale = BootSectorScale(boot);
+        reserved = Le16(boot, 14) * scale;
+        fatSize = Le32(boot, 36) * scale;
+        spc = boot[13] * scale;
         v.RootDirStart = Le32(boot, 44);
         ReadOne(session, start + reserved + fatSize, fat);
         if (!HasFatMark(fat))
@@ -102,14 +107,15 @@ int ComputeFat32(VolumeSession& session)
 int ComputeFixedRootFat(VolumeSession& session, bool fat12)
 {
     VolumeParams& v = session.Volume;
-    const uint32_t start = session.RangeStart;
+    const uint64_t start = session.RangeStart;
     Sector boot;
     ReadOne(session, start, boot);
     if (!HasBootSignature(boot))
         return 0;
-    const uint32_t reserved = Le16(boot, 14);
-    const uint32_t fatSize = Le16(boot, 22);
-    const uint32_t spc = boot[13];
+    const uint32_t scale = BootSectorScale(boot);
+    const uint32_t reserved = Le16(boot, 14) * scale;
+    const uint32_t fatSize = Le16(boot, 22) * scale;
+    const uint32_t spc = boot[13] * scale;
     const uint32_t rootEntries = Le16(boot, 17);
     const uint8_t media = boot[21];
     Sector fat;
@@ -131,8 +137,8 @@ int ComputeFixedRootFat(VolumeSession& session, bool fat12)
 int ComputeNtfs(VolumeSession& session)
 {
     VolumeParams& v = session.Volume;
-    const uint32_t start = session.RangeStart;
-    const uint32_t end = session.RangeEnd;
+    const uint64_t start = session.RangeStart;
+    uint64_t end = session.RangeEnd;
 
     // Two copies: the volume's first sector and its last one. "current" is the copy in use;
     // last holds the boot sector read most recently, whichever copy it was.
@@ -142,8 +148,14 @@ int ComputeNtfs(VolumeSession& session)
     if (!HasBootSignature(last)) {
         currentIsStart = false;
         ReadOne(session, end, last);
-        if (!HasBootSignature(last))
-            return 0;
+        if (!HasBootSignature(last)) {
+            // A range as long as the boot sector's own total (a row of the lost-partition
+            // search) ends just before the backup.
+            ++end;
+            ReadOne(session, end, last);
+            if (!HasBootSignature(last))
+                return 0;
+        }
     }
     auto readCopy = [&](bool ofStart) { ReadOne(session, ofStart ? start : end, last); };
 
@@ -157,27 +169,27 @@ int ComputeNtfs(VolumeSession& session)
     }
 
     Sector record;
-    uint32_t m = Le32(last, 48) * spc + start;
+    uint64_t m = uint64_t {Le32(last, 48)} * spc + start;
     ReadOne(session, m, record);
     if (IsMftRecord(record)) {
-        v.MftStart = static_cast<int32_t>(m);
+        v.MftStart = static_cast<int64_t>(m);
     } else {
         currentIsStart = !currentIsStart;
         readCopy(currentIsStart);
-        m = Le32(last, 48) * spc + start;
+        m = uint64_t {Le32(last, 48)} * spc + start;
         ReadOne(session, m, record);
-        v.MftStart = IsMftRecord(record) ? static_cast<int32_t>(m) : 0;
+        v.MftStart = IsMftRecord(record) ? static_cast<int64_t>(m) : 0;
     }
 
-    uint32_t r = Le32(last, 56) * spc + start;
+    uint64_t r = uint64_t {Le32(last, 56)} * spc + start;
     ReadOne(session, r, record);
     if (IsMftRecord(record)) {
-        v.MftMirrorStart = static_cast<int32_t>(r);
+        v.MftMirrorStart = static_cast<int64_t>(r);
     } else {
         readCopy(!currentIsStart);
-        r = Le32(last, 56) * spc + start;
+        r = uint64_t {Le32(last, 56)} * spc + start;
         ReadOne(session, r, record);
-        v.MftMirrorStart = IsMftRecord(record) ? static_cast<int32_t>(r) : 0;
+        v.MftMirrorStart = IsMftRecord(record) ? static_cast<int64_t>(r) : 0;
     }
 
     if (v.MftStart == 0 && v.MftMirrorStart == 0)
@@ -219,32 +231,30 @@ uint32_t DotCluster(const uint8_t* s, bool fat32)
 // a directory); when the whole transfer fails its sectors are read one by one.
 class RangeReader {
 public:
-    RangeReader(VolumeSession& session, uint32_t first, uint32_t count)
+    RangeReader(VolumeSession& session, uint64_t first, uint64_t count)
         : session_(session), first_(first), count_(count), buffer_(kChunk * kSectorBytes)
     {}
 
     // Sector first + k, or nullptr when it cannot be read.
-    const uint8_t* Sector(uint32_t k)
+    const uint8_t* Sector(uint64_t k)
     {
         if (!loaded_ || k < chunkStart_ || k - chunkStart_ >= chunkLen_)
             Load(k);
-        const uint32_t i = k - chunkStart_;
+        const size_t i = static_cast<size_t>(k - chunkStart_);
         return ok_[i] ? buffer_.data() + static_cast<size_t>(i) * kSectorBytes : nullptr;
     }
 
 private:
     static constexpr uint32_t kChunk = 256;
 
-    void Load(uint32_t k)
+    void Load(uint64_t k)
     {
         loaded_ = true;
         chunkStart_ = k;
-        chunkLen_ = count_ - k < kChunk ? count_ - k : kChunk;
-        const uint32_t lba = first_ + k;
+        chunkLen_ = count_ - k < kChunk ? static_cast<uint32_t>(count_ - k) : kChunk;
+        const uint64_t lba = first_ + k;
         std::memset(buffer_.data(), 0, static_cast<size_t>(chunkLen_) * kSectorBytes);
-        // A transfer that would run past sector 2^32 - 1 is read sector by sector (numbers wrap).
-        const bool wraps = static_cast<uint32_t>(lba + chunkLen_) < lba;
-        if (!wraps && ReadSectors(session_, lba, chunkLen_, buffer_.data()) == 1) {
+        if (ReadSectors(session_, lba, chunkLen_, buffer_.data()) == 1) {
             ok_.assign(chunkLen_, true);
             return;
         }
@@ -254,11 +264,11 @@ private:
     }
 
     VolumeSession& session_;
-    uint32_t first_;
-    uint32_t count_;
+    uint64_t first_;
+    uint64_t count_;
     std::vector<uint8_t> buffer_;
     std::vector<bool> ok_;
-    uint32_t chunkStart_ = 0;
+    uint64_t chunkStart_ = 0;
     uint32_t chunkLen_ = 0;
     bool loaded_ = false;
 };
@@ -284,8 +294,8 @@ int EstimateFatGeometry(VolumeSession& session, ProgressSink& progress, StopToke
         return 0;
     const bool fat32 = fs == kFsFat32;
     VolumeParams& v = session.Volume;
-    const uint32_t start = session.RangeStart;
-    const uint32_t length = session.RangeLength;
+    const uint64_t start = session.RangeStart;
+    const uint64_t length = session.RangeLength;
 
     // Reserved sectors: the FAT begins with F8 FF.
     const uint32_t probeFirst = fat32 ? 30 : 0;
@@ -311,26 +321,19 @@ int EstimateFatGeometry(VolumeSession& session, ProgressSink& progress, StopToke
 
     const uint32_t endMark = fat32 ? 0xFFFFFFFFu : 0xFFFFu;
     bool haveFirst = false;
-    uint32_t firstSector = 0;
+    uint64_t firstSector = 0;
     uint32_t c1 = 0;
     uint32_t counter = 0;
     RangeReader reader(session, start, length);
     const uint64_t driveSectors = DriveSectors(session);
-    for (uint32_t k = 0; k < length; ++k) {
+    for (uint64_t k = 0; k < length; ++k) {
         if (stop.Requested())
             break;
-        const uint32_t s = start + k;
-        if (driveSectors != 0 && s >= driveSectors) {
-            // Past the drive's end no sector can be read, so none can match: a partition entry
-            // claiming terabytes must not keep the scan reading nothing for hours. Go on where
-            // the range's sector numbers wrap back to 0, if they do.
-            const uint64_t wrapAt = (uint64_t {1} << 32) - start;
-            if (k < wrapAt && wrapAt < length) {
-                k = static_cast<uint32_t>(wrapAt - 1);
-                continue;
-            }
+        const uint64_t s = start + k;
+        // Past the drive's end no sector can be read, so none can match: a partition entry
+        // claiming terabytes must not keep the scan reading nothing for hours.
+        if (driveSectors != 0 && s >= driveSectors)
             break;
-        }
         const uint8_t* sector = reader.Sector(k);
         bool counted = true;
         if (sector && IsDirectoryFirstSector(sector)) {
@@ -342,18 +345,19 @@ int EstimateFatGeometry(VolumeSession& session, ProgressSink& progress, StopToke
             } else {
                 const uint32_t c2 = c;
                 const uint32_t step = c2 - c1;
-                const uint32_t d = s - firstSector;
+                const uint64_t d = s - firstSector;
                 bool fits = c2 != c1 && c2 != endMark && d % step == 0 && c2 < s && c2 < firstSector;
-                const uint32_t spc = fits ? d / step : 0;
-                fits = fits && IsPowerOfTwoUpTo128(spc) && firstSector - spc * c1 == s - spc * c2;
+                const uint64_t quotient = fits ? d / step : 0;
+                const uint32_t spc = quotient <= 128 ? static_cast<uint32_t>(quotient) : 0;
+                fits = fits && IsPowerOfTwoUpTo128(spc) && firstSector - uint64_t {spc} * c1 == s - uint64_t {spc} * c2;
                 if (fits) {
-                    v.ClusterBase = firstSector - spc * c1;
+                    v.ClusterBase = firstSector - uint64_t {spc} * c1;
                     v.SectorsPerCluster = spc;
-                    const uint32_t dataStart = firstSector - spc * (c1 - 2);
+                    const uint64_t dataStart = firstSector - uint64_t {spc} * (c1 - 2);
                     if (fat32) {
-                        v.SectorsPerFat = (dataStart - start - reserved) / 2;
+                        v.SectorsPerFat = static_cast<uint32_t>((dataStart - start - reserved) / 2);
                     } else {
-                        v.SectorsPerFat = (dataStart - start - reserved - 32) / 2;
+                        v.SectorsPerFat = static_cast<uint32_t>((dataStart - start - reserved - 32) / 2);
                         v.RootDirStart = start + reserved + 2 * v.SectorsPerFat;
                     }
                     v.FirstFatStart = start + reserved;

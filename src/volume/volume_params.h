@@ -15,16 +15,16 @@ struct VolumeParams {
     uint32_t SectorsPerFat = 0;
     uint32_t SectorsPerCluster = 0;
     uint32_t RootDirSectors = 0;
-    uint32_t RootDirStart = 0;
+    uint64_t RootDirStart = 0;
     uint32_t ReservedSectors = 0;
-    uint32_t ClusterBase = 0;
-    uint32_t FirstFatStart = 0;
-    uint32_t SecondFatStart = 0;
-    int32_t MftStart = 0;
-    int32_t MftMirrorStart = 0;
+    uint64_t ClusterBase = 0;
+    uint64_t FirstFatStart = 0;
+    uint64_t SecondFatStart = 0;
+    int64_t MftStart = 0;
+    int64_t MftMirrorStart = 0;
     int32_t NtfsFlag = 0;
     int32_t IndexBufferSectors = 0;
-    uint32_t VolumeEnd = 0;
+    uint64_t VolumeEnd = 0;
 };
 
 // Fills session.Volume from the boot sector of the selected range (SelectedFsType, RangeStart,

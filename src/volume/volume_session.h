@@ -11,14 +11,15 @@ namespace vesker {
 
 struct VolumeSession : DriveSession {
     FsTypeCode SelectedFsType = 0;
-    uint32_t RangeStart = 0;
-    uint32_t RangeLength = 0;
-    uint32_t RangeEnd = 0;
+    uint64_t RangeStart = 0;
+    uint64_t RangeLength = 0;
+    uint64_t RangeEnd = 0;
     int16_t SelectedPartition = 0;
 
     std::array<PartitionEntry, kMaxPartitions> Partitions {};
     int PartitionCount = 0;
     int PartitionTableKind = kPartitionTableMbr; // of the last ReadPartitionTable
+    bool PartitionTableFromBackup = false;       // a GPT whose primary header or array failed its checks
 
     VolumeParams Volume;
 };

@@ -206,7 +206,7 @@ TEST(AdvancedExplorerRoad, DemoDiskNtfsVolumeWithoutBootSector)
     // The disk's root item gives the whole drive.
     h.Click(TreeRole::Partition, "Storage Device 0");
     EXPECT_EQ(h.Text(kIdStartSector), "0");
-    EXPECT_EQ(h.Text(kIdEndSector), "401625"); // 25 whole cylinders
+    EXPECT_EQ(h.Text(kIdEndSector), "409600"); // the whole image, not its 25 whole cylinders
     h.surface.SetComboSelection(kIdFsCombo, 2);
     h.Next();
     WaitForJob(h);

@@ -58,7 +58,7 @@ TEST(AdvancedRoadWizard, LostPartitionsSweepAndFoundFileSystems)
     h.Next();
     WaitForJob(h);
     EXPECT_EQ(h.session.WizardStep, 2);
-    EXPECT_EQ(h.session.Sweep.BootSectorList, (std::vector<uint32_t> {16128, 16128 + 16001}));
+    EXPECT_EQ(h.session.Sweep.BootSectorList, (std::vector<uint64_t> {16128, 16128 + 16001}));
     EXPECT_EQ(Texts(h, TreeRole::FoundFs), (std::vector<std::string> {"File Systems", "NTFS @16128"}));
     EXPECT_TRUE(h.surface.Tree(TreeRole::FoundFs).visible);
     EXPECT_FALSE(h.surface.Tree(TreeRole::Partition).visible);

@@ -15,7 +15,7 @@ struct WizardGptCase {
     std::vector<std::string> tree;
     std::vector<std::string> messages;
     const char* click;
-    uint32_t start, end, length;
+    uint64_t start, end, length;
     FsTypeCode fs;
     const char* size;
 };
@@ -61,15 +61,36 @@ INSTANTIATE_TEST_SUITE_P(
                                      69632,
                                      kFsFat32,
                                      "34 MB ( Aprox )"},
+                      // The NTFS volume spans sector 2^32; the FAT16 one lies past it.
                       WizardGptCase {"gpt_huge.img",
-                                     {"Storage Device 0", "Partition 1 - FAT32", "Partition 2 - FAT16"},
-                                     {"2 partitions lie beyond 2 TiB on this disk and cannot be listed or scanned"},
-                                     "Partition 2 - FAT16",
-                                     71680,
-                                     79871,
+                                     {"Storage Device 0", "Partition 1 - FAT32", "Partition 2 - NTFS",
+                                      "Partition 3 - FAT16", "Partition 4 - FAT16"},
+                                     {},
+                                     "Partition 2 - NTFS",
+                                     4294963200,
+                                     4294971391,
                                      8192,
-                                     kFsFat16,
-                                     "4 MB ( Aprox )"}),
+                                     kFsNtfs,
+                                     "4 MB ( Aprox )"},
+                      WizardGptCase {"gpt_3tib.img",
+                                     {"Storage Device 0", "Partition 1 - NTFS", "Partition 2 - FAT32"},
+                                     {},
+                                     "Partition 2 - FAT32",
+                                     4831838208,
+                                     4831907839,
+                                     69632,
+                                     kFsFat32,
+                                     "34 MB ( Aprox )"},
+                      // A table of 4096-byte sectors, shown in 512-byte units.
+                      WizardGptCase {"gpt_4k.img",
+                                     {"Storage Device 0", "Partition 1 - FAT32", "Partition 2 - NTFS"},
+                                     {},
+                                     "Partition 1 - FAT32",
+                                     2048,
+                                     559103,
+                                     557056,
+                                     kFsFat32,
+                                     "272 MB ( Aprox )"}),
     [](const auto& info) {
         std::string n = info.param.image;
         return n.substr(0, n.find('.'));

@@ -6,6 +6,7 @@
 #include "app/quick_help.h"
 #include "app/screens.h"
 #include "app/wizard_harness.h"
+#include "disk/sector_reader.h"
 #include "support/fixtures.h"
 
 namespace vesker {
@@ -333,8 +334,9 @@ TEST(Wizard, WholeDiskClickInAdvanceMode)
     EXPECT_EQ(h.session.SelectedFsType, 300);
     EXPECT_EQ(h.surface.ComboSelection(1010), 2);
     h.Click(TreeRole::Partition, "Storage Device 0");
-    const uint32_t total = h.session.Drives[0].totalSectors;
-    ASSERT_GT(total, 0u);
+    // The whole drive as the image has it, not its whole cylinders.
+    const uint64_t total = DriveSectors(h.session);
+    ASSERT_GT(total, h.session.Drives[0].totalSectors);
     EXPECT_EQ(h.session.SelectedFsType, 200);
     EXPECT_EQ(h.session.RangeStart, 0u);
     EXPECT_EQ(h.session.RangeEnd, total);
@@ -359,7 +361,7 @@ TEST(Wizard, AdvanceWithoutPartitionsPrefillsTheWholeDriveAndSearches)
     EXPECT_EQ(h.session.WizardStep, 1);
     EXPECT_EQ(h.session.PartitionCount, 0);
     EXPECT_EQ(h.Text(1011), "0");
-    EXPECT_EQ(h.Text(1012), std::to_string(h.session.Drives[0].totalSectors));
+    EXPECT_EQ(h.Text(1012), std::to_string(DriveSectors(h.session)));
     EXPECT_EQ(h.surface.ComboSelection(1010), 1);
     const auto messages = h.surface.Messages();
     ASSERT_GE(messages.size(), 1u);
@@ -379,7 +381,11 @@ const RangeCase kRangeCases[] = {
     {"EmptyStart", "", "100", "      Start sector value is not valid, It should be a positive number"},
     {"SignedStart", "-5", "100", "      Start sector value is not valid, It should be a positive number"},
     {"LetterInStart", "12a", "100", "      Start sector value is not valid, It should be a positive number"},
-    {"EndAboveLargest", "100", "4294967296", "      End sector value is not valid, It should be a positive number"},
+    {"EndAboveLargest", "100", "18446744073709551616",
+     "      End sector value is not valid, It should be a positive number"},
+    {"EndPastTheDrive", "100", "4294967296",
+     "      End sector lies past the end of the drive, which has 122880 sectors"},
+    {"EndAtTheDrivesEnd", "100", "122880", nullptr},
     {"EmptyEnd", "100", "", "      End sector value is not valid, It should be a positive number"},
     {"EndEqualsStart", "100", "100", "      End sector should be bigger than start sector"},
     {"EndBelowStart", "4294967295", "7", "      End sector should be bigger than start sector"},
@@ -421,8 +427,8 @@ TEST_P(AdvanceRange, MessagesAndNextStaysHidden)
     } else {
         EXPECT_TRUE(messages.empty());
         EXPECT_EQ(h.session.RangeStart, 100u);
-        EXPECT_EQ(h.session.RangeEnd, 4000u);
-        EXPECT_EQ(h.session.RangeLength, 3900u);
+        EXPECT_EQ(h.session.RangeEnd, std::stoull(c.end));
+        EXPECT_EQ(h.session.RangeLength, std::stoull(c.end) - 100);
         // The sweep ran and ended at the found-file-systems step.
         EXPECT_EQ(h.Text(1100), QuickHelpText(QuickHelp::FoundFsStep));
     }
@@ -433,12 +439,16 @@ INSTANTIATE_TEST_SUITE_P(Wizard, AdvanceRange, ::testing::ValuesIn(kRangeCases),
 
 TEST(Wizard, ParseSectorNumber)
 {
-    uint32_t v = 0;
+    uint64_t v = 0;
     EXPECT_TRUE(ParseSectorNumber("0", &v));
     EXPECT_EQ(v, 0u);
     EXPECT_TRUE(ParseSectorNumber(" 4294967295", &v));
     EXPECT_EQ(v, 4294967295u);
-    EXPECT_FALSE(ParseSectorNumber("4294967296", &v));
+    EXPECT_TRUE(ParseSectorNumber("6442450944", &v)); // 3 TiB of 512-byte sectors
+    EXPECT_EQ(v, 6442450944u);
+    EXPECT_TRUE(ParseSectorNumber("18446744073709551615", &v));
+    EXPECT_EQ(v, UINT64_MAX);
+    EXPECT_FALSE(ParseSectorNumber("18446744073709551616", &v));
     EXPECT_FALSE(ParseSectorNumber("99999999999999999999999", &v));
     EXPECT_FALSE(ParseSectorNumber("+1", &v));
     EXPECT_FALSE(ParseSectorNumber("   ", &v));

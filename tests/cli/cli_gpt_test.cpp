@@ -11,8 +11,8 @@ namespace {
 
 struct CliRow {
     const char* label;
-    uint32_t start;
-    uint32_t sectors;
+    uint64_t start;
+    uint64_t sectors;
     const char* fs;
 };
 
@@ -52,7 +52,14 @@ INSTANTIATE_TEST_SUITE_P(Images, CliTables,
                                            CliCase {"gpt_huge.img",
                                                     "GPT",
                                                     {{"Partition 1 - FAT32", 2048, 69632, "FAT32"},
-                                                     {"Partition 2 - FAT16", 71680, 8192, "FAT16"}}},
+                                                     {"Partition 2 - NTFS", 4294963200, 8192, "NTFS"},
+                                                     {"Partition 3 - FAT16", 4294977536, 8192, "FAT16"},
+                                                     {"Partition 4 - FAT16", 71680, 8192, "FAT16"}}},
+                                           // Listed in 512-byte units from a table that counts 4096-byte sectors.
+                                           CliCase {"gpt_4k.img",
+                                                    "GPT",
+                                                    {{"Partition 1 - FAT32", 2048, 557056, "FAT32"},
+                                                     {"Partition 2 - NTFS", 559104, 32768, "NTFS"}}},
                                            CliCase {"pt_types.img",
                                                     "MBR",
                                                     {{"Partition 1 - NTFS", 2048, 2048, "NTFS"},
@@ -75,22 +82,32 @@ TEST(CliGpt, TextOutputNamesTheTable)
 } // namespace vesker
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 
 #include "recovery/sha256.h"
+#include "snapshot/snapshot_file.h"
 
 namespace vesker {
 namespace {
 
 // The GPT rows scan and recover like MBR rows: every file the fixture wrote (the deleted one
 // too) comes back with the bytes that were written.
-class GptRecover : public ::testing::TestWithParam<int> {};
+// gpt_3tib holds its volumes past 2 TiB: one spanning sector 2^32, one beyond it.
+struct RecoverCase {
+    const char* name;
+    const char* image;
+    int row;
+};
+
+class GptRecover : public ::testing::TestWithParam<RecoverCase> {};
 
 TEST_P(GptRecover, EveryFileComesBackIdentical)
 {
-    const int row = GetParam();
-    test::ImageGuard guard(test::FixturePath("gpt_basic.img"));
-    std::ifstream mf(test::FixturePath("gpt_basic.manifest.json"));
+    const int row = GetParam().row;
+    const std::string image = GetParam().image;
+    test::SparseImageGuard guard(test::FixturePath(image + ".img"));
+    std::ifstream mf(test::FixturePath(image + ".manifest.json"));
     const auto manifest = nlohmann::json::parse(mf);
     const auto& part = manifest["partitions"][row - 1];
 
@@ -99,7 +116,7 @@ TEST_P(GptRecover, EveryFileComesBackIdentical)
     const auto listed = nlohmann::json::parse(scan.out);
     EXPECT_EQ(listed["volume"]["fs"], part["fs"]);
 
-    const std::string dest = ::testing::TempDir() + "/vesker-gpt-" + std::to_string(row);
+    const std::string dest = ::testing::TempDir() + "/vesker-gpt-" + GetParam().name;
     std::filesystem::remove_all(dest);
     std::filesystem::create_directories(dest);
     const auto rec = test::RunCli("recover --json " + guard.path() + " --partition " + std::to_string(row) + " --to " +
@@ -110,7 +127,7 @@ TEST_P(GptRecover, EveryFileComesBackIdentical)
     for (const auto& f : part["files"]) {
         std::string path = f["path"];
         // A deleted FAT short name has lost its first letter; it is listed with an "x".
-        if (f["deleted"].get<bool>() && part["fs"] != "NTFS") {
+        if (f.value("deleted", false) && part["fs"] != "NTFS") {
             const size_t base = path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1;
             path[base] = 'x';
         }
@@ -128,8 +145,83 @@ TEST_P(GptRecover, EveryFileComesBackIdentical)
     std::filesystem::remove_all(dest);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, GptRecover, ::testing::Values(1, 2),
-                         [](const auto& info) { return info.param == 1 ? std::string("Ntfs") : std::string("Fat32"); });
+INSTANTIATE_TEST_SUITE_P(Rows, GptRecover,
+                         ::testing::Values(RecoverCase {"Ntfs", "gpt_basic", 1}, RecoverCase {"Fat32", "gpt_basic", 2},
+                                           RecoverCase {"NtfsAcross2TiB", "gpt_3tib", 1},
+                                           RecoverCase {"Fat32Past2TiB", "gpt_3tib", 2},
+                                           RecoverCase {"Fat32On4096ByteSectors", "gpt_4k", 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The sweep of a range finds the volume there and mounts it with its files: past 2 TiB, and on a
+// disk of 4096-byte sectors.
+struct FarSweepCase {
+    const char* name;
+    const char* image;
+    bool beyond2TiB; // then the snapshot format cannot hold the result
+    const char* fs;
+    uint64_t start, end;
+    uint64_t clusterBase;
+    std::vector<std::string> paths;
+};
+
+class FarSweep : public ::testing::TestWithParam<FarSweepCase> {};
+
+TEST_P(FarSweep, FindsAndMountsTheVolume)
+{
+    const FarSweepCase& c = GetParam();
+    test::SparseImageGuard guard(test::FixturePath(c.image));
+    const std::string range =
+        " --fs " + std::string(c.fs) + " --start " + std::to_string(c.start) + " --end " + std::to_string(c.end);
+    const auto swept = test::RunCli("sweep --json " + guard.path() + range);
+    ASSERT_EQ(swept.status, 0);
+    const auto found = nlohmann::json::parse(swept.out)["file_systems"];
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]["fs"], c.fs);
+    EXPECT_EQ(found[0]["cluster_base"], c.clusterBase);
+
+    const auto mounted = test::RunCli("sweep --json " + guard.path() + range + " --mount 1");
+    ASSERT_EQ(mounted.status, 0);
+    std::vector<std::string> paths;
+    const auto listed = nlohmann::json::parse(mounted.out);
+    for (const auto& e : listed["entries"])
+        if (e["kind"] == "file" && e["path"].get<std::string>()[0] != '$')
+            paths.push_back(e["path"]);
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, c.paths);
+
+    // The snapshot format keeps 32-bit sector numbers: past 2 TiB saving is refused, and no file
+    // is left.
+    const std::string snapshot = ::testing::TempDir() + "/vesker-far-" + c.name + ".QSVX";
+    std::filesystem::remove(snapshot);
+    const auto saved = test::RunCli("sweep " + guard.path() + range + " --mount 1 --save-snapshot " + snapshot, true);
+    EXPECT_EQ(saved.status, c.beyond2TiB ? 1 : 0);
+    EXPECT_EQ(saved.out.find(kSnapshotBeyond2TiB) != std::string::npos, c.beyond2TiB) << saved.out;
+    EXPECT_EQ(std::filesystem::exists(snapshot), !c.beyond2TiB);
+    std::filesystem::remove(snapshot);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, FarSweep,
+    ::testing::Values(
+        FarSweepCase {"NtfsAcross2TiB",
+                      "gpt_3tib.img",
+                      true,
+                      "NTFS",
+                      4294963200,
+                      4295032832,
+                      4294965248,
+                      {"Reports/notes.txt", "archive.bin"}},
+        FarSweepCase {"Fat32Past2TiB",
+                      "gpt_3tib.img",
+                      true,
+                      "FAT32",
+                      4831830016,
+                      4831910000,
+                      4831839310,
+                      {"BIG.BIN", "DOCS/README.TXT"}},
+        FarSweepCase {
+            "Fat32On4096ByteSectors", "gpt_4k.img", false, "FAT32", 0, 559104, 3376, {"BIG.BIN", "DOCS/README.TXT"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vesker

@@ -100,7 +100,7 @@ TEST(AdvancedScanWindow, DamagedDemoDiskFromTheSweepToTheExplorer)
     EXPECT_TRUE(combo->isVisible());
     EXPECT_EQ(combo->currentText(), QStringLiteral("FAT32"));
     EXPECT_EQ(w.Text(kIdStartSector), "0");
-    EXPECT_EQ(w.Text(kIdEndSector), "401625"); // 25 whole cylinders
+    EXPECT_EQ(w.Text(kIdEndSector), "409600"); // the whole image, past its 25 whole cylinders
     w.ClickButton(kIdNext);
     EXPECT_FALSE(w.Shown(kIdNext));
     ASSERT_TRUE(WaitForStep(w, 2));

@@ -184,7 +184,7 @@ TEST(FatIdentify, UnusableClusterSizeIsPassedOver)
     test::MakeTree(d->session, d->ui, TreeRole::FoundFs, 1, 2);
     d->Range(kFsFat16, 0, d->Sectors());
     SweepRange(d->session, d->ui);
-    ASSERT_EQ(d->session.Sweep.BootSectorList, (std::vector<uint32_t> {100, 2048}));
+    ASSERT_EQ(d->session.Sweep.BootSectorList, (std::vector<uint64_t> {100, 2048}));
     IdentifyFileSystems(d->session, d->ui);
     ASSERT_GE(d->session.Sweep.FoundFsCount, 1);
     EXPECT_EQ(d->session.Sweep.FoundFsList[0].Params.VolumeEnd, 2048u + test::Get32(bad, 32));

@@ -58,7 +58,7 @@ TEST(FatSweep, TakesBothBootSectorKindsWhicheverWasChosen)
     d.Range(kFsFat16, 0, d.Sectors());
     SweepRange(d.session, d.ui);
     // FAT16 at 63, FAT32 at 32130 and its backup at 32136; the NTFS boot sectors are not FAT.
-    EXPECT_EQ(d.session.Sweep.BootSectorList, (std::vector<uint32_t> {63, 32130, 32136}));
+    EXPECT_EQ(d.session.Sweep.BootSectorList, (std::vector<uint64_t> {63, 32130, 32136}));
     EXPECT_EQ(d.session.Sweep.BootSectorCount, 3u);
 }
 

@@ -305,10 +305,10 @@ TEST(NtfsIdentify, MatchNtfsVolumeMarksFoldersAndBlocks)
 struct Ref {
     std::vector<SweepFolderEntry>& folders;
     std::vector<IndexBlockEntry>& blocks;
-    std::vector<std::pair<uint32_t, uint32_t>> found;
-    uint32_t rangeEnd;
+    std::vector<std::pair<uint64_t, uint32_t>> found;
+    uint64_t rangeEnd;
 
-    int Match(uint32_t start, uint32_t spc, uint32_t end)
+    int Match(uint64_t start, uint32_t spc, uint64_t end)
     {
         const int16_t n = static_cast<int16_t>(found.size() + 1);
         bool any = false;
@@ -319,7 +319,7 @@ struct Ref {
                 continue;
             for (auto& b : blocks)
                 if (b.Vcn == 0 && b.FsNumber == -1 &&
-                    b.RecordSector == start + spc * static_cast<uint32_t>(f.IndexCluster) &&
+                    b.RecordSector == start + uint64_t {spc} * static_cast<uint32_t>(f.IndexCluster) &&
                     b.DirectoryNumber == f.RecordNumber) {
                     f.FsNumber = n;
                     b.FsNumber = n;
@@ -351,7 +351,7 @@ struct Ref {
                 folders[p].FsNumber = -1;
                 continue;
             }
-            const uint32_t d = pb->RecordSector;
+            const uint64_t d = pb->RecordSector;
             for (size_t q = p + 1; q < folders.size(); ++q) {
                 const uint32_t e = static_cast<uint32_t>(folders[q].IndexCluster);
                 if (folders[q].FsNumber != 0 || e == 0)
@@ -359,10 +359,11 @@ struct Ref {
                 const IndexBlockEntry* qb = First(folders[q].RecordNumber);
                 if (!qb || qb->RecordSector == 0 || qb->RecordSector == d || e == c)
                     continue;
-                const uint32_t f = qb->RecordSector;
-                const uint32_t spc = e < c ? (d - f) / (c - e) : (f - d) / (e - c);
-                const uint32_t start = d - spc * c;
-                if (UsableSectorsPerCluster(spc) && static_cast<int32_t>(start) >= 0 && Match(start, spc, rangeEnd))
+                const uint64_t f = qb->RecordSector;
+                const uint64_t quotient = e < c ? (d - f) / (c - e) : (f - d) / (e - c);
+                const uint32_t spc = quotient <= 128 ? static_cast<uint32_t>(quotient) : 0;
+                const uint64_t start = d - uint64_t {spc} * c;
+                if (UsableSectorsPerCluster(spc) && d >= uint64_t {spc} * c && Match(start, spc, rangeEnd))
                     found.emplace_back(start, spc);
             }
         }

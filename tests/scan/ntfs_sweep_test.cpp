@@ -95,7 +95,7 @@ TEST(NtfsSweep, RecordsEveryNtfsBootSectorCopy)
     d.Range(kFsNtfs, 0, d.Sectors());
     SweepRange(d.session, d.ui);
     // The volume's boot sector and its backup at the volume's last sector; no FAT boot sector.
-    EXPECT_EQ(d.session.Sweep.BootSectorList, (std::vector<uint32_t> {16128, 16128 + 16001}));
+    EXPECT_EQ(d.session.Sweep.BootSectorList, (std::vector<uint64_t> {16128, 16128 + 16001}));
     EXPECT_EQ(d.ui.Control(kIdInfoValue1).text, "2");
 }
 

@@ -14,9 +14,10 @@ struct CliResult {
     std::string out;
 };
 
-inline CliResult RunCli(const std::string& args)
+// The command's standard output; with errorsToo its standard error as well, else dropped.
+inline CliResult RunCli(const std::string& args, bool errorsToo = false)
 {
-    std::string cmd = std::string(VESKER_CLI_PATH) + " " + args + " 2>/dev/null";
+    std::string cmd = std::string(VESKER_CLI_PATH) + " " + args + (errorsToo ? " 2>&1" : " 2>/dev/null");
     FILE* p = ::popen(cmd.c_str(), "r");
     CliResult r;
     if (!p)

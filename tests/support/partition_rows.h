@@ -14,8 +14,8 @@ namespace vesker::test {
 
 struct PartitionRow {
     std::string label;
-    uint32_t start;
-    uint32_t count;
+    uint64_t start;
+    uint64_t count;
     FsTypeCode fs;
 };
 

@@ -66,7 +66,7 @@ TEST(BootSector, WholeVolumeCountIsTheBootSectorCount)
     Sector s {};
     std::memcpy(s.data(), bytes.data() + 63 * 512, s.size());
     FsTypeCode fs = 0;
-    uint32_t sectors = 0;
+    uint64_t sectors = 0;
     ASSERT_TRUE(IsWholeVolumeBootSector(s.data(), &fs, &sectors));
     EXPECT_EQ(fs, kFsFat16);
     EXPECT_EQ(sectors, 16384u);
@@ -138,7 +138,7 @@ TEST_P(Fat12Recognition, ByItsLabelOrItsClusterCount)
         c.edit(s);
     EXPECT_EQ(FsTypeFromBootStrings(s.data()), c.expected);
     FsTypeCode fs = 0;
-    uint32_t sectors = 0;
+    uint64_t sectors = 0;
     EXPECT_EQ(IsWholeVolumeBootSector(s.data(), &fs, &sectors), c.expected != 0);
     if (c.expected != 0) {
         EXPECT_EQ(fs, c.expected);

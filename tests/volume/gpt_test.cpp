@@ -177,7 +177,15 @@ TEST_P(GptDamage, ReadsTheUsableHeaderOrFallsBackToTheMbr)
     EXPECT_EQ(step.Read(), static_cast<int>(c.rows.size()));
     EXPECT_EQ(step.session.PartitionTableKind, c.table);
     test::ExpectPartitionRows(test::PartitionRows(step.session, step.surface), c.rows);
-    EXPECT_TRUE(step.surface.Messages().empty());
+    // A table read from its backup says so, once; nothing else is shown.
+    const bool backupUsed = usable && c.fromBackup;
+    EXPECT_EQ(step.session.PartitionTableFromBackup, backupUsed);
+    const auto messages = step.surface.Messages();
+    ASSERT_EQ(messages.size(), backupUsed ? 1u : 0u);
+    if (backupUsed) {
+        EXPECT_EQ(messages[0].text, kGptFromBackupNotice);
+        EXPECT_EQ(messages[0].kind, kMessageInfo);
+    }
     for (const auto& item : step.surface.Tree(TreeRole::Partition).items) {
         if (item.handle != step.root) {
             EXPECT_EQ(item.parent, step.root);
@@ -361,13 +369,12 @@ struct HugeCase {
     const char* name;
     std::vector<int> removed; // array entries emptied (in the primary array, resealed)
     std::vector<Row> rows;
-    const char* message;
 };
 
 class GptBeyond2TiB : public ::testing::TestWithParam<HugeCase> {};
 
 // gpt_huge: FAT32 at 2048, NTFS across sector 2^32, Linux and FAT16 beyond it, FAT16 at 71680.
-TEST_P(GptBeyond2TiB, LeavesOutEntriesPastSector2To32WithOneNotice)
+TEST_P(GptBeyond2TiB, ListsEntriesPastSector2To32WithoutANotice)
 {
     const HugeCase& c = GetParam();
     test::SparseImageGuard guard(test::FixturePath("gpt_huge.img"));
@@ -393,15 +400,12 @@ TEST_P(GptBeyond2TiB, LeavesOutEntriesPastSector2To32WithOneNotice)
     EXPECT_EQ(step.Read(), static_cast<int>(c.rows.size()));
     EXPECT_EQ(step.session.PartitionTableKind, kPartitionTableGpt);
     test::ExpectPartitionRows(test::PartitionRows(step.session, step.surface), c.rows);
-    auto messages = step.surface.Messages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, c.message);
-    EXPECT_EQ(messages[0].kind, kMessageError);
+    EXPECT_TRUE(step.surface.Messages().empty());
 }
 
-// The readers alone, without a window: the rows come back without tree items and the notice as
-// an error value, the same from the one-table read and from the wizard's sequence.
-TEST(GptBeyond2TiBEngine, RowsAndTheNoticeComeBackAsData)
+// The readers alone, without a window: the rows come back without tree items and without an
+// error, the same from the one-table read and from the wizard's sequence.
+TEST(GptBeyond2TiBEngine, RowsComeBackAsData)
 {
     test::SparseImageGuard guard(test::FixturePath("gpt_huge.img"));
     for (const bool sequence : {false, true}) {
@@ -409,12 +413,15 @@ TEST(GptBeyond2TiBEngine, RowsAndTheNoticeComeBackAsData)
         session.DriveHandle = OpenFileSource(guard.path());
         ASSERT_TRUE(session.DriveHandle);
         const EngineError error = sequence ? ReadPartitionRows(session) : ReadTableRows(session, 0);
-        EXPECT_EQ(error.Kind, ErrorKind::Limit) << sequence;
-        EXPECT_EQ(error.Message, "2 partitions lie beyond 2 TiB on this disk and cannot be listed or scanned");
+        EXPECT_FALSE(error) << sequence;
         EXPECT_EQ(session.PartitionTableKind, kPartitionTableGpt);
-        ASSERT_EQ(session.PartitionCount, 2);
-        const PartitionEntry want[] = {{2048, 69632, kFsFat32, 0}, {71680, 8192, kFsFat16, 0}};
-        for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(session.PartitionTableFromBackup);
+        ASSERT_EQ(session.PartitionCount, 4);
+        const PartitionEntry want[] = {{2048, 69632, kFsFat32, 0},
+                                       {4294963200, 8192, kFsNtfs, 0},
+                                       {4294977536, 8192, kFsFat16, 0},
+                                       {71680, 8192, kFsFat16, 0}};
+        for (int i = 0; i < 4; ++i) {
             const PartitionEntry& got = session.Partitions[static_cast<size_t>(i)];
             EXPECT_EQ(got.start, want[i].start) << i;
             EXPECT_EQ(got.sectorCount, want[i].sectorCount) << i;
@@ -426,16 +433,17 @@ TEST(GptBeyond2TiBEngine, RowsAndTheNoticeComeBackAsData)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GptBeyond2TiB,
-    ::testing::Values(
-        HugeCase {"BesideListedRows",
-                  {},
-                  {{"Partition 1 - FAT32", 2048, 69632, kFsFat32}, {"Partition 2 - FAT16", 71680, 8192, kFsFat16}},
-                  "2 partitions lie beyond 2 TiB on this disk and cannot be listed or scanned"},
-        // Nothing listed: sector 0 is read twice, the notice still comes once.
-        HugeCase {
-            "AloneOnTheDisk", {0, 4}, {}, "2 partitions lie beyond 2 TiB on this disk and cannot be listed or scanned"},
-        HugeCase {
-            "OneAlone", {0, 1, 4}, {}, "1 partition lies beyond 2 TiB on this disk and cannot be listed or scanned"}),
+    ::testing::Values(HugeCase {"BesideRowsBelow",
+                                {},
+                                {{"Partition 1 - FAT32", 2048, 69632, kFsFat32},
+                                 {"Partition 2 - NTFS", 4294963200, 8192, kFsNtfs},
+                                 {"Partition 3 - FAT16", 4294977536, 8192, kFsFat16},
+                                 {"Partition 4 - FAT16", 71680, 8192, kFsFat16}}},
+                      HugeCase {"AloneOnTheDisk",
+                                {0, 4},
+                                {{"Partition 1 - NTFS", 4294963200, 8192, kFsNtfs},
+                                 {"Partition 2 - FAT16", 4294977536, 8192, kFsFat16}}},
+                      HugeCase {"OneAlone", {0, 1, 4}, {{"Partition 1 - FAT16", 4294977536, 8192, kFsFat16}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -248,7 +248,9 @@ TEST(LostPartitions, CylinderStartIsReadOnlyWhenTheSecondTrackHasNoSignature)
     SearchLostPartitions(d->session, d->ui);
     test::ExpectPartitionRows(Rows(*d),
                               {{"Partition 1 - FAT32", 1008, 16, kFsFat32}, {"Partition 2 - NTFS", 2016, 32, kFsNtfs}});
-    EXPECT_LE(d->source->Reads().size(), 2u * 3u + 3u); // at most two sectors a cylinder (plus retries)
+    // One transfer a cylinder (and one at the 1 MiB boundary); around the unreadable sector only
+    // the sectors looked at are read again, one by one.
+    EXPECT_LE(d->source->Reads().size(), 16u);
 }
 
 TEST(LostPartitions, StopsAtTwentyFiveRows)
@@ -298,7 +300,10 @@ TEST(LostPartitionEngine, SmallFat16VolumeKeepsItsSixteenBitCount)
     EXPECT_EQ(session.Partitions[0].fsType, kFsFat16);
     EXPECT_EQ(session.Partitions[0].treeItem, 0u); // tree items are the caller's
     EXPECT_EQ(reported, std::vector<int> {0});
-    EXPECT_EQ(progress.percents, std::vector<int> {0});
+    ASSERT_FALSE(progress.percents.empty());
+    EXPECT_EQ(progress.percents.front(), 0);
+    EXPECT_TRUE(std::is_sorted(progress.percents.begin(), progress.percents.end()));
+    EXPECT_LE(progress.percents.back(), 99);
 }
 
 // A stop requested before the first cylinder lists nothing and gives the text of the scan type.

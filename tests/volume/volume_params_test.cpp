@@ -240,8 +240,9 @@ TEST(FatEstimate, FirstDirectoryNeedsAClusterOfTwoOrMore)
 }
 
 // A partition entry may claim far more sectors than the drive has. Past the drive's end no
-// sector can be read, so the estimate stops there with the result it would have had, and where
-// the range's sector numbers wrap past 2^32 it goes on at sector 0.
+// sector can be read, so the estimate stops there with the result it would have had. Sector
+// numbers are 64-bit: a range that runs past 2^32 does not wrap back to the directories at the
+// drive's start.
 struct EstimateRangeCase {
     const char* name;
     uint32_t start;
@@ -281,8 +282,8 @@ INSTANTIATE_TEST_SUITE_P(Ranges, FatEstimateDriveEnd,
                          ::testing::Values(EstimateRangeCase {"HugeRangeFindsTheVolume", 9900, 0xFFFFF000u, true, 1},
                                            EstimateRangeCase {"HugeRangeWithoutDirectories", 0, 0xFFFFFFFFu, false, 0},
                                            EstimateRangeCase {"StartPastTheEnd", 0xF0000000u, 0x0FFFFFFFu, true, 0},
-                                           EstimateRangeCase {"WrapsBackToSectorZero", 0xFFFFF000u, 0x1000u + 10100,
-                                                              true, 1}),
+                                           EstimateRangeCase {"PastSector2To32DoesNotWrap", 0xFFFFF000u,
+                                                              0x1000u + 10100, true, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct ReservedCase {
