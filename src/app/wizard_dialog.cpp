@@ -54,8 +54,7 @@ bool ParseSectorNumber(const std::string& text, uint32_t* value)
     return true;
 }
 
-Wizard::Wizard(ScanSession& session, DialogSurface& surface,
-                                       std::vector<std::string> imagePaths)
+Wizard::Wizard(ScanSession& session, DialogSurface& surface, std::vector<std::string> imagePaths)
     : session_(session), surface_(surface), imagePaths_(std::move(imagePaths)), commands_(session, surface)
 {}
 
@@ -270,16 +269,8 @@ bool Wizard::HandleKey(WizardKey key)
     switch (key) {
     case WizardKey::F1: OnHelpContents(); return true;
     case WizardKey::Tab:
-        if (editing || s.WizardStep != 3)
-            return false;
-        if (s.TreeHasFocus) {
-            surface_.FocusControl(kIdFileList);
-            s.TreeHasFocus = 0;
-        } else {
-            surface_.FocusTree(TreeRole::Folder);
-            s.TreeHasFocus = 1;
-        }
-        return true;
+        // The window's own focus chain; where the focus lands is reported by OnFocusIn.
+        return false;
     case WizardKey::Escape:
         // Never a dialog key; while a name is edited it cancels the edit.
         return !editing;
@@ -317,6 +308,12 @@ void Wizard::EndDialog()
     runner_.Wait();
     EmptyFatLists(session_);
     EmptyNtfsLists(session_);
+}
+
+void Wizard::OnFocusIn(bool folderTree)
+{
+    if (session_.WizardStep == 3)
+        session_.TreeHasFocus = folderTree ? 1 : 0;
 }
 
 void Wizard::OnListClick()

@@ -52,6 +52,8 @@ public:
     // After the job has ended: frees what the run held.
     void EndDialog();
 
+    // The keyboard focus has entered the folder tree (true) or the file list (false).
+    void OnFocusIn(bool folderTree);
     // The file list's clicks.
     void OnListClick();
     void OnListDoubleClick();

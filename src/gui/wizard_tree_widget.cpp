@@ -1,6 +1,7 @@
 #include "gui/wizard_tree_widget.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <map>
@@ -113,6 +114,26 @@ void WizardTreeWidget::mousePressEvent(QMouseEvent* event)
         onLeftPress(role_, HitTest(event->position().toPoint()));
     if (self)
         QTreeWidget::mousePressEvent(event);
+}
+
+void WizardTreeWidget::keyPressEvent(QKeyEvent* event)
+{
+    QPointer<WizardTreeWidget> self(this);
+    QTreeWidgetItem* before = currentItem();
+    const bool space = event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier;
+    if (!space)
+        QTreeWidget::keyPressEvent(event);
+    else
+        event->accept();
+    if (!self || !onLeftPress)
+        return;
+    QTreeWidgetItem* now = currentItem();
+    if (!now || (now == before && !space))
+        return;
+    TreeHit hit;
+    hit.item = Handle(now);
+    hit.onItemBody = true;
+    onLeftPress(role_, hit);
 }
 
 } // namespace vesker::gui

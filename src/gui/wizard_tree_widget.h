@@ -1,5 +1,6 @@
 // One of the wizard's trees: items carry the surface's handles; a left press is reported with
-// where it fell before the tree's own click handling runs.
+// where it fell before the tree's own click handling runs, and an item made current from the
+// keyboard (or Space on the current item) is reported as a press on its label.
 #pragma once
 #include <QTreeWidget>
 #include <functional>
@@ -27,6 +28,7 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Forget(QTreeWidgetItem* item);

@@ -21,6 +21,7 @@
 #include "gui/wizard_tree_widget.h"
 
 class QAction;
+class QSplitter;
 class QMenu;
 
 namespace vesker {
@@ -30,6 +31,7 @@ class Wizard;
 namespace vesker::gui {
 
 class DialogPage;
+class PaneHost;
 class QtRecoveryWindow;
 
 class QtWizardWindow : public QMainWindow, public CommandHost {
@@ -104,8 +106,12 @@ public:
 
     static constexpr const char* kSnapshotFilter = "*.QSVX (*.QSVX *.qsvx)";
 
-    // Where a tree stands in the left pane (client pixels of the dialog).
-    static QRect TreeRect() { return {5, 98, 223, 320}; }
+    // The window's size and the split between its panes, kept between runs; the layout is
+    // saved when the window closes while RememberLayout is on (the program turns it on).
+    void RestoreLayout();
+    void SaveLayout() const;
+    void RememberLayout(bool on) { rememberLayout_ = on; }
+    QSplitter* Panes() const { return splitter_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -125,8 +131,16 @@ private:
     template <class W>
     W* Add(int id, W* widget, const QRect& geometry);
     void Command(int id);
+    void UpdateTabOrder();
+    bool RenameIdle() const;
 
     DialogPage* page_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    PaneHost* leftPane_ = nullptr;
+    PaneHost* rightPane_ = nullptr;
+    PaneHost* help_ = nullptr;
+    PaneHost* buttons_ = nullptr;
+    bool rememberLayout_ = false;
     FileListWidget* list_ = nullptr;
     std::map<int, QWidget*> controls_;
     std::map<int, QPointer<QAction>> actions_;

@@ -23,11 +23,12 @@ std::string FileType(DialogSurface& surface, const std::string& name, uint32_t d
     return deleted == 1 ? "Deleted " + type : type;
 }
 
-ListRow Row(RowIcon icon, const std::string& name, std::string type, std::string size, std::string first,
+ListRow Row(RowIcon icon, bool deleted, const std::string& name, std::string type, std::string size, std::string first,
             std::string second, std::string id)
 {
     ListRow row;
     row.icon = icon;
+    row.deleted = deleted;
     row.texts.reserve(6);
     row.texts.push_back(name);
     row.texts.push_back(std::move(type));
@@ -70,8 +71,8 @@ void FillFatList(ScanSession& session, DialogSurface& surface, uint32_t key)
         f.FolderParents.Children(f.FatFolderList, key, [](const FatFolderEntry& e) { return e.ParentCluster; });
     for (uint32_t i : folders) {
         const FatFolderEntry& e = f.FatFolderList[i];
-        surface.AppendListRow(Row(RowIcon::Folder, e.Name, FolderType(e.Deleted), "0", FatTimeText(FatCreated(e)),
-                                  FatTimeText(FatModified(e)), std::to_string(e.TreeItem)));
+        surface.AppendListRow(Row(RowIcon::Folder, e.Deleted != 0, e.Name, FolderType(e.Deleted), "0",
+                                  FatTimeText(FatCreated(e)), FatTimeText(FatModified(e)), std::to_string(e.TreeItem)));
     }
     const auto& files =
         f.FileParents.Children(f.FatFileList, key, [](const FatFileEntry& e) { return e.ParentCluster; });
@@ -79,8 +80,8 @@ void FillFatList(ScanSession& session, DialogSurface& surface, uint32_t key)
         const FatFileEntry& e = f.FatFileList[i];
         if (!PassesFileFilters(session, e.Name))
             continue;
-        surface.AppendListRow(Row(RowIcon::File, e.Name, FileType(surface, e.Name, e.Deleted), std::to_string(e.Size),
-                                  FatTimeText(FatCreated(e)), FatTimeText(FatModified(e)),
+        surface.AppendListRow(Row(RowIcon::File, e.Deleted == 1, e.Name, FileType(surface, e.Name, e.Deleted),
+                                  std::to_string(e.Size), FatTimeText(FatCreated(e)), FatTimeText(FatModified(e)),
                                   std::to_string(e.FileNumber)));
     }
 }
@@ -94,8 +95,8 @@ void FillNtfsList(ScanSession& session, DialogSurface& surface, uint32_t key)
         n.FolderParents.Children(n.NtfsFolderList, key, [](const NtfsFolderEntry& e) { return e.ParentNumber; });
     for (uint32_t i : folders) {
         const NtfsFolderEntry& e = n.NtfsFolderList[i];
-        surface.AppendListRow(Row(RowIcon::Folder, e.Name, FolderType(e.Deleted), "0", FileTimeText(e.Created),
-                                  FileTimeText(e.Modified), std::to_string(e.TreeItem)));
+        surface.AppendListRow(Row(RowIcon::Folder, e.Deleted != 0, e.Name, FolderType(e.Deleted), "0",
+                                  FileTimeText(e.Created), FileTimeText(e.Modified), std::to_string(e.TreeItem)));
     }
     if (session.ScanType == 2) {
         SweepResults& sw = session.Sweep;
@@ -109,7 +110,7 @@ void FillNtfsList(ScanSession& session, DialogSurface& surface, uint32_t key)
                 continue;
             if (!PassesFileFilters(session, e.Name))
                 continue;
-            surface.AppendListRow(Row(RowIcon::File, e.Name, FileType(surface, e.Name, e.Deleted),
+            surface.AppendListRow(Row(RowIcon::File, e.Deleted == 1, e.Name, FileType(surface, e.Name, e.Deleted),
                                       std::to_string(e.Size), FileTimeText(e.Created), FileTimeText(e.Modified),
                                       std::to_string(e.RecordSector)));
         }
@@ -121,8 +122,8 @@ void FillNtfsList(ScanSession& session, DialogSurface& surface, uint32_t key)
         const NtfsFileEntry& e = n.NtfsFileList[i];
         if (!PassesFileFilters(session, e.Name))
             continue;
-        surface.AppendListRow(Row(RowIcon::File, e.Name, FileType(surface, e.Name, e.Deleted), std::to_string(e.Size),
-                                  FileTimeText(e.Created), FileTimeText(e.Modified),
+        surface.AppendListRow(Row(RowIcon::File, e.Deleted == 1, e.Name, FileType(surface, e.Name, e.Deleted),
+                                  std::to_string(e.Size), FileTimeText(e.Created), FileTimeText(e.Modified),
                                   std::to_string(e.DataRecordSector)));
     }
 }

@@ -468,19 +468,15 @@ TEST(Wizard, EscapeNeverClosesAndKeysAreRouted)
     EXPECT_FALSE(h.dlg->HandleKey(WizardKey::Enter));
     h.session.RenameInProgress = 0;
 
-    // At the explorer Tab moves the focus between the list and the folder tree.
+    // At the explorer Tab is the window's too; the focus entering the tree or the list is
+    // what the Enter key and the commands go by.
     h.session.WizardStep = 3;
     h.session.TreeHasFocus = 1;
-    EXPECT_TRUE(h.dlg->HandleKey(WizardKey::Tab));
-    EXPECT_EQ(h.session.TreeHasFocus, 0);
-    EXPECT_EQ(h.surface.FocusedControl(), 1000);
-    EXPECT_TRUE(h.dlg->HandleKey(WizardKey::Tab));
-    EXPECT_EQ(h.session.TreeHasFocus, 1);
-    EXPECT_EQ(h.surface.FocusedTree(), TreeRole::Folder);
-    EXPECT_EQ(h.surface.FocusedControl(), -1);
-    h.session.RenameInProgress = 1;
     EXPECT_FALSE(h.dlg->HandleKey(WizardKey::Tab));
-    h.session.RenameInProgress = 0;
+    h.dlg->OnFocusIn(false);
+    EXPECT_EQ(h.session.TreeHasFocus, 0);
+    h.dlg->OnFocusIn(true);
+    EXPECT_EQ(h.session.TreeHasFocus, 1);
 
     // F2 needs the list's focus and a selected row.
     h.session.TreeHasFocus = 0;

@@ -26,9 +26,9 @@ using test::GuiWizard;
 QStringList Column(GuiWizard& w, int column)
 {
     QStringList out;
-    const QStandardItemModel* m = w.window.List()->Model();
+    const gui::FileListModel* m = w.window.List()->Model();
     for (int r = 0; r < m->rowCount(); ++r)
-        out << m->item(r, column)->text();
+        out << m->index(r, column).data(Qt::EditRole).toString();
     return out;
 }
 

@@ -102,7 +102,7 @@ TEST(CommandsWindow, LoadAtTheExplorerDoesNothingAndSnapshotsGoThroughTheFileDia
     const QStringList root = [&] {
         QStringList names;
         for (int r = 0; r < w.window.List()->Model()->rowCount(); ++r)
-            names << w.window.List()->Model()->item(r, 0)->text();
+            names << w.window.List()->Model()->index(r, 0).data(Qt::EditRole).toString();
         return names;
     }();
     EXPECT_FALSE(w.window.Action(kCmdLoadSnapshot)->isEnabled());
@@ -144,7 +144,7 @@ TEST(CommandsWindow, LoadAtTheExplorerDoesNothingAndSnapshotsGoThroughTheFileDia
     QTest::qWait(0);
     QStringList loaded;
     for (int r = 0; r < w.window.List()->Model()->rowCount(); ++r)
-        loaded << w.window.List()->Model()->item(r, 0)->text();
+        loaded << w.window.List()->Model()->index(r, 0).data(Qt::EditRole).toString();
     EXPECT_EQ(loaded, root);
     EXPECT_FALSE(w.window.Action(kCmdLoadSnapshot)->isEnabled());
     EXPECT_TRUE(w.window.Action(kCmdSaveSnapshot)->isEnabled());
@@ -158,8 +158,8 @@ TEST(CommandsWindow, ContextMenuOfAFolderRowGreysOpenWith)
     QString deleted;
     const auto* m = w.window.List()->Model();
     for (int r = 0; r < m->rowCount(); ++r)
-        if (m->item(r, 1)->text() == Q("Deleted Folder"))
-            deleted = m->item(r, 0)->text();
+        if (m->index(r, 1).data(Qt::EditRole).toString() == Q("Deleted Folder"))
+            deleted = m->index(r, 0).data(Qt::EditRole).toString();
     ASSERT_FALSE(deleted.isEmpty());
 
     for (const auto& [row, openWith] : {std::pair {deleted, false}, std::pair {Q("README.TXT"), true}}) {
@@ -207,7 +207,7 @@ TEST(CommandsWindow, RenameInPlace)
     QTest::keyClick(editor, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.session.RenameInProgress == 0; }, 30000));
     QTest::qWait(0);
-    EXPECT_EQ(w.window.List()->Model()->item(row, 0)->text(), Q("b.txt"));
+    EXPECT_EQ(w.window.List()->Model()->index(row, 0).data(Qt::EditRole).toString(), Q("b.txt"));
     const auto& files = w.session.Fat.FatFileList;
     EXPECT_EQ(std::count_if(files.begin(), files.end(), [](const FatFileEntry& f) { return f.Name == "b.txt"; }), 1);
     EXPECT_TRUE(w.session.WizardStep == 3 && w.window.isVisible()); // Enter went to the editor only
@@ -228,7 +228,7 @@ TEST(CommandsWindow, RenameInPlace)
     QTest::keyClick(editor, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.session.RenameInProgress == 0; }, 30000));
     QTest::qWait(0);
-    EXPECT_EQ(w.window.List()->Model()->item(row, 0)->text(), Q("b.txt"));
+    EXPECT_EQ(w.window.List()->Model()->index(row, 0).data(Qt::EditRole).toString(), Q("b.txt"));
 
     // Escape cancels.
     w.SelectRow(Q("b.txt"));
@@ -240,7 +240,7 @@ TEST(CommandsWindow, RenameInPlace)
     QTest::keyClick(editor, Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.session.RenameInProgress == 0; }, 30000));
     QTest::qWait(0);
-    EXPECT_EQ(w.window.List()->Model()->item(row, 0)->text(), Q("b.txt"));
+    EXPECT_EQ(w.window.List()->Model()->index(row, 0).data(Qt::EditRole).toString(), Q("b.txt"));
     EXPECT_TRUE(w.window.isVisible());
 }
 

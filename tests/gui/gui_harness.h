@@ -111,7 +111,7 @@ struct GuiWizard {
     {
         const auto* m = window.List()->Model();
         for (int r = 0; r < m->rowCount(); ++r)
-            if (m->item(r, 0)->text() == name)
+            if (m->index(r, 0).data(Qt::EditRole).toString() == name)
                 return r;
         return -1;
     }

@@ -128,6 +128,100 @@ TEST(RecoveryWindow, RecoverSelectedWritesTheChosenRowsAndFolders)
     }
 }
 
+// Keys go where a user's would: to the widget that has the keyboard focus.
+void Press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QWidget* to = QApplication::focusWidget();
+    ASSERT_TRUE(to);
+    QTest::keyClick(to, key, mods);
+}
+
+// Tab until the widget has the focus; false when a whole round of the chain never reached it.
+bool TabTo(QWidget* target)
+{
+    for (int i = 0; i < 40 && !target->hasFocus(); ++i) {
+        QWidget* to = QApplication::focusWidget();
+        if (!to)
+            return false;
+        QTest::keyClick(to, Qt::Key_Tab);
+    }
+    return target->hasFocus();
+}
+
+// Arrow down until the tree's current item reads text.
+bool ArrowTo(QTreeWidget* tree, const QString& text)
+{
+    for (int i = 0; i < 40; ++i) {
+        if (tree->currentItem() && tree->currentItem()->text(0) == text)
+            return true;
+        QTest::keyClick(tree,
+                        tree->currentItem() && !tree->currentItem()->isExpanded() &&
+                                tree->currentItem()->childCount() > 0
+                            ? Qt::Key_Right
+                            : Qt::Key_Down);
+    }
+    return false;
+}
+
+TEST(RecoveryWindow, TheWholeRoadByKeyboardAlone)
+{
+    test::ImageGuard guard(test::FixturePath("demo-disk.img"));
+    test::GuiWizard w({guard.path()});
+    ModalAnswerer answers;
+    test::TempFolder dir;
+    answers.folder = dir.path();
+    w.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+
+    // Drive step: the tree is reached by Tab, the drive chosen by the arrows.
+    gui::WizardTreeWidget* devices = w.window.Tree(TreeRole::Device);
+    ASSERT_TRUE(TabTo(devices));
+    ASSERT_TRUE(ArrowTo(devices, QStringLiteral("Storage Device0")));
+    EXPECT_TRUE(w.Shown(1003));
+    EXPECT_FALSE(w.Text(1058).empty());
+    // Alt+N, the mnemonic of Next (a button pressed by its mnemonic clicks a moment later).
+    Press(Qt::Key_N, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session.WizardStep == 1; }, 5000));
+
+    // Partition step.
+    gui::WizardTreeWidget* partitions = w.window.Tree(TreeRole::Partition);
+    ASSERT_TRUE(partitions);
+    ASSERT_TRUE(TabTo(partitions));
+    ASSERT_TRUE(ArrowTo(partitions, QStringLiteral("Partition 1 - FAT16")));
+    EXPECT_EQ(w.session.SelectedPartition, 0);
+    // Tab reaches Next; Enter presses it.
+    ASSERT_TRUE(TabTo(w.window.Control(1003)));
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session.WizardStep == 3 && !w.dlg->JobRunning(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.messages.empty(); }, 30000)) << "the scan's closing message";
+    answers.messages.clear();
+    w.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+
+    // Explorer: a folder becomes current in the tree and is listed at once.
+    gui::WizardTreeWidget* folders = w.window.Tree(TreeRole::Folder);
+    ASSERT_TRUE(TabTo(folders));
+    ASSERT_TRUE(ArrowTo(folders, QStringLiteral("Pictures")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Row(QStringLiteral("Holiday Photo 2020.png")) >= 0; }, 5000));
+    EXPECT_EQ(w.session.TreeHasFocus, 1);
+
+    // Into the list, onto the deleted picture by typing its first letters.
+    QTreeView* details = w.window.List()->Details();
+    ASSERT_TRUE(TabTo(details));
+    EXPECT_EQ(w.session.TreeHasFocus, 0);
+    QTest::keyClicks(details, QStringLiteral("Holi"));
+    ASSERT_EQ(w.window.List()->SelectionMark(), w.Row(QStringLiteral("Holiday Photo 2020.png")));
+
+    // The menu key, then R: Recover Selected.
+    test::OnNextPopup([](QMenu* menu) { QTest::keyClick(menu, Qt::Key_R); });
+    Press(Qt::Key_Menu);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.messages.empty(); }, 30000));
+    EXPECT_EQ(answers.savingDialogs, 1);
+    EXPECT_NE(answers.messages.back().find("Failed: 0"), std::string::npos) << answers.messages.back();
+    EXPECT_EQ(test::Sha256Hex(test::ReadWholeFile(dir / "Pictures/Holiday Photo 2020.png")),
+              "d738f1d597cafec6a4929561c785a95a1c66aad46296cb66494bcb7ecb1a9a3d");
+}
+
 TEST(SavingDialog, ButtonsSetTheFlagsAndOnlyTheRunClosesIt)
 {
     RecoveryControl control;

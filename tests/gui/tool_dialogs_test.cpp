@@ -216,7 +216,7 @@ TEST(ToolDialogs, FileFiltersApplyOnClose)
     auto rows = [&] {
         QStringList names;
         for (int r = 0; r < w.window.List()->Model()->rowCount(); ++r)
-            names << w.window.List()->Model()->item(r, 0)->text();
+            names << w.window.List()->Model()->index(r, 0).data(Qt::EditRole).toString();
         return names;
     };
     const QStringList all = rows();

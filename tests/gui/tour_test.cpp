@@ -41,7 +41,7 @@ QStringList Names(test::GuiWizard& w)
 {
     QStringList out;
     for (int r = 0; r < w.window.List()->Model()->rowCount(); ++r)
-        out << w.window.List()->Model()->item(r, 0)->text();
+        out << w.window.List()->Model()->index(r, 0).data(Qt::EditRole).toString();
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QTreeView>
 
 #include "app/quick_help.h"
@@ -28,8 +29,15 @@ TEST(WizardWindow, ControlsStandWhereTheDialogPutsThem)
     GuiWizard w({guard.path()});
     gui::WizardTreeWidget* devices = w.window.Tree(TreeRole::Device);
     ASSERT_TRUE(devices);
-    EXPECT_EQ(devices->geometry(), QRect(QPoint(5, 98), QPoint(227, 417))); // right 228, bottom 418 exclusive
-    EXPECT_EQ(devices->parentWidget(), w.window.centralWidget());
+    // At the default size every control stands where the dialog resource put it.
+    QWidget* central = w.window.centralWidget();
+    auto inDialog = [central](QWidget* c) { return QRect(c->mapTo(central, QPoint(0, 0)), c->size()); };
+    EXPECT_EQ(inDialog(devices), QRect(QPoint(5, 98), QPoint(227, 417))); // right 228, bottom 418 exclusive
+    EXPECT_EQ(inDialog(w.window.List()), QRect(236, 98, 519, 320));
+    EXPECT_EQ(inDialog(w.window.Control(1003)), QRect(658, 496, 96, 34));
+    EXPECT_EQ(inDialog(w.window.Control(1017)), QRect(658, 452, 96, 34));
+    EXPECT_EQ(inDialog(w.window.Control(1004)), QRect(556, 496, 96, 34));
+    EXPECT_EQ(inDialog(w.window.Control(1011)), QRect(394, 332, 150, 26));
     EXPECT_EQ(w.Texts(TreeRole::Device), (QStringList {"My Computer", "Storage Device0"}));
     EXPECT_TRUE(w.Find(TreeRole::Device, Q("My Computer"))->isExpanded());
     EXPECT_FALSE(w.Find(TreeRole::Device, Q("Storage Device0"))->icon(0).isNull());
@@ -38,7 +46,7 @@ TEST(WizardWindow, ControlsStandWhereTheDialogPutsThem)
         QWidget* c = w.window.Control(id);
         ASSERT_TRUE(c) << id;
         EXPECT_EQ(c->objectName(), QString::number(id));
-        EXPECT_TRUE(w.window.centralWidget()->rect().contains(c->geometry())) << id;
+        EXPECT_TRUE(central->rect().contains(inDialog(c))) << id;
     }
     EXPECT_EQ(w.window.windowTitle(), Q("Ostrand Vesker for FAT and NTFS"));
     // The drive step as OnInitDialog leaves it.
@@ -190,7 +198,7 @@ TEST(WizardWindow, EscapeNeverClosesTheWindow)
     EXPECT_EQ(w.session.WizardStep, 1);
 }
 
-TEST(WizardWindow, TabAtTheExplorerMovesBetweenListAndFolderTree)
+TEST(WizardWindow, TabAtTheExplorerRunsThroughPanesAndButtons)
 {
     test::ImageGuard guard(test::FixturePath("pt_basic.img"));
     GuiWizard w({guard.path()});
@@ -208,16 +216,66 @@ TEST(WizardWindow, TabAtTheExplorerMovesBetweenListAndFolderTree)
     QWidget* list = w.window.List()->Details();
     list->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }));
-    QTest::keyClick(list, Qt::Key_Tab);
-    EXPECT_EQ(w.session.TreeHasFocus, 1);
-    EXPECT_TRUE(w.window.Tree(TreeRole::Folder)->hasFocus());
-    QTest::keyClick(w.window.Tree(TreeRole::Folder), Qt::Key_Tab);
     EXPECT_EQ(w.session.TreeHasFocus, 0);
+    // Tab runs through the whole chain; the focus entering the tree or the list is noted.
+    QWidget* tree = w.window.Tree(TreeRole::Folder);
+    for (int i = 0; i < 20 && !tree->hasFocus(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(tree->hasFocus());
+    EXPECT_EQ(w.session.TreeHasFocus, 1);
+    QTest::keyClick(tree, Qt::Key_Tab);
     EXPECT_TRUE(list->hasFocus());
+    EXPECT_EQ(w.session.TreeHasFocus, 0);
+    QTest::keyClick(list, Qt::Key_Backtab);
+    EXPECT_TRUE(tree->hasFocus());
     // The root item lists the root: a click on it is handed to the explorer with the tree's focus.
     w.ClickItem(TreeRole::Folder, Q("Root"));
     EXPECT_EQ(w.session.TreeHasFocus, 1);
     EXPECT_EQ(w.window.List()->RowCount(), 0);
+}
+
+TEST(WizardWindow, GrowsWithTheWindowAndRemembersItsLayout)
+{
+    test::ImageGuard guard(test::FixturePath("pt_basic.img"));
+    QSize wide;
+    QList<int> panes;
+    {
+        GuiWizard w({guard.path()});
+        w.window.RememberLayout(true);
+        QWidget* central = w.window.centralWidget();
+        auto inDialog = [central](QWidget* c) { return QRect(c->mapTo(central, QPoint(0, 0)), c->size()); };
+        // The explorer's columns, as a mount leaves them.
+        w.surface.SetListColumns(ResultColumns(true));
+        w.surface.AppendListRow({{"a.txt", "Text", "1", "", "", "7"}});
+        QTest::qWait(0);
+        const QSize before = w.window.List()->size();
+        const int nameColumn = w.window.List()->Details()->header()->sectionSize(0);
+        w.window.resize(1200, 860);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return central->width() >= 1200 - 2; }));
+        QTest::qWait(0);
+        // The list and the tree grow; the buttons keep their place at the bottom right; every
+        // control stays inside the window.
+        EXPECT_GT(w.window.List()->width(), before.width() + 200);
+        EXPECT_GT(w.window.List()->height(), before.height() + 200);
+        EXPECT_GT(w.window.Tree(TreeRole::Device)->height(), 320 + 200);
+        const QRect next = inDialog(w.window.Control(1003));
+        EXPECT_EQ(central->width() - next.right(), 760 - 753);
+        EXPECT_EQ(central->height() - next.bottom(), 540 - 529);
+        for (int id : {1000, 1001, 1003, 1004, 1017, 1008, 1011, 1012, 1058, 1063, 1100})
+            EXPECT_TRUE(central->rect().contains(inDialog(w.window.Control(id)))) << id;
+        EXPECT_GT(w.window.List()->Details()->header()->sectionSize(0), nameColumn);
+        // Maximising is allowed: nothing fixes the size.
+        EXPECT_LT(w.window.minimumWidth(), w.window.maximumWidth());
+        EXPECT_GT(w.window.maximumHeight(), 2000);
+        w.window.Panes()->setSizes({400, 780});
+        wide = w.window.size();
+        panes = w.window.Panes()->sizes();
+        w.window.SaveLayout();
+    }
+    GuiWizard again({guard.path()});
+    again.window.RestoreLayout();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again.window.size() == wide; }));
+    EXPECT_EQ(again.window.Panes()->sizes(), panes);
 }
 
 TEST(WizardWindow, CloseBoxAsks)
