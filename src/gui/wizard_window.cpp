@@ -24,6 +24,7 @@
 #include <QTreeView>
 
 #include "app/control_ids.h"
+#include "app/deployment.h"
 #include "app/menu_state.h"
 #include "app/scan_session.h"
 #include "app/wizard_dialog.h"
@@ -369,6 +370,8 @@ void QtWizardWindow::BuildToolbar()
     home->setToolTip(QStringLiteral("Click here to visit software home page"));
     home->setFocusPolicy(Qt::NoFocus);
     connect(home, &QToolButton::clicked, this, [this] { Command(kBtnHomePage); });
+    if (!Deployment().HasHomePage())
+        home->hide();
     connect(page_, &DialogPage::resized, home, [this, home, fromRight = DialogPage::kWidth - home->x()] {
         home->move(page_->width() - fromRight, home->y());
     });
@@ -494,6 +497,9 @@ void QtWizardWindow::RegisterAction(int id, QAction* action)
 
 void QtWizardWindow::ShowControl(int id, bool visible)
 {
+    // A deployment without a home page has no button for it.
+    if (id == kBtnHomePage && !Deployment().HasHomePage())
+        visible = false;
     if (QWidget* w = Control(id))
         w->setVisible(visible);
     else if (auto a = actions_.find(id); a != actions_.end() && a->second)
@@ -772,7 +778,30 @@ void QtWizardWindow::RunFindFiles()
     if (!dlg_)
         return;
     CFindFilesDlg dlg(dlg_->Session(), dlg_->Surface(), this);
-    dlg.exec();
+    if (dlg.exec() == QDialog::Accepted && dlg.Chosen())
+        ShowInExplorer(*dlg.Chosen());
+}
+
+void QtWizardWindow::ShowInExplorer(const FindHit& hit)
+{
+    ScanSession& s = dlg_->Session();
+    WizardTreeWidget* tree = Tree(TreeRole::Folder);
+    if (s.WizardStep != 3 || !tree || tree->topLevelItemCount() == 0)
+        return;
+    // The folder as a press on its tree item opens it (the root when the file is at the top),
+    // then the file's row, found by its identifier and name.
+    const TreeItem folder = hit.FolderItem != 0 ? hit.FolderItem : tree->Handle(tree->topLevelItem(0));
+    list_->SetShow(ShowRows::All);
+    s.TreeHasFocus = 1;
+    SelectTreeItem(TreeRole::Folder, folder);
+    dlg_->OpenSelectedEntry();
+    for (int r = 0; r < list_->RowCount(); ++r)
+        if (list_->Text(r, 5) == hit.Id && list_->Text(r, 0) == hit.OwnName) {
+            list_->SelectRows({r});
+            list_->ActiveView()->setFocus();
+            s.TreeHasFocus = 0;
+            break;
+        }
 }
 
 void QtWizardWindow::RunFileFilters()

@@ -19,6 +19,7 @@
 #include "app/dialog_surface.h"
 #include "gui/file_list_widget.h"
 #include "gui/wizard_tree_widget.h"
+#include "tools/find_files.h"
 
 class QAction;
 class QSplitter;
@@ -132,6 +133,7 @@ private:
     W* Add(int id, W* widget, const QRect& geometry);
     void Command(int id);
     void UpdateTabOrder();
+    void ShowInExplorer(const FindHit& hit);
     bool RenameIdle() const;
 
     DialogPage* page_ = nullptr;

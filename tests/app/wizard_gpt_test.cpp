@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      79871,
                                      69632,
                                      kFsFat32,
-                                     "34 MB ( Aprox )"},
+                                     "34 MB ( Approx )"},
                       WizardGptCase {"gpt_huge.img",
                                      {"Storage Device 0", "Partition 1 - FAT32", "Partition 2 - FAT16"},
                                      {"2 partitions lie beyond 2 TiB on this disk and cannot be listed or scanned"},
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      79871,
                                      8192,
                                      kFsFat16,
-                                     "4 MB ( Aprox )"}),
+                                     "4 MB ( Approx )"}),
     [](const auto& info) {
         std::string n = info.param.image;
         return n.substr(0, n.find('.'));

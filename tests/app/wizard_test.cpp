@@ -134,7 +134,7 @@ const StateCase kStateCases[] = {
      1,
      QuickHelp::PartitionStep,
      1,
-     {{1011, "10240"}, {1012, "79871"}, {1019, "FAT32"}, {1059, "10240"}, {1061, "79871"}, {1063, "34 MB ( Aprox )"}},
+     {{1011, "10240"}, {1012, "79871"}, {1019, "FAT32"}, {1059, "10240"}, {1061, "79871"}, {1063, "34 MB ( Approx )"}},
      1},
     {"AdvancePartitionClickEndsOneBelowPrefill",
      {Ev::AdvanceRadio, Ev::Drive0, Ev::Next, Ev::Partition2},

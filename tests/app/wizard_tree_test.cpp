@@ -285,7 +285,7 @@ TEST(Selection, PartitionRangeEndsOneBeforeTheNextSector)
     EXPECT_EQ(s.SelectedFsType, 100);
     EXPECT_EQ(ui.ComboSelection(1010), 0);
     EXPECT_EQ(ui.ControlText(1012), "409599");
-    EXPECT_EQ(ui.ControlText(1063), "100 MB ( Aprox )");
+    EXPECT_EQ(ui.ControlText(1063), "100 MB ( Approx )");
 }
 
 } // namespace

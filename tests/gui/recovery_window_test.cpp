@@ -8,7 +8,10 @@
 #include <thread>
 
 #include "gui/gui_harness.h"
+#include "gui/find_files_dialog.h"
 #include "gui/message_dialogs.h"
+#include "app/menu_state.h"
+#include <QTreeWidget>
 #include "gui/saving_dialog.h"
 #include "recovery/sha256.h"
 #include "recovery/temp_folder.h"
@@ -220,6 +223,47 @@ TEST(RecoveryWindow, TheWholeRoadByKeyboardAlone)
     EXPECT_NE(answers.messages.back().find("Failed: 0"), std::string::npos) << answers.messages.back();
     EXPECT_EQ(test::Sha256Hex(test::ReadWholeFile(dir / "Pictures/Holiday Photo 2020.png")),
               "d738f1d597cafec6a4929561c785a95a1c66aad46296cb66494bcb7ecb1a9a3d");
+}
+
+TEST(RecoveryWindow, FindFilesShowsNamesAsHeldAndJumpsToTheFile)
+{
+    test::ImageGuard guard(test::FixturePath("demo-disk.img"));
+    test::GuiWizard w({guard.path()});
+    w.ToExplorer(QStringLiteral("Partition 1 - FAT16"));
+
+    QStringList row;
+    QString tip;
+    bool found = false;
+    test::OnNextModal([&](QDialog* d) {
+        auto* find = qobject_cast<gui::CFindFilesDlg*>(d);
+        ASSERT_TRUE(find);
+        find->findChild<QLineEdit*>(QStringLiteral("1011"))->setText(QStringLiteral("holiday*"));
+        find->OnStartSearch();
+        found = QTest::qWaitFor([&] { return !find->Searching() && find->Results()->topLevelItemCount() == 1; }, 30000);
+        if (!found)
+            return d->reject();
+        QTreeWidgetItem* item = find->Results()->topLevelItem(0);
+        for (int c = 0; c < 4; ++c)
+            row << item->text(c);
+        tip = item->toolTip(2);
+        QTreeWidget* results = find->Results();
+        const QRect r = results->visualItemRect(item);
+        QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, r.center());
+        // The selected row stays readable: the palette's highlight, not the grid's style alone.
+        EXPECT_TRUE(results->styleSheet().contains(QStringLiteral("item:selected")));
+        QTest::mouseDClick(results->viewport(), Qt::LeftButton, {}, r.center());
+    });
+    w.Trigger(kCmdFindFiles);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(row, (QStringList {"Holiday Photo 2020.png", "/Pictures", "64.3 KiB", "Deleted"}));
+    EXPECT_EQ(tip, QStringLiteral("65,833 bytes"));
+    // The folder is open in the tree, the file's row selected in the list.
+    const TreeItem folder = w.surface.SelectedTreeItem(TreeRole::Folder);
+    EXPECT_EQ(w.surface.TreeItemText(TreeRole::Folder, folder), "Pictures");
+    const int mark = w.window.List()->SelectionMark();
+    ASSERT_GE(mark, 0);
+    EXPECT_EQ(w.window.List()->Text(mark, 0), "Holiday Photo 2020.png");
+    EXPECT_EQ(w.session.TreeHasFocus, 0);
 }
 
 TEST(SavingDialog, ButtonsSetTheFlagsAndOnlyTheRunClosesIt)

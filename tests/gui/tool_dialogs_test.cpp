@@ -72,11 +72,12 @@ TEST(ToolDialogs, FindFilesListsNamePathAndSize)
         QTest::keyClicks(Child<QLineEdit>(d, 1011), Q("report"));
         QTest::keyClick(Child<QLineEdit>(d, 1011), Qt::Key_Return); // the default button
         ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled() && results->topLevelItemCount() == 2; }, 30000));
-        EXPECT_EQ(ResultRow(results, 0), (QStringList {"REPORT.DOC", "\\", "300"}));
-        EXPECT_EQ(ResultRow(results, 1), (QStringList {"OLD REPORT.TXT", "\\Docs", "50"}));
+        // Names in their own case, paths with slashes, sizes for people.
+        EXPECT_EQ(ResultRow(results, 0), (QStringList {"Report.doc", "/", "300 bytes"}));
+        EXPECT_EQ(ResultRow(results, 1), (QStringList {"Old report.txt", "/Docs", "50 bytes"}));
         EXPECT_FALSE(results->topLevelItem(0)->icon(0).isNull());
         EXPECT_EQ(LabelText(d, 1036), Q("2"));
-        EXPECT_EQ(LabelText(d, 1035), Q("OLD REPORT.TXT"));
+        EXPECT_EQ(LabelText(d, 1035), Q("Old report.txt"));
         EXPECT_FALSE(stop->isEnabled());
         checked = true;
         QTest::keyClick(d, Qt::Key_Escape); // idle: Escape closes

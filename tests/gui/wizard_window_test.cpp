@@ -108,7 +108,7 @@ TEST(WizardWindow, DriveNextPartitionsAndBack)
     EXPECT_EQ(w.Text(1019), "FAT32");
     EXPECT_EQ(w.Text(1059), "10240");
     EXPECT_EQ(w.Text(1061), "79871");
-    EXPECT_EQ(w.Text(1063), "34 MB ( Aprox )");
+    EXPECT_EQ(w.Text(1063), "34 MB ( Approx )");
     EXPECT_EQ(w.window.Tree(TreeRole::Partition)->currentItem()->text(0), Q("Partition 2 - FAT32"));
 
     w.ClickButton(1004);
