@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "disk/read_settings.h"
 #include "tools/settings_choice.h"
 
 namespace vesker::gui {
@@ -76,6 +77,39 @@ CRecoverySettingsDlg::CRecoverySettingsDlg(RecoverySettings& settings, QWidget* 
     badRow->addWidget(badCaption, 1);
     badRow->addWidget(retries_);
 
+    // The code page FAT short names were written in (by the system that wrote the volume); it
+    // takes effect at the next scan, as names are read once, when the volume is mounted.
+    auto* namesGroup = new QGroupBox(QStringLiteral("FAT short names"), this);
+    namesGroup->setObjectName(QStringLiteral("namesGroup"));
+    auto* pageCaption = new QLabel(QStringLiteral("&Code page (next scan)"), namesGroup);
+    codePage_ = new QComboBox(namesGroup);
+    codePage_->setObjectName(QStringLiteral("codePage"));
+    static const struct {
+        int page;
+        const char* text;
+    } kPages[] = {{437, "437 United States"},  {737, "737 Greek"},
+                  {775, "775 Baltic"},         {850, "850 Western Europe"},
+                  {852, "852 Central Europe"}, {855, "855 Cyrillic"},
+                  {857, "857 Turkish"},        {860, "860 Portuguese"},
+                  {861, "861 Icelandic"},      {862, "862 Hebrew"},
+                  {863, "863 French Canada"},  {865, "865 Nordic"},
+                  {866, "866 Russian"},        {869, "869 Greek (modern)"},
+                  {932, "932 Japanese"},       {936, "936 Chinese (simplified)"},
+                  {949, "949 Korean"}};
+    for (const auto& p : kPages)
+        codePage_->addItem(QString::fromLatin1(p.text), p.page);
+    int current = codePage_->findData(static_cast<int>(settings_.OemCodePage));
+    if (current < 0) {
+        // A page chosen elsewhere (the command line) stays choosable.
+        codePage_->addItem(QString::number(settings_.OemCodePage), static_cast<int>(settings_.OemCodePage));
+        current = codePage_->count() - 1;
+    }
+    codePage_->setCurrentIndex(current);
+    pageCaption->setBuddy(codePage_);
+    auto* pageRow = new QHBoxLayout(namesGroup);
+    pageRow->addWidget(pageCaption, 1);
+    pageRow->addWidget(codePage_);
+
     auto* buttons = new QDialogButtonBox(this);
     auto* ok = Named(1, buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole));
     ok->setDefault(true);
@@ -89,6 +123,7 @@ CRecoverySettingsDlg::CRecoverySettingsDlg(RecoverySettings& settings, QWidget* 
     layout->addWidget(duplicateBox);
     layout->addWidget(deletedBox);
     layout->addWidget(badGroup);
+    layout->addWidget(namesGroup);
     layout->addStretch();
     layout->addWidget(buttons);
 
@@ -120,6 +155,7 @@ void CRecoverySettingsDlg::accept()
         choice.Deleted[static_cast<size_t>(i)] = deleted_->button(i)->isChecked();
     }
     ApplySettingsChoice(settings_, choice);
+    settings_.OemCodePage = static_cast<uint16_t>(codePage_->currentData().toInt());
     ToolDialog::accept();
 }
 

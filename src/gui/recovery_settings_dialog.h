@@ -1,6 +1,6 @@
 // Recovery Settings (resource 239): sectors per read and retries on a bad sector from two
-// lists, the duplicate-file and deleted-file policies from two radio groups. OK stores them,
-// Cancel leaves them as they were.
+// lists, the duplicate-file and deleted-file policies from two radio groups, the code page of
+// FAT short names. OK stores them, Cancel leaves them as they were.
 #pragma once
 #include "gui/controls/tool_dialog.h"
 
@@ -28,6 +28,7 @@ private:
     QComboBox* retries_ = nullptr;
     QButtonGroup* duplicate_ = nullptr;
     QButtonGroup* deleted_ = nullptr;
+    QComboBox* codePage_ = nullptr;
 };
 
 } // namespace vesker::gui

@@ -266,6 +266,10 @@ TEST(ToolDialogs, RecoverySettingsRoundTripAndCancel)
         EXPECT_TRUE(Child<QRadioButton>(d, 1041)->isChecked());
         EXPECT_EQ(LabelText(d, 1088), Q("Rename duplicate file(s)"));
         EXPECT_EQ(LabelText(d, 1093), Q("Exclude deleted file(s)"));
+        auto* page = d->findChild<QComboBox*>(Q("codePage"));
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->currentData().toInt(), 437);
+        page->setCurrentIndex(page->findData(866));
         Child<QComboBox>(d, 1037)->setCurrentIndex(99);
         Child<QComboBox>(d, 1044)->setCurrentIndex(9);
         QTest::mouseClick(Child<QLabel>(d, 1090), Qt::LeftButton); // the label checks its radio
@@ -279,8 +283,11 @@ TEST(ToolDialogs, RecoverySettingsRoundTripAndCancel)
     EXPECT_EQ(w.session.Settings.BadSectorRetries, 10);
     EXPECT_EQ(w.session.Settings.DuplicatePolicy, 3);
     EXPECT_EQ(w.session.Settings.DeletedPolicy, 2);
+    EXPECT_EQ(w.session.Settings.OemCodePage, 866);
 
     test::OnNextModal([&](QDialog* d) {
+        EXPECT_EQ(d->findChild<QComboBox*>(Q("codePage"))->currentData().toInt(), 866);
+        d->findChild<QComboBox*>(Q("codePage"))->setCurrentIndex(0);
         EXPECT_EQ(Child<QComboBox>(d, 1037)->currentText(), Q("100"));
         EXPECT_TRUE(Child<QRadioButton>(d, 1040)->isChecked());
         EXPECT_TRUE(Child<QRadioButton>(d, 1042)->isChecked());
@@ -291,6 +298,7 @@ TEST(ToolDialogs, RecoverySettingsRoundTripAndCancel)
     w.Trigger(kCmdSettings);
     EXPECT_EQ(w.session.Settings.SectorsPerRead, 100u);
     EXPECT_EQ(w.session.Settings.DeletedPolicy, 2);
+    EXPECT_EQ(w.session.Settings.OemCodePage, 866) << "Cancel keeps the page";
 }
 
 TEST(ToolDialogs, DriveInformationShowsNotApplicableFields)
