@@ -72,6 +72,8 @@ public:
     virtual std::string TreeItemText(TreeRole role, TreeItem item) = 0;
     virtual void FocusTree(TreeRole role) = 0;
     virtual void SetTreeItemText(TreeRole /*role*/, TreeItem /*item*/, const std::string& /*text*/) {}
+    // A second, quieter text shown beside the item's own (a drive's path and size).
+    virtual void SetTreeItemDetail(TreeRole /*role*/, TreeItem /*item*/, const std::string& /*text*/) {}
     // The item's children in their order (the top-level items for item 0).
     virtual std::vector<TreeItem> TreeItemChildren(TreeRole /*role*/, TreeItem /*item*/) { return {}; }
 

@@ -214,6 +214,8 @@ void Wizard::OnBack()
         SetMenuState(s, surface_, 0);
         SetInfoLabels(s, surface_, 0);
         SetQuickHelp(surface_, QuickHelp::DriveStep);
+        // No drive is chosen any more: no row stays highlighted beside an empty panel.
+        surface_.SelectTreeItem(TreeRole::Device, 0);
     } else if (s.WizardStep == 3 && s.ScanType == 1) {
         SwitchPane(s, surface_, Pane::Explorer, PaneDirection::Leave);
         s.WizardStep = 1;
@@ -240,6 +242,10 @@ void Wizard::OnBack()
         SetInfoLabels(s, surface_, 1);
         SetQuickHelp(surface_, QuickHelp::PartitionStep);
     }
+    // The white panel behind the information rows, with its header, at every step before the
+    // explorer.
+    surface_.SetListColumns({DetailsColumn()});
+    surface_.ShowControl(kIdFileList, true);
 }
 
 void Wizard::OnCommand(int id)

@@ -95,6 +95,23 @@ void WizardTreeWidget::Remove(TreeItem handle)
     delete item;
 }
 
+void WizardTreeWidget::SetDetail(TreeItem handle, const QString& text)
+{
+    QTreeWidgetItem* item = Item(handle);
+    if (!item)
+        return;
+    if (columnCount() < 2) {
+        setColumnCount(2);
+        header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+        header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+        header()->setStretchLastSection(false);
+    }
+    item->setText(1, text);
+    item->setForeground(1, palette().brush(QPalette::PlaceholderText));
+    item->setToolTip(0, text);
+    item->setToolTip(1, text);
+}
+
 TreeHit WizardTreeWidget::HitTest(const QPoint& pos) const
 {
     TreeHit hit;

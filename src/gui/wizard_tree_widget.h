@@ -23,6 +23,8 @@ public:
     QTreeWidgetItem* Item(TreeItem handle) const;
     TreeItem Handle(const QTreeWidgetItem* item) const;
     void Remove(TreeItem handle);
+    // A second column beside the item's text, in the palette's quieter colour.
+    void SetDetail(TreeItem handle, const QString& text);
     // The hit test of a point in viewport coordinates.
     TreeHit HitTest(const QPoint& pos) const;
 

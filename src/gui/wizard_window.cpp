@@ -741,6 +741,12 @@ void QtWizardWindow::SetTreeItemText(TreeRole role, TreeItem item, const std::st
             i->setText(0, FromUtf8(text));
 }
 
+void QtWizardWindow::SetTreeItemDetail(TreeRole role, TreeItem item, const std::string& text)
+{
+    if (WizardTreeWidget* t = Tree(role))
+        t->SetDetail(item, FromUtf8(text));
+}
+
 std::vector<TreeItem> QtWizardWindow::TreeItemChildren(TreeRole role, TreeItem item) const
 {
     std::vector<TreeItem> out;

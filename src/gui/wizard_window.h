@@ -77,6 +77,7 @@ public:
     std::string TreeItemText(TreeRole role, TreeItem item) const;
     void FocusTree(TreeRole role);
     void SetTreeItemText(TreeRole role, TreeItem item, const std::string& text);
+    void SetTreeItemDetail(TreeRole role, TreeItem item, const std::string& text);
     std::vector<TreeItem> TreeItemChildren(TreeRole role, TreeItem item) const;
 
     FileListWidget* List() const { return list_; }

@@ -27,7 +27,7 @@ TEST_P(WizardGpt, ListsTheRowsAtThePartitionStepAndSelectsThem)
     const WizardGptCase& c = GetParam();
     test::SparseImageGuard guard(test::FixturePath(c.image));
     WizardHarness h({guard.path()});
-    h.Click(TreeRole::Device, "Storage Device0");
+    h.Click(TreeRole::Device, "Storage Device 0");
     h.Next();
     EXPECT_EQ(h.session.WizardStep, 1);
     EXPECT_EQ(h.session.PartitionTableKind, kPartitionTableGpt);

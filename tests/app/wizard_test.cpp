@@ -165,8 +165,8 @@ const StateCase kStateCases[] = {
     {"StandardBackReturnsToDrives",
      {Ev::Drive0, Ev::Next, Ev::Back},
      0,
-     kScanTypeControls,
-     Join({kAdvance, {1000, 1003, 1004, 1009}}),
+     Join({kScanTypeControls, {1000}}),
+     Join({kAdvance, {1003, 1004, 1009}}),
      {1001, 1002},
      {1003, 1004, 1009},
      true,
@@ -177,8 +177,8 @@ const StateCase kStateCases[] = {
     {"AdvanceBackHidesAdvanceControls",
      {Ev::AdvanceRadio, Ev::Drive0, Ev::Next, Ev::Back},
      0,
-     kScanTypeControls,
-     Join({kAdvance, {1000, 1003, 1004, 1009}}),
+     Join({kScanTypeControls, {1000}}),
+     Join({kAdvance, {1003, 1004, 1009}}),
      {1001, 1002},
      {1003, 1004, 1009},
      true,
@@ -227,7 +227,7 @@ TEST_P(WizardStates, ControlsTextsAndQuickHelp)
         switch (e) {
         case Ev::AdvanceRadio: h.dlg->OnCommand(1001); break;
         case Ev::StandardRadio: h.dlg->OnCommand(1002); break;
-        case Ev::Drive0: h.Click(TreeRole::Device, "Storage Device0"); break;
+        case Ev::Drive0: h.Click(TreeRole::Device, "Storage Device 0"); break;
         case Ev::Next: h.Next(); break;
         case Ev::Back: h.Back(); break;
         case Ev::Partition2: h.Click(TreeRole::Partition, "Partition 2 - FAT32"); break;
@@ -274,7 +274,7 @@ TEST(Wizard, StartUpListsTheImagesAndSetsTheStartValues)
     test::ImageGuard b(test::FixturePath("gui_blank.img"));
     WizardHarness h({a.path(), b.path()});
     EXPECT_EQ(h.surface.TreeTexts(TreeRole::Device),
-              (std::vector<std::string> {"My Computer", "Storage Device0", "Storage Device1"}));
+              (std::vector<std::string> {"My Computer", "Storage Device 0", "Storage Device 1"}));
     const auto device = h.surface.Tree(TreeRole::Device);
     EXPECT_EQ(device.items[0].image, 4);
     EXPECT_TRUE(device.items[0].expanded);
@@ -303,7 +303,7 @@ TEST(Wizard, NextReadsThePartitionTableIntoAFreshTree)
 {
     test::ImageGuard guard(test::FixturePath("pt_basic.img"));
     WizardHarness h({guard.path()});
-    h.Click(TreeRole::Device, "Storage Device0");
+    h.Click(TreeRole::Device, "Storage Device 0");
     h.Next();
     const std::vector<std::string> expected = {"Storage Device 0", "Partition 1 - FAT16", "Partition 2 - FAT32",
                                                "Partition 3 - NTFS", "Partition 4 - FAT16"};
@@ -327,7 +327,7 @@ TEST(Wizard, WholeDiskClickInAdvanceMode)
     test::ImageGuard guard(test::FixturePath("pt_basic.img"));
     WizardHarness h({guard.path()});
     h.dlg->OnCommand(1001);
-    h.Click(TreeRole::Device, "Storage Device0");
+    h.Click(TreeRole::Device, "Storage Device 0");
     h.Next();
     h.Click(TreeRole::Partition, "Partition 3 - NTFS");
     EXPECT_EQ(h.session.SelectedFsType, 300);
@@ -353,7 +353,7 @@ TEST(Wizard, AdvanceWithoutPartitionsPrefillsTheWholeDriveAndSearches)
     WizardHarness h({guard.path()});
     h.dlg->OnCommand(1001);
     h.surface.SetComboSelection(1010, 2);
-    h.Click(TreeRole::Device, "Storage Device0");
+    h.Click(TreeRole::Device, "Storage Device 0");
     h.Next();
     h.dlg->Runner().Wait(); // the search that follows reports on its own
     EXPECT_EQ(h.session.WizardStep, 1);
@@ -394,7 +394,7 @@ TEST_P(AdvanceRange, MessagesAndNextStaysHidden)
     test::ImageGuard guard(test::FixturePath("pt_basic.img"));
     WizardHarness h({guard.path()});
     h.dlg->OnCommand(1001);
-    h.Click(TreeRole::Device, "Storage Device0");
+    h.Click(TreeRole::Device, "Storage Device 0");
     h.Next();
     h.surface.SetComboSelection(1010, 2);
     h.surface.SetControlText(1011, c.start);
@@ -531,7 +531,7 @@ TEST(Wizard, BackFromTheStandardExplorerKeepsThePartitionTree)
 {
     test::ImageGuard guard(test::FixturePath("pt_basic.img"));
     WizardHarness h({guard.path()});
-    h.Click(TreeRole::Device, "Storage Device0");
+    h.Click(TreeRole::Device, "Storage Device 0");
     h.Next();
     h.Click(TreeRole::Partition, "Partition 1 - FAT16");
     const auto partitions = h.surface.TreeTexts(TreeRole::Partition);
@@ -543,7 +543,8 @@ TEST(Wizard, BackFromTheStandardExplorerKeepsThePartitionTree)
     EXPECT_TRUE(h.surface.Tree(TreeRole::Partition).enabled);
     EXPECT_FALSE(h.surface.Tree(TreeRole::Folder).visible);
     EXPECT_TRUE(h.Visible(1009) && h.Enabled(1009));
-    EXPECT_FALSE(h.Visible(1000));
+    // The panel of the information rows is back with its header.
+    EXPECT_TRUE(h.Visible(1000));
     EXPECT_FALSE(h.Visible(1003));
     EXPECT_TRUE(h.Visible(1004));
     EXPECT_EQ(h.surface.Columns().size(), 1u);
@@ -558,7 +559,7 @@ TEST(Wizard, BackThroughTheAdvancedSteps)
     test::ImageGuard guard(test::FixturePath("pt_basic.img"));
     WizardHarness h({guard.path()});
     h.dlg->OnCommand(1001);
-    h.Click(TreeRole::Device, "Storage Device0");
+    h.Click(TreeRole::Device, "Storage Device 0");
     h.Next();
     AsAfterSweep(h);
     AsAfterFoundFsMount(h);

@@ -79,7 +79,7 @@ TEST(AdvancedScanWindow, DamagedDemoDiskFromTheSweepToTheExplorer)
     GuiWizard w({guard.path()});
     ModalAnswerer messages;
     w.ClickButton(kIdAdvanceScanRadio);
-    w.ClickItem(TreeRole::Device, QStringLiteral("Storage Device0"));
+    w.ClickItem(TreeRole::Device, QStringLiteral("Storage Device 0"));
     w.ClickButton(kIdNext);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.dlg->JobRunning() && !messages.texts.isEmpty(); }, 60000));
     gui::QtDialogSurface::WaitForJob(*w.dlg);

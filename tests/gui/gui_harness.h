@@ -91,7 +91,7 @@ struct GuiWizard {
     // Drive 0, Next, the partition, Next, the closing notice accepted: the explorer.
     void ToExplorer(const QString& partition)
     {
-        ClickItem(TreeRole::Device, QStringLiteral("Storage Device0"));
+        ClickItem(TreeRole::Device, QStringLiteral("Storage Device 0"));
         ClickButton(1003);
         ClickItem(TreeRole::Partition, partition);
         bool noticed = false;

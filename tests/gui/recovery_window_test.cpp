@@ -78,7 +78,7 @@ TEST(RecoveryWindow, RecoverSelectedWritesTheChosenRowsAndFolders)
     test::TempFolder dir;
     answers.folder = dir.path();
 
-    w.ClickItem(TreeRole::Device, QStringLiteral("Storage Device0"));
+    w.ClickItem(TreeRole::Device, QStringLiteral("Storage Device 0"));
     w.ClickButton(1003);
     w.ClickItem(TreeRole::Partition, QStringLiteral("Partition 1 - FAT16"));
     w.ClickButton(1003);
@@ -179,7 +179,7 @@ TEST(RecoveryWindow, TheWholeRoadByKeyboardAlone)
     // Drive step: the tree is reached by Tab, the drive chosen by the arrows.
     gui::WizardTreeWidget* devices = w.window.Tree(TreeRole::Device);
     ASSERT_TRUE(TabTo(devices));
-    ASSERT_TRUE(ArrowTo(devices, QStringLiteral("Storage Device0")));
+    ASSERT_TRUE(ArrowTo(devices, QStringLiteral("Storage Device 0")));
     EXPECT_TRUE(w.Shown(1003));
     EXPECT_FALSE(w.Text(1058).empty());
     // Alt+N, the mnemonic of Next (a button pressed by its mnemonic clicks a moment later).

@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <filesystem>
 #include <QHeaderView>
 #include <QStandardItemModel>
 #include <QLineEdit>
@@ -38,9 +39,9 @@ TEST(WizardWindow, ControlsStandWhereTheDialogPutsThem)
     EXPECT_EQ(inDialog(w.window.Control(1017)), QRect(658, 452, 96, 34));
     EXPECT_EQ(inDialog(w.window.Control(1004)), QRect(556, 496, 96, 34));
     EXPECT_EQ(inDialog(w.window.Control(1011)), QRect(394, 332, 150, 26));
-    EXPECT_EQ(w.Texts(TreeRole::Device), (QStringList {"My Computer", "Storage Device0"}));
+    EXPECT_EQ(w.Texts(TreeRole::Device), (QStringList {"My Computer", "Storage Device 0"}));
     EXPECT_TRUE(w.Find(TreeRole::Device, Q("My Computer"))->isExpanded());
-    EXPECT_FALSE(w.Find(TreeRole::Device, Q("Storage Device0"))->icon(0).isNull());
+    EXPECT_FALSE(w.Find(TreeRole::Device, Q("Storage Device 0"))->icon(0).isNull());
     for (int id : {1000, 1001, 1002, 1003, 1004, 1007, 1008, 1009, 1010, 1011, 1012, 1013, 1014, 1015, 1016, 1017,
                    1018, 1019, 1020, 1058, 1059, 1060, 1061, 1062, 1063, 1064, 1065, 1097, 1098, 1100, 1101}) {
         QWidget* c = w.window.Control(id);
@@ -80,12 +81,18 @@ TEST(WizardWindow, DriveNextPartitionsAndBack)
     GuiWizard w({guard.path()});
 
     // A press left of the icon (the indent) is not a selection.
-    w.ClickItem(TreeRole::Device, Q("Storage Device0"), true);
+    w.ClickItem(TreeRole::Device, Q("Storage Device 0"), true);
     EXPECT_FALSE(w.window.Control(1003)->isVisible());
-    w.ClickItem(TreeRole::Device, Q("Storage Device0"));
+    w.ClickItem(TreeRole::Device, Q("Storage Device 0"));
     EXPECT_TRUE(w.window.Control(1003)->isVisible());
     EXPECT_EQ(w.Text(1019), "Image pt_basic.img");
-    EXPECT_EQ(w.Text(1059), std::to_string(w.session.Drives[0].totalSectors / 2048) + " MB ( Approx )");
+    // The capacity of the whole image, the tail past the last whole cylinder included; the
+    // list shows the image's name and size beside the drive's.
+    const uint64_t bytes = std::filesystem::file_size(guard.path());
+    EXPECT_EQ(w.Text(1059), std::to_string(bytes / (1024 * 1024)) + " MB ( Approx )");
+    EXPECT_GT(bytes / 512, w.session.Drives[0].totalSectors);
+    EXPECT_EQ(w.Find(TreeRole::Device, Q("Storage Device 0"))->text(1),
+              QString::fromUtf8("pt_basic.img \u00b7 %1 MiB").arg(bytes / 1048576.0, 0, 'f', 1));
 
     w.ClickButton(1003);
     ASSERT_TRUE(w.window.Tree(TreeRole::Partition));
@@ -118,13 +125,18 @@ TEST(WizardWindow, DriveNextPartitionsAndBack)
     EXPECT_FALSE(w.window.Tree(TreeRole::Partition)->isVisible());
     for (int id : {1001, 1002, 1007, 1101, 1097})
         EXPECT_TRUE(w.window.Control(id)->isVisible()) << id;
-    for (int id : {1000, 1003, 1004, 1009})
+    for (int id : {1003, 1004, 1009})
         EXPECT_FALSE(w.window.Control(id)->isVisible()) << id;
+    // The panel and its header are back, cleared, and no drive row stays highlighted.
+    EXPECT_TRUE(w.window.Control(1000)->isVisible());
+    EXPECT_EQ(w.window.List()->Model()->headerData(0, Qt::Horizontal).toString().trimmed(), Q("Details"));
+    EXPECT_TRUE(w.window.Tree(TreeRole::Device)->selectedItems().isEmpty());
+    EXPECT_EQ(w.Text(1019), "");
     EXPECT_EQ(w.Text(1018), "Model                  ");
     EXPECT_EQ(w.Text(1100), QuickHelpText(QuickHelp::DriveStep));
 
     // Next again builds a new partition tree.
-    w.ClickItem(TreeRole::Device, Q("Storage Device0"));
+    w.ClickItem(TreeRole::Device, Q("Storage Device 0"));
     QPointer<gui::WizardTreeWidget> first = w.window.Tree(TreeRole::Partition);
     w.ClickButton(1003);
     QTest::qWait(0);
@@ -139,7 +151,7 @@ TEST(WizardWindow, AdvanceRangeErrorShowsTheMessageAndHidesNext)
     GuiWizard w({guard.path()});
     w.ClickButton(1001);
     EXPECT_EQ(w.session.ScanType, 2);
-    w.ClickItem(TreeRole::Device, Q("Storage Device0"));
+    w.ClickItem(TreeRole::Device, Q("Storage Device 0"));
     w.ClickButton(1003);
     for (int id : {1010, 1011, 1012, 1013, 1014, 1015, 1016, 1098, 1003})
         EXPECT_TRUE(w.window.Control(id)->isVisible()) << id;
@@ -187,7 +199,7 @@ TEST(WizardWindow, EscapeNeverClosesTheWindow)
     test::ImageGuard guard(test::FixturePath("pt_basic.img"));
     GuiWizard w({guard.path()});
     QTest::keyClick(&w.window, Qt::Key_Escape);
-    w.ClickItem(TreeRole::Device, Q("Storage Device0"));
+    w.ClickItem(TreeRole::Device, Q("Storage Device 0"));
     QTest::keyClick(w.window.Tree(TreeRole::Device), Qt::Key_Escape);
     w.ClickButton(1003);
     auto* start = w.window.Control(1011);
