@@ -17,6 +17,7 @@
 #include "app/screens.h"
 #include "app/selection.h"
 #include "disk/sector_reader.h"
+#include "disk/sector_source.h"
 #include "model/entry_lists.h"
 #include "scan/found_fs.h"
 #include "views/tree_building.h"
@@ -333,6 +334,52 @@ void Wizard::OnListDoubleClick()
     session_.TreeHasFocus = 0;
     if (session_.WizardStep == 3)
         OpenSelectedEntry();
+}
+
+bool Wizard::AddDiskImage(const std::string& path)
+{
+    ScanSession& s = session_;
+    if (s.WizardStep != 0) {
+        ShowMessage(s, surface_, kMessageInfo, kImageOnlyAtDriveStep);
+        return false;
+    }
+    std::error_code ec;
+    const std::string full = std::filesystem::absolute(path, ec).lexically_normal().string();
+    int error = 0;
+    if (path.empty() || !std::filesystem::is_regular_file(full, ec) || !OpenFileSource(full, &error)) {
+        ShowMessage(s, surface_, kMessageError, std::string(kImageNotOpened) + full);
+        return false;
+    }
+    uint16_t index = s.DriveCount;
+    for (uint16_t i = 0; i < s.DriveCount; ++i)
+        if (s.Drives[i].path == full)
+            index = i;
+    if (index == s.DriveCount) {
+        if (s.DriveCount >= kMaxDrives) {
+            ShowMessage(s, surface_, kMessageError, kTooManyDrives);
+            return false;
+        }
+        // The list is made afresh, the new image last.
+        imagePaths_.push_back(full);
+        s.WizardStep = -1;
+        CWizardTreeCtrl(s, surface_, TreeRole::Device).Create();
+        s.WizardStep = 0;
+        EnumerateDrivesFrom(s, surface_, s.TreeRootItems[static_cast<int>(TreeRole::Device)], imagePaths_, sysBlockDir_,
+                            devDir_);
+        for (uint16_t i = 0; i < s.DriveCount; ++i)
+            if (s.Drives[i].path == full)
+                index = i;
+        if (index == s.DriveCount)
+            return false;
+    }
+    const TreeItem root = s.TreeRootItems[static_cast<int>(TreeRole::Device)];
+    const std::vector<TreeItem> items = surface_.TreeItemChildren(TreeRole::Device, root);
+    if (index < items.size())
+        surface_.SelectTreeItem(TreeRole::Device, items[index]);
+    SelectDrive(index);
+    surface_.ShowControl(kIdNext, true);
+    surface_.EnableControl(kIdNext, true);
+    return true;
 }
 
 void Wizard::SelectDrive(uint16_t index)

@@ -6,6 +6,9 @@
 #include <QFileDialog>
 #include <QFrame>
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -424,6 +427,8 @@ void QtWizardWindow::BuildMenus()
           {kCmdSaveSnapshot, "&Save Recovery Snapshot...", "document-save-as", QStyle::SP_DialogSaveButton},
           {kCmdLoadSnapshot, "&Load Recovery Snapshot...", "document-open", QStyle::SP_DialogOpenButton},
           {0, nullptr, nullptr, QStyle::SP_CustomBase},
+          {kCmdOpenDiskImage, "Open Disk &Image...", "document-open", QStyle::SP_DialogOpenButton},
+          {0, nullptr, nullptr, QStyle::SP_CustomBase},
           {kCmdExit, "E&xit...", "application-exit", QStyle::SP_DialogCloseButton}}},
         {"&View",
          {{kCmdViewIcons, "Ico&ns", "view-grid-symbolic", QStyle::SP_FileDialogListView},
@@ -452,6 +457,11 @@ void QtWizardWindow::BuildMenus()
             a->setObjectName(QString::number(item.id));
             a->setIconVisibleInMenu(true);
             RegisterAction(item.id, a);
+            if (item.id == kCmdOpenDiskImage) {
+                a->setShortcut(QKeySequence::Open);
+                connect(a, &QAction::triggered, this, &QtWizardWindow::OpenDiskImage);
+                continue;
+            }
             connect(a, &QAction::triggered, this, [this, id = item.id] { Command(id); });
         }
     }
@@ -650,10 +660,61 @@ void QtWizardWindow::CreateTree(TreeRole role)
         if (dlg_)
             dlg_->OnTreeClicked(r, hit);
     };
+    if (role == TreeRole::Device) {
+        // Disk images dropped on the drive list are added to it.
+        tree->setAcceptDrops(true);
+        tree->viewport()->setAcceptDrops(true);
+        tree->setDragDropMode(QAbstractItemView::DropOnly);
+        tree->viewport()->installEventFilter(this);
+    }
     tree->show();
     tree->raise();
     trees_[static_cast<size_t>(role)] = tree;
     UpdateTabOrder();
+}
+
+void QtWizardWindow::OpenDiskImage()
+{
+    if (!dlg_)
+        return;
+    QFileDialog dialog(this, QStringLiteral("Open Disk Image"));
+    dialog.setObjectName(QStringLiteral("openDiskImage"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(
+        {QStringLiteral("Disk images (*.img *.dd *.raw *.bin *.iso *.ima *.vfd)"), QStringLiteral("All files (*)")});
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    dlg_->AddDiskImage(QFile::encodeName(dialog.selectedFiles().first()).toStdString());
+}
+
+bool QtWizardWindow::DropOnDriveList(QEvent* event)
+{
+    auto* drag = static_cast<QDropEvent*>(event);
+    const QMimeData* data = drag->mimeData();
+    std::vector<std::string> files;
+    if (data && data->hasUrls())
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile())
+                files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    if (files.empty() || !dlg_ || dlg_->Session().WizardStep != 0) {
+        event->ignore();
+        return true;
+    }
+    drag->acceptProposedAction();
+    if (event->type() == QEvent::Drop) {
+        // After the drop has been answered: adding a drive makes the tree afresh.
+        QMetaObject::invokeMethod(
+            this,
+            [this, files] {
+                for (const std::string& f : files)
+                    if (dlg_)
+                        dlg_->AddDiskImage(f);
+            },
+            Qt::QueuedConnection);
+    }
+    return true;
 }
 
 void QtWizardWindow::DestroyTree(TreeRole role)
@@ -966,6 +1027,13 @@ int QtWizardWindow::AskYesNo(const std::string& text, int kind)
 
 bool QtWizardWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+        WizardTreeWidget* devices = Tree(TreeRole::Device);
+        if (devices && watched == devices->viewport())
+            return DropOnDriveList(event);
+        return false;
+    }
     if (event->type() != QEvent::KeyPress || !dlg_ || !watched->isWidgetType())
         return false;
     auto* w = static_cast<QWidget*>(watched);

@@ -88,6 +88,11 @@ public:
                           const std::vector<ApplicationChoice>& apps, std::string* program);
 
     // CommandHost: the window's dialogs, choosers, context menu and label editor.
+    // Open Disk Image…: a file dialog, then the image is added to the drive list.
+    void OpenDiskImage();
+    // The menu item's number among the window's own commands.
+    static constexpr int kCmdOpenDiskImage = 40001;
+
     void RunFindFiles() override;
     void RunFileFilters() override;
     void RunRecoverySettings() override;
@@ -134,6 +139,7 @@ private:
     W* Add(int id, W* widget, const QRect& geometry);
     void Command(int id);
     void UpdateTabOrder();
+    bool DropOnDriveList(QEvent* event);
     void ShowInExplorer(const FindHit& hit);
     bool RenameIdle() const;
 

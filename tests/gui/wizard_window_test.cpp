@@ -1,4 +1,7 @@
 #include <QComboBox>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <filesystem>
 #include <QHeaderView>
 #include <QStandardItemModel>
@@ -288,6 +291,58 @@ TEST(WizardWindow, GrowsWithTheWindowAndRemembersItsLayout)
     again.window.RestoreLayout();
     ASSERT_TRUE(QTest::qWaitFor([&] { return again.window.size() == wide; }));
     EXPECT_EQ(again.window.Panes()->sizes(), panes);
+}
+
+TEST(WizardWindow, DiskImagesAreAddedByTheFileDialogAndByDropping)
+{
+    test::ImageGuard first(test::FixturePath("pt_basic.img"));
+    test::ImageGuard second(test::FixturePath("demo-disk.img"));
+    test::ImageGuard third(test::FixturePath("tools_fat16.img"));
+    GuiWizard w({first.path()});
+
+    // Open Disk Image…: the image is listed after the others, with its name and size, and chosen.
+    test::OnNextModal([&](QDialog* d) {
+        auto* files = qobject_cast<QFileDialog*>(d);
+        ASSERT_TRUE(files);
+        test::AcceptFileDialog(files, second.path());
+    });
+    w.window.Action(gui::QtWizardWindow::kCmdOpenDiskImage)->trigger();
+    ASSERT_EQ(w.session.DriveCount, 2);
+    EXPECT_EQ(w.Texts(TreeRole::Device), (QStringList {"My Computer", "Storage Device 0", "Storage Device 1"}));
+    QTreeWidgetItem* added = w.Find(TreeRole::Device, Q("Storage Device 1"));
+    ASSERT_TRUE(added);
+    EXPECT_TRUE(added->text(1).startsWith(QString::fromUtf8("demo-disk.img \u00b7 "))) << added->text(1).toStdString();
+    EXPECT_TRUE(added->isSelected());
+    EXPECT_EQ(w.session.DriveIndex, 1);
+    EXPECT_TRUE(w.Shown(1003));
+
+    // Dropped on the drive list.
+    gui::WizardTreeWidget* devices = w.window.Tree(TreeRole::Device);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(third.path()))});
+    const QPoint at = devices->viewport()->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(devices->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(devices->viewport(), &drop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session.DriveCount == 3; }));
+    EXPECT_EQ(w.session.DriveIndex, 2);
+    EXPECT_EQ(w.session.Drives[2].path, third.path());
+
+    // Something that is not a readable file is refused with its reason; the list stays.
+    QString refusal;
+    test::OnNextModal([&](QDialog* d) {
+        refusal = test::MessageText(d);
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    EXPECT_FALSE(w.dlg->AddDiskImage("/nonexistent/disk.img"));
+    EXPECT_TRUE(refusal.startsWith(Q("The disk image could not be opened for reading: /nonexistent/disk.img")));
+    EXPECT_EQ(w.session.DriveCount, 3);
+    // The same image again is chosen, not listed twice.
+    EXPECT_TRUE(w.dlg->AddDiskImage(second.path()));
+    EXPECT_EQ(w.session.DriveCount, 3);
+    EXPECT_EQ(w.session.DriveIndex, 1);
 }
 
 TEST(WizardWindow, CloseBoxAsks)
