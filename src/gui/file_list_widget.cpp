@@ -499,8 +499,16 @@ void FileListWidget::SetColumns(const std::vector<ListColumn>& columns)
 
 void FileListWidget::FitColumns()
 {
-    if (userSized_ || widths_.size() < 2)
+    if (userSized_ || widths_.empty())
         return;
+    if (widths_.size() == 1) {
+        // The panel's one header spans the pane once the pane is wider than at its default size.
+        const int room = details_->viewport()->width();
+        fitting_ = true;
+        details_->header()->resizeSection(0, room > widths_[0] + 24 ? room : widths_[0]);
+        fitting_ = false;
+        return;
+    }
     // Each column as wide as its default or its contents; the room left goes to the names.
     fitting_ = true;
     std::vector<int> want(widths_);
