@@ -264,6 +264,16 @@ TEST(RecoveryWindow, FindFilesShowsNamesAsHeldAndJumpsToTheFile)
     ASSERT_GE(mark, 0);
     EXPECT_EQ(w.window.List()->Text(mark, 0), "Holiday Photo 2020.png");
     EXPECT_EQ(w.session.TreeHasFocus, 0);
+
+    // Its properties say it is deleted.
+    QString state;
+    test::OnNextModal([&](QDialog* d) {
+        if (auto* label = d->findChild<QLabel*>(QStringLiteral("1016")))
+            state = label->text();
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    w.dlg->OnCommand(32830);
+    EXPECT_EQ(state, QStringLiteral("Deleted"));
 }
 
 TEST(SavingDialog, ButtonsSetTheFlagsAndOnlyTheRunClosesIt)

@@ -344,14 +344,14 @@ TEST(ToolDialogs, PropertiesOfAFolderFromTheContextMenu)
     });
     test::OnNextModal([&](QDialog* d) {
         texts << d->windowTitle() << LabelText(d, 1012) << LabelText(d, 1011) << LabelText(d, 1013)
-              << LabelText(d, 1015) << LabelText(d, 1014);
+              << LabelText(d, 1015) << LabelText(d, 1014) << LabelText(d, 1016);
         QTest::keyClick(d, Qt::Key_Return);
     });
     w.SelectRow(Q("Three"), Qt::RightButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !texts.isEmpty(); }, 30000));
     EXPECT_EQ(texts,
               (QStringList {"File/Folder Properties", "Three", "Less than 1 MB", "3 File(s) and 1 Folder(s)",
-                            "01-01-2004 00:00:00", "01-01-2004 00:00:00"}));
+                            "01-01-2004 00:00:00", "01-01-2004 00:00:00", "Present"}));
 }
 
 TEST(ToolDialogs, OpenWithChooserStartsThePickedApplication)
