@@ -8,12 +8,16 @@
 #include <QHBoxLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <cstdlib>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
 #include "disk/read_settings.h"
+#include "model/entry_times.h"
 #include "tools/settings_choice.h"
 
 namespace vesker::gui {
@@ -24,8 +28,8 @@ const char kPartnerProperty[] = "veskerRadio";
 
 } // namespace
 
-CRecoverySettingsDlg::CRecoverySettingsDlg(RecoverySettings& settings, QWidget* parent)
-    : ToolDialog(QStringLiteral("Recovery Settings"), 304, 265, parent), settings_(settings)
+CRecoverySettingsDlg::CRecoverySettingsDlg(RecoverySettings& settings, QWidget* parent, FatZone* zone)
+    : ToolDialog(QStringLiteral("Recovery Settings"), 304, 265, parent), settings_(settings), zone_(zone)
 {
     auto numbers = [this](int id, int count) {
         auto* combo = Named(id, new QComboBox(this));
@@ -106,9 +110,30 @@ CRecoverySettingsDlg::CRecoverySettingsDlg(RecoverySettings& settings, QWidget* 
     }
     codePage_->setCurrentIndex(current);
     pageCaption->setBuddy(codePage_);
-    auto* pageRow = new QHBoxLayout(namesGroup);
-    pageRow->addWidget(pageCaption, 1);
-    pageRow->addWidget(codePage_);
+    auto* pageRow = new QGridLayout(namesGroup);
+    pageRow->addWidget(pageCaption, 0, 0);
+    pageRow->addWidget(codePage_, 0, 1);
+    if (zone_) {
+        // FAT keeps the writer's local time without its zone; with a zone given, recovered
+        // files get the right instant.
+        auto* zoneCaption = new QLabel(QStringLiteral("FAT time &zone"), namesGroup);
+        zoneEdit_ = new QLineEdit(namesGroup);
+        zoneEdit_->setObjectName(QStringLiteral("fatZone"));
+        zoneEdit_->setPlaceholderText(QStringLiteral("this computer's (e.g. +01:00)"));
+        zoneEdit_->setToolTip(QStringLiteral("The zone the volume's writer kept FAT times in: +HH:MM, -HH:MM or UTC. "
+                                             "Empty: this computer's zone."));
+        if (zone_->Set) {
+            const int m = zone_->OffsetMinutes;
+            zoneEdit_->setText(QStringLiteral("%1%2:%3")
+                                   .arg(m < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                                   .arg(std::abs(m) / 60, 2, 10, QLatin1Char('0'))
+                                   .arg(std::abs(m) % 60, 2, 10, QLatin1Char('0')));
+        }
+        zoneCaption->setBuddy(zoneEdit_);
+        pageRow->addWidget(zoneCaption, 1, 0);
+        pageRow->addWidget(zoneEdit_, 1, 1);
+    }
+    pageRow->setColumnStretch(0, 1);
 
     auto* buttons = new QDialogButtonBox(this);
     auto* ok = Named(1, buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole));
@@ -154,6 +179,17 @@ void CRecoverySettingsDlg::accept()
         choice.Duplicate[static_cast<size_t>(i)] = duplicate_->button(i)->isChecked();
         choice.Deleted[static_cast<size_t>(i)] = deleted_->button(i)->isChecked();
     }
+    FatZone zone;
+    if (zoneEdit_ && !zoneEdit_->text().trimmed().isEmpty() &&
+        !ParseFatZone(zoneEdit_->text().trimmed().toStdString(), zone)) {
+        QMessageBox::warning(this, windowTitle(),
+                             QStringLiteral("The time zone reads +HH:MM, -HH:MM, +HH or UTC (empty for this "
+                                            "computer's)."));
+        zoneEdit_->setFocus();
+        return;
+    }
+    if (zone_)
+        *zone_ = zone;
     ApplySettingsChoice(settings_, choice);
     settings_.OemCodePage = static_cast<uint16_t>(codePage_->currentData().toInt());
     ToolDialog::accept();

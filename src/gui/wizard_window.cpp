@@ -883,7 +883,7 @@ void QtWizardWindow::RunRecoverySettings()
 {
     if (!dlg_)
         return;
-    CRecoverySettingsDlg dlg(dlg_->Session().Settings, this);
+    CRecoverySettingsDlg dlg(dlg_->Session().Settings, this, &dlg_->Session().FatTimeZone);
     dlg.exec();
 }
 

@@ -270,6 +270,10 @@ TEST(ToolDialogs, RecoverySettingsRoundTripAndCancel)
         ASSERT_TRUE(page);
         EXPECT_EQ(page->currentData().toInt(), 437);
         page->setCurrentIndex(page->findData(866));
+        auto* zone = d->findChild<QLineEdit*>(Q("fatZone"));
+        ASSERT_TRUE(zone);
+        EXPECT_TRUE(zone->text().isEmpty());
+        zone->setText(Q("-05:30"));
         Child<QComboBox>(d, 1037)->setCurrentIndex(99);
         Child<QComboBox>(d, 1044)->setCurrentIndex(9);
         QTest::mouseClick(Child<QLabel>(d, 1090), Qt::LeftButton); // the label checks its radio
@@ -284,9 +288,12 @@ TEST(ToolDialogs, RecoverySettingsRoundTripAndCancel)
     EXPECT_EQ(w.session.Settings.DuplicatePolicy, 3);
     EXPECT_EQ(w.session.Settings.DeletedPolicy, 2);
     EXPECT_EQ(w.session.Settings.OemCodePage, 866);
+    EXPECT_TRUE(w.session.FatTimeZone.Set);
+    EXPECT_EQ(w.session.FatTimeZone.OffsetMinutes, -330);
 
     test::OnNextModal([&](QDialog* d) {
         EXPECT_EQ(d->findChild<QComboBox*>(Q("codePage"))->currentData().toInt(), 866);
+        EXPECT_EQ(d->findChild<QLineEdit*>(Q("fatZone"))->text(), Q("-05:30"));
         d->findChild<QComboBox*>(Q("codePage"))->setCurrentIndex(0);
         EXPECT_EQ(Child<QComboBox>(d, 1037)->currentText(), Q("100"));
         EXPECT_TRUE(Child<QRadioButton>(d, 1040)->isChecked());
