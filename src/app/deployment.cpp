@@ -1,5 +1,7 @@
 #include "app/deployment.h"
 
+#include <filesystem>
+
 #ifndef VESKER_HOME_PAGE
 #define VESKER_HOME_PAGE ""
 #endif
@@ -41,7 +43,18 @@ std::vector<std::string> HelpFileCandidates(const std::string& appDirectory)
     const std::string& name = Deployment().HelpFile;
     if (!name.empty() && name.front() == '/')
         return {name};
-    return {appDirectory + name, appDirectory + "../share/doc/vesker/" + name};
+    std::vector<std::string> out {appDirectory + name, appDirectory + "../share/doc/vesker/" + name};
+    // The program's own folder too: started from a desktop menu, the working folder is elsewhere.
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec && exe.has_parent_path()) {
+        const std::string dir = exe.parent_path().string() + "/";
+        if (dir != appDirectory) {
+            out.push_back(dir + name);
+            out.push_back(dir + "../share/doc/vesker/" + name);
+        }
+    }
+    return out;
 }
 
 } // namespace vesker

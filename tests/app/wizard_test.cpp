@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "app/deployment.h"
 #include "app/menu_state.h"
 #include "app/quick_help.h"
 #include "app/screens.h"
 #include "app/wizard_harness.h"
+#include "recovery/temp_folder.h"
 #include "support/fixtures.h"
 
 namespace vesker {
@@ -449,6 +451,9 @@ TEST(Wizard, EscapeNeverClosesAndKeysAreRouted)
 {
     test::ImageGuard guard(test::FixturePath("pt_basic.img"));
     WizardHarness h({guard.path()});
+    // A program folder without the user guide, wherever the tests are started from.
+    test::TempFolder programFolder;
+    h.session.AppDirectory = programFolder.path() + "/";
     for (int step : {0, 1, 2, 3}) {
         h.session.WizardStep = step;
         EXPECT_TRUE(h.dlg->HandleKey(WizardKey::Escape)) << step;
@@ -486,11 +491,11 @@ TEST(Wizard, EscapeNeverClosesAndKeysAreRouted)
     EXPECT_TRUE(h.dlg->HandleKey(WizardKey::F2));
     h.session.TreeHasFocus = 1;
     EXPECT_FALSE(h.dlg->HandleKey(WizardKey::F2));
-    // The only messages were F1's: no help file in the program's folder.
+    // The only messages were F1's: no user guide where the program looks for it.
     const auto messages = h.surface.Messages();
     ASSERT_EQ(messages.size(), 4u);
     for (const auto& m : messages)
-        EXPECT_EQ(m.text, " Ostrand Vesker for FAT and NTFS.chm not found");
+        EXPECT_EQ(m.text, " " + Deployment().HelpFile + " not found");
 }
 
 // What the jobs leave on screen, played through the same screen operations they use.

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <filesystem>
 
+#include "app/deployment.h"
 #include "app/menu_state.h"
 #include "gui/about_dialog.h"
 #include "gui/gui_harness.h"
@@ -79,7 +80,8 @@ TEST(CommandsWindow, MenuBarOfFourPopupsWithIcons)
         QWidget* b = w.window.Control(id);
         ASSERT_TRUE(qobject_cast<QToolButton*>(b)) << id;
         EXPECT_EQ(b->toolTip(), Q(tip)) << id;
-        EXPECT_TRUE(b->isVisible()) << id;
+        // The home-page button only where the deployment names a home page.
+        EXPECT_EQ(b->isVisible(), id != 1072 || Deployment().HasHomePage()) << id;
     }
     EXPECT_TRUE(w.window.Control(1054)->isEnabled());
     EXPECT_FALSE(w.window.Control(1052)->isEnabled());
