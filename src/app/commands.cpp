@@ -274,6 +274,10 @@ void WizardCommands::OnExit()
 void WizardCommands::OnLiveUpdate()
 {
     const DeploymentSettings& d = Deployment();
+    if (!d.HasUpdater()) {
+        ShowMessage(session_, surface_, kMessageInfo, kUpdatesFromPackages);
+        return;
+    }
     const std::string updater = session_.AppDirectory + d.UpdaterProgram;
     if (!RegularFileExists(updater)) {
         ShowMessage(session_, surface_, kMessageError, kUpdaterMissing);
@@ -289,17 +293,18 @@ void WizardCommands::OnLiveUpdate()
 void WizardCommands::OnHelpContents()
 {
     const std::string& name = Deployment().HelpFile;
-    const std::string help = session_.AppDirectory + name;
-    if (!RegularFileExists(help)) {
-        ShowMessage(session_, surface_, kMessageError, " " + name + kHelpMissingSuffix);
-        return;
-    }
-    OpenWithDefaultApplication(session_, help);
+    for (const std::string& help : HelpFileCandidates(session_.AppDirectory))
+        if (RegularFileExists(help)) {
+            OpenWithDefaultApplication(session_, help);
+            return;
+        }
+    ShowMessage(session_, surface_, kMessageError, " " + name + kHelpMissingSuffix);
 }
 
 void WizardCommands::OnHomePage()
 {
-    OpenWithDefaultApplication(session_, Deployment().HomePage);
+    if (Deployment().HasHomePage())
+        OpenWithDefaultApplication(session_, Deployment().HomePage);
 }
 
 } // namespace vesker

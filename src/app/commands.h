@@ -36,10 +36,13 @@ public:
 };
 
 inline constexpr char kExitQuestion[] = "Do you really want to exit ?";
-inline constexpr char kUpdaterMissing[] = "Live Update file not found. Please re-instaill the software.";
+inline constexpr char kUpdaterMissing[] = "Live Update file not found. Please reinstall the software.";
 inline constexpr char kUpdaterQuestion[] =
     "The application will be closed if you want to run Live Update of the software. Continue ?";
 inline constexpr char kHelpMissingSuffix[] = " not found";
+inline constexpr char kUpdatesFromPackages[] =
+    "This copy of the program is updated by your system's package manager. Use it (for example "
+    "Software or apt) to get the latest version.";
 
 // The end of the File Filters dialog: the table becomes the patterns listed, the folder tree
 // takes the focus with its root selected, and the root folder is listed again so that the

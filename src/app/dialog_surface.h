@@ -13,10 +13,15 @@ namespace vesker {
 
 enum MessageKindCode { kMessageInfo = 1, kMessageError = 2, kMessageQuestion = 3 };
 
+// What a column holds, for sorting by value and for how the window shows it: sizes in bytes
+// and decimal numbers as their digits, dates as DD-MM-YYYY HH:MM:SS.
+enum class ListColumnKind { Text, Size, Date, Number };
+
 struct ListColumn {
     std::string title;
     int width = 0;
     bool rightAligned = false;
+    ListColumnKind kind = ListColumnKind::Text;
 };
 
 // View modes of the file list: small icons, list, details (columns).
@@ -28,6 +33,7 @@ enum class RowIcon { Folder, File };
 struct ListRow {
     std::vector<std::string> texts; // one per column
     RowIcon icon = RowIcon::File;
+    bool deleted = false;
 };
 
 class DialogSurface {
@@ -66,6 +72,8 @@ public:
     virtual std::string TreeItemText(TreeRole role, TreeItem item) = 0;
     virtual void FocusTree(TreeRole role) = 0;
     virtual void SetTreeItemText(TreeRole /*role*/, TreeItem /*item*/, const std::string& /*text*/) {}
+    // A second, quieter text shown beside the item's own (a drive's path and size).
+    virtual void SetTreeItemDetail(TreeRole /*role*/, TreeItem /*item*/, const std::string& /*text*/) {}
     // The item's children in their order (the top-level items for item 0).
     virtual std::vector<TreeItem> TreeItemChildren(TreeRole /*role*/, TreeItem /*item*/) { return {}; }
 

@@ -10,9 +10,10 @@
 namespace vesker {
 
 struct ScanSession;
+struct DriveInfo;
 class DialogSurface;
 
-// Lists the drives (ListDrives), then adds one "Storage Device<n>" item per row under rootItem of
+// Lists the drives (ListDrives), then adds one "Storage Device <n>" item per row under rootItem of
 // DeviceTree and expands it.
 void EnumerateDrives(ScanSession& session, DialogSurface& surface, TreeItem rootItem,
                      const std::vector<std::string>& imagePaths);
@@ -21,6 +22,10 @@ void EnumerateDrives(ScanSession& session, DialogSurface& surface, TreeItem root
 void EnumerateDrivesFrom(ScanSession& session, DialogSurface& surface, TreeItem rootItem,
                          const std::vector<std::string>& imagePaths, const std::string& sysBlockDir,
                          const std::string& devDir);
+
+// What the drive list shows beside a drive's name: its device path (an image by its file name)
+// and its size.
+std::string DriveDetail(const DriveInfo& d);
 
 // Fills label set 0's values (model, capacity, geometry) for a drive row.
 void ShowDriveInfo(ScanSession& session, DialogSurface& surface, uint16_t index);

@@ -87,7 +87,7 @@ void ShowPartitionInfo(ScanSession& session, DialogSurface& surface)
     surface.SetControlText(kIdInfoCaption3, "Partition End      ");
     surface.SetControlText(kIdInfoValue3, std::to_string(session.RangeEnd));
     surface.SetControlText(kIdInfoCaption4, "Partition Size     ");
-    surface.SetControlText(kIdInfoValue4, std::to_string(session.RangeLength / 2048) + " MB ( Aprox )");
+    surface.SetControlText(kIdInfoValue4, std::to_string(session.RangeLength / 2048) + " MB ( Approx )");
 }
 
 void SearchLostPartitions(ScanSession& session, DialogSurface& ui)

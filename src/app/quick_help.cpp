@@ -55,7 +55,7 @@ const std::string kScanTypeBalloon = VESKER_BALLOON_HEAD
     "<h3>SCAN TYPE</h3>" VESKER_RULE "<h3>Standard Scan</h3>"
     "This is fast mode for recovering data.<br>" VESKER_TABS
     " select this for cases like:- File deletion,<br>" VESKER_TABS
-    "Partition deletion, Bad Sectors etc.<br><h3>Advence Mode</h3>"
+    "Partition deletion, Bad Sectors etc.<br><h3>Advance Mode</h3>"
     "This is deep and more efficient method  <br>" VESKER_TABS "for recovering data , select this for  <br>" VESKER_TABS
     "cases like drive format , OS Reload  <br>" VESKER_TABS
     "or where Standard Scan fails to recover the data.<br></td></tr></table>";

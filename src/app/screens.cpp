@@ -114,8 +114,12 @@ ListColumn DetailsColumn()
 
 std::vector<ListColumn> ResultColumns(bool sizeRightAligned)
 {
-    return {{"Name", 150, false},    {"Type", 100, false},    {"Size", 70, sizeRightAligned},
-            {"Created", 100, false}, {"Modified", 70, false}, {"ID", 70, false}};
+    return {{"Name", 150, false},
+            {"Type", 100, false},
+            {"Size", 70, sizeRightAligned, ListColumnKind::Size},
+            {"Created", 100, false, ListColumnKind::Date},
+            {"Modified", 70, false, ListColumnKind::Date},
+            {"ID", 70, false, ListColumnKind::Number}};
 }
 
 void ShowAdvanceControls(DialogSurface& s, bool visible)

@@ -83,7 +83,9 @@ std::vector<TreeItem> ReadFolderItems(DialogSurface& surface, TreeItem item)
 PropertiesRow ReadPropertiesRow(DialogSurface& surface, int row)
 {
     PropertiesRow r;
-    r.Folder = EndsWith(surface.ListRowText(row, 1), "Folder");
+    const std::string type = surface.ListRowText(row, 1);
+    r.Folder = EndsWith(type, "Folder");
+    r.Deleted = type.rfind("Deleted ", 0) == 0;
     r.Number = ParseNumber(surface.ListRowText(row, 5));
     r.Name = surface.ListRowText(row, 0);
     r.Size = surface.ListRowText(row, 2);

@@ -17,6 +17,7 @@
 #include "app/screens.h"
 #include "app/selection.h"
 #include "disk/sector_reader.h"
+#include "disk/sector_source.h"
 #include "model/entry_lists.h"
 #include "scan/found_fs.h"
 #include "views/tree_building.h"
@@ -224,6 +225,8 @@ void Wizard::OnBack()
         SetMenuState(s, surface_, 0);
         SetInfoLabels(s, surface_, 0);
         SetQuickHelp(surface_, QuickHelp::DriveStep);
+        // No drive is chosen any more: no row stays highlighted beside an empty panel.
+        surface_.SelectTreeItem(TreeRole::Device, 0);
     } else if (s.WizardStep == 3 && s.ScanType == 1) {
         SwitchPane(s, surface_, Pane::Explorer, PaneDirection::Leave);
         s.WizardStep = 1;
@@ -250,6 +253,10 @@ void Wizard::OnBack()
         SetInfoLabels(s, surface_, 1);
         SetQuickHelp(surface_, QuickHelp::PartitionStep);
     }
+    // The white panel behind the information rows, with its header, at every step before the
+    // explorer.
+    surface_.SetListColumns({DetailsColumn()});
+    surface_.ShowControl(kIdFileList, true);
 }
 
 void Wizard::OnCommand(int id)
@@ -279,16 +286,8 @@ bool Wizard::HandleKey(WizardKey key)
     switch (key) {
     case WizardKey::F1: OnHelpContents(); return true;
     case WizardKey::Tab:
-        if (editing || s.WizardStep != 3)
-            return false;
-        if (s.TreeHasFocus) {
-            surface_.FocusControl(kIdFileList);
-            s.TreeHasFocus = 0;
-        } else {
-            surface_.FocusTree(TreeRole::Folder);
-            s.TreeHasFocus = 1;
-        }
-        return true;
+        // The window's own focus chain; where the focus lands is reported by OnFocusIn.
+        return false;
     case WizardKey::Escape:
         // Never a dialog key; while a name is edited it cancels the edit.
         return !editing;
@@ -328,6 +327,12 @@ void Wizard::EndDialog()
     EmptyNtfsLists(session_);
 }
 
+void Wizard::OnFocusIn(bool folderTree)
+{
+    if (session_.WizardStep == 3)
+        session_.TreeHasFocus = folderTree ? 1 : 0;
+}
+
 void Wizard::OnListClick()
 {
     session_.TreeHasFocus = 0;
@@ -339,6 +344,52 @@ void Wizard::OnListDoubleClick()
     session_.TreeHasFocus = 0;
     if (session_.WizardStep == 3)
         OpenSelectedEntry();
+}
+
+bool Wizard::AddDiskImage(const std::string& path)
+{
+    ScanSession& s = session_;
+    if (s.WizardStep != 0) {
+        ShowMessage(s, surface_, kMessageInfo, kImageOnlyAtDriveStep);
+        return false;
+    }
+    std::error_code ec;
+    const std::string full = std::filesystem::absolute(path, ec).lexically_normal().string();
+    int error = 0;
+    if (path.empty() || !std::filesystem::is_regular_file(full, ec) || !OpenFileSource(full, &error)) {
+        ShowMessage(s, surface_, kMessageError, std::string(kImageNotOpened) + full);
+        return false;
+    }
+    uint16_t index = s.DriveCount;
+    for (uint16_t i = 0; i < s.DriveCount; ++i)
+        if (s.Drives[i].path == full)
+            index = i;
+    if (index == s.DriveCount) {
+        if (s.DriveCount >= kMaxDrives) {
+            ShowMessage(s, surface_, kMessageError, kTooManyDrives);
+            return false;
+        }
+        // The list is made afresh, the new image last.
+        imagePaths_.push_back(full);
+        s.WizardStep = -1;
+        CWizardTreeCtrl(s, surface_, TreeRole::Device).Create();
+        s.WizardStep = 0;
+        EnumerateDrivesFrom(s, surface_, s.TreeRootItems[static_cast<int>(TreeRole::Device)], imagePaths_, sysBlockDir_,
+                            devDir_);
+        for (uint16_t i = 0; i < s.DriveCount; ++i)
+            if (s.Drives[i].path == full)
+                index = i;
+        if (index == s.DriveCount)
+            return false;
+    }
+    const TreeItem root = s.TreeRootItems[static_cast<int>(TreeRole::Device)];
+    const std::vector<TreeItem> items = surface_.TreeItemChildren(TreeRole::Device, root);
+    if (index < items.size())
+        surface_.SelectTreeItem(TreeRole::Device, items[index]);
+    SelectDrive(index);
+    surface_.ShowControl(kIdNext, true);
+    surface_.EnableControl(kIdNext, true);
+    return true;
 }
 
 void Wizard::SelectDrive(uint16_t index)

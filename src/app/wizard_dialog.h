@@ -17,6 +17,10 @@ struct ScanSession;
 class DialogSurface;
 class RecoveryWindow;
 
+inline constexpr char kImageOnlyAtDriveStep[] = "Disk images are added at the drive list. Go Back to it first.";
+inline constexpr char kImageNotOpened[] = "The disk image could not be opened for reading: ";
+inline constexpr char kTooManyDrives[] = "No more drives can be listed.";
+
 // Keys the dialog looks at before the window's own key navigation.
 enum class WizardKey { F1, Tab, Escape, Enter, F2, ContextMenu, Other };
 
@@ -36,6 +40,9 @@ public:
     void SetDriveSources(std::string sysBlockDir, std::string devDir);
 
     bool OnInitDialog();
+    // Adds a disk image to the drive list (at the drive step) and selects it; an image already
+    // listed is selected again. False, with the reason shown, when it cannot be added.
+    bool AddDiskImage(const std::string& path);
     void OnNext();
     void OnBack();
     // A click (or selection change) on a control of the dialog, by its number.
@@ -52,6 +59,8 @@ public:
     // After the job has ended: frees what the run held.
     void EndDialog();
 
+    // The keyboard focus has entered the folder tree (true) or the file list (false).
+    void OnFocusIn(bool folderTree);
     // The file list's clicks.
     void OnListClick();
     void OnListDoubleClick();

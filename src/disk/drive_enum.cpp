@@ -98,6 +98,7 @@ void AddBlockDevices(DriveSession& session, const std::string& sysBlockDir, cons
                 ::close(fd);
             }
             SetGeometry(d, heads, spt, sectors);
+            d.sizeBytes = sectors * 512; // sysfs counts 512-byte units
         }
         session.Drives[session.DriveCount++] = d;
     }
@@ -153,7 +154,8 @@ void ListDrivesFrom(DriveSession& session, const std::vector<std::string>& image
         uint64_t sectors = 0;
         uint8_t sector0[512] = {};
         if (auto src = OpenDriveSource(image, nullptr, nullptr)) {
-            sectors = src->SizeBytes() / 512;
+            d.sizeBytes = src->SizeBytes();
+            sectors = d.sizeBytes / 512;
             if (!src->ReadAt(0, sector0, sizeof sector0))
                 std::fill(std::begin(sector0), std::end(sector0), 0);
         }

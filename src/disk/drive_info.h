@@ -14,6 +14,9 @@ struct DriveInfo {
     int int13Extensions = 0; // legacy back end only; unused on Linux
     // Linux: the block device or image file that stands for this drive.
     std::string path;
+    // The drive's real size in bytes (0 when not known): the tail past the last whole cylinder
+    // belongs to it too.
+    uint64_t sizeBytes = 0;
 };
 
 constexpr int kMaxDrives = 32;

@@ -1,15 +1,20 @@
-// The right pane's list (control 1000): one model shown either as columns or as small icons
-// or a list, with one selection shared by the views.
+// The right pane's list (control 1000): one model of the rows as the wizard gave them, shown
+// either as columns or as small icons or a list, with one selection shared by the views. The
+// views show it sorted and filtered as the user chose; rows are numbered as given (the wizard's
+// row numbers), whatever the order shown.
 #pragma once
+#include <QAbstractTableModel>
 #include <QIcon>
 #include <QPointer>
-#include <QStackedWidget>
+#include <QSortFilterProxyModel>
+#include <QWidget>
 #include <vector>
 
 #include "app/dialog_surface.h"
 
+class QComboBox;
 class QListView;
-class QStandardItemModel;
+class QStackedWidget;
 class QTreeView;
 class QAbstractItemView;
 
@@ -18,8 +23,69 @@ namespace vesker::gui {
 // The desktop's small icon for a file of this name (by its extension), or the folder icon.
 QIcon FileNameIcon(const QString& name);
 QIcon FolderIcon();
+// The icon with the mark of a deleted item over its corner.
+QIcon DeletedIcon(const QIcon& base);
+// A size as people read it ("946 bytes", "64.3 KiB", with digit grouping), and its exact count.
+QString HumanSize(quint64 bytes);
+QString ExactSize(quint64 bytes);
 
-class FileListWidget : public QStackedWidget {
+// Which rows of the list are shown.
+enum class ShowRows { All, DeletedOnly, LiveOnly };
+
+class FileListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+    struct Row {
+        std::vector<QString> texts;
+        RowIcon icon = RowIcon::File;
+        bool deleted = false;
+        std::vector<quint64> keys; // per column, for value kinds
+    };
+
+    void SetColumns(const std::vector<ListColumn>& columns);
+    void Clear();
+    // Rows are taken in batches: an append is queued until the next read or event-loop turn.
+    void Append(const ListRow& row);
+    void Flush();
+    const Row* RowAt(int row) const;
+    void SetText(int row, int column, const QString& text);
+    ListColumnKind Kind(int column) const;
+    void SetEditableRow(int row) { editableRow_ = row; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    quint64 KeyOf(ListColumnKind kind, const QString& text) const;
+    std::vector<ListColumn> columns_;
+    std::vector<QString> titles_;
+    std::vector<Row> rows_;
+    std::vector<Row> pending_;
+    bool flushQueued_ = false;
+    int editableRow_ = -1;
+};
+
+// Sorting by value (folders first either way) and the deleted/live choice.
+class FileListOrder : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    void SetShow(ShowRows show);
+    ShowRows Show() const { return show_; }
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+private:
+    ShowRows show_ = ShowRows::All;
+};
+
+class FileListWidget : public QWidget {
     Q_OBJECT
 public:
     explicit FileListWidget(QWidget* parent);
@@ -28,7 +94,10 @@ public:
     void Clear();
     void Append(const ListRow& row);
     int RowCount() const;
+    // The text of a row as the wizard gave it (raw sizes and numbers).
     std::string Text(int row, int column) const;
+    // The text a view shows for it.
+    QString ShownText(int row, int column) const;
     int SelectionMark() const;
     std::vector<int> SelectedRows() const;
     void SetViewMode(ListViewMode mode);
@@ -43,10 +112,17 @@ public:
     QWidget* NameEditor() const;
     // Selects rows as a user would; the first becomes the selection mark.
     void SelectRows(const std::vector<int>& rows);
+    // The order shown: by a column (-1 for the order given), and which rows.
+    void SortBy(int column, Qt::SortOrder order);
+    void SetShow(ShowRows show);
+    // The wizard's row numbers in the order the list shows them.
+    std::vector<int> ShownRows() const;
 
     QTreeView* Details() const { return details_; }
     QListView* Icons() const { return icons_; }
-    QStandardItemModel* Model() const { return model_; }
+    FileListModel* Model() const { return model_; }
+    FileListOrder* Order() const { return order_; }
+    QComboBox* ShowChoice() const { return show_; }
     QAbstractItemView* ActiveView() const;
 
 signals:
@@ -56,17 +132,27 @@ signals:
     void contextMenuAt(QPoint globalPos);
     void nameEdited(int row, QString text, bool cancelled);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     friend class NameEditDelegate;
     void EndNameEdit(const QString& text, bool cancelled);
-    QIcon IconFor(const ListRow& row) const;
+    void FitColumns();
+    QModelIndex ShownIndex(int row, int column = 0) const;
     int editingRow_ = -1;
     bool committed_ = false;
     QPointer<QWidget> editor_;
-    QStandardItemModel* model_;
+    FileListModel* model_;
+    FileListOrder* order_;
+    QWidget* bar_;
+    QComboBox* show_;
+    QStackedWidget* stack_;
     QTreeView* details_;
     QListView* icons_;
-    std::vector<Qt::Alignment> alignments_;
+    std::vector<int> widths_;
+    bool userSized_ = false;
+    bool fitting_ = false;
     ListViewMode mode_ = kListDetails;
 };
 

@@ -34,19 +34,32 @@ CFindFilesDlg::CFindFilesDlg(ScanSession& session, DialogSurface& surface, QWidg
     caption->setBuddy(pattern_);
 
     results_ = Named(1034, new QTreeWidget(this));
-    results_->setColumnCount(3);
-    results_->setHeaderLabels({QStringLiteral("File Name"), QStringLiteral("Path"), QStringLiteral("Size")});
+    results_->setColumnCount(4);
+    results_->setHeaderLabels(
+        {QStringLiteral("File Name"), QStringLiteral("Path"), QStringLiteral("Size"), QStringLiteral("State")});
     results_->header()->resizeSection(0, 150);
-    results_->header()->resizeSection(1, 250);
-    results_->header()->resizeSection(2, 95);
+    results_->header()->resizeSection(1, 200);
+    results_->header()->resizeSection(2, 80);
+    results_->header()->resizeSection(3, 60);
     results_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     results_->setRootIsDecorated(false);
     results_->setUniformRowHeights(true);
     results_->setSelectionBehavior(QAbstractItemView::SelectRows);
     results_->setAllColumnsShowFocus(true);
     results_->setIconSize(QSize(16, 16));
+    // The grid lines of the rows; a selected row keeps the palette's highlight and its text.
     results_->setStyleSheet(QStringLiteral("QTreeWidget::item { border-right: 1px solid #dfe3ea; "
-                                           "border-bottom: 1px solid #dfe3ea; padding-left: 2px; }"));
+                                           "border-bottom: 1px solid #dfe3ea; padding-left: 2px; }"
+                                           "QTreeWidget::item:selected { background: palette(highlight); "
+                                           "color: palette(highlighted-text); }"));
+    results_->setToolTip(QStringLiteral("Double-click a file to show it in the explorer"));
+    connect(results_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        const int index = item->data(0, Qt::UserRole).toInt();
+        if (search_.Running() || index < 0 || index >= static_cast<int>(hits_.size()))
+            return;
+        chosen_ = index;
+        accept();
+    });
 
     auto* lastCaption = Named(1081, new QLabel(QStringLiteral("Last File"), this));
     lastFile_ = Named(1035, new QLabel(this));
@@ -105,6 +118,8 @@ void CFindFilesDlg::OnStartSearch()
     start_->setEnabled(false);
     stop_->setEnabled(true);
     results_->clear();
+    hits_.clear();
+    chosen_ = -1;
     lastFile_->clear();
     filesFound_->clear();
     const std::string pattern = pattern_->text().toUtf8().toStdString();
@@ -121,13 +136,31 @@ void CFindFilesDlg::TakeHits()
         QList<QTreeWidgetItem*> rows;
         rows.reserve(static_cast<qsizetype>(hits.size()));
         for (const FindHit& h : hits) {
-            auto* row = new QTreeWidgetItem({Latin1(h.Name), Latin1(h.Path), Latin1(h.Size)});
-            row->setIcon(0, FileNameIcon(Latin1(h.Name)));
+            // Names as the volume holds them; paths as Linux writes them.
+            QString path = Latin1(h.Path);
+            path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+            const quint64 bytes = QString::fromStdString(h.Size).toULongLong();
+            auto* row = new QTreeWidgetItem(
+                {Latin1(h.OwnName), path, HumanSize(bytes), h.Deleted ? QStringLiteral("Deleted") : QString()});
+            const QIcon icon = FileNameIcon(Latin1(h.OwnName));
+            row->setIcon(0, h.Deleted ? DeletedIcon(icon) : icon);
+            row->setToolTip(2, ExactSize(bytes));
+            row->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+            row->setData(0, Qt::UserRole, static_cast<int>(hits_.size()));
+            if (h.Deleted) {
+                QFont italic = row->font(0);
+                italic.setItalic(true);
+                for (int c = 0; c < 4; ++c) {
+                    row->setFont(c, italic);
+                    row->setForeground(c, palette().brush(QPalette::Disabled, QPalette::Text));
+                }
+            }
+            hits_.push_back(h);
             rows << row;
         }
         results_->addTopLevelItems(rows);
         filesFound_->setText(QString::number(results_->topLevelItemCount()));
-        lastFile_->setText(Latin1(hits.back().Name));
+        lastFile_->setText(Latin1(hits.back().OwnName));
     }
     if (ended && !asking_)
         SearchEnded();

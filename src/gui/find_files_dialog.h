@@ -1,6 +1,7 @@
 // Find File(s) (resource 159): a pattern, the results with their path and size, and a search
 // that runs on its own thread while the dialog stays responsive. Stop Search pauses the
-// search and asks; Cancel (Escape, the close box) is ignored while a search runs.
+// search and asks; Cancel (Escape, the close box) is ignored while a search runs. A double
+// click on a result closes the dialog with that result chosen, for the explorer to show it.
 #pragma once
 #include <QTimer>
 
@@ -30,6 +31,8 @@ public:
     bool Searching() { return search_.Running(); }
     FindFilesSearch& Search() { return search_; }
     QTreeWidget* Results() const { return results_; }
+    // The hit the user opened with a double click (the dialog then closes), if any.
+    const FindHit* Chosen() const { return chosen_ >= 0 ? &hits_[static_cast<size_t>(chosen_)] : nullptr; }
 
     static constexpr const char* kStopQuestion = "Do you want to stop file searching ?";
 
@@ -51,6 +54,8 @@ private:
     QPushButton* start_ = nullptr;
     QPushButton* stop_ = nullptr;
     bool asking_ = false;
+    std::vector<FindHit> hits_;
+    int chosen_ = -1;
 };
 
 } // namespace vesker::gui

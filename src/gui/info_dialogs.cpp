@@ -97,7 +97,8 @@ CPropertiesDlg::CPropertiesDlg(const PropertiesTexts& t, QWidget* parent)
            {1058, "Size                            :", 1011, t.Size},
            {1059, "Contains                     :", 1013, t.Contains, true},
            {1060, "Creation Date              :", 1015, t.Created},
-           {1061, "Modification Date       :", 1014, t.Modified}});
+           {1061, "Modification Date       :", 1014, t.Modified, true},
+           {1062, "State                          :", 1016, t.State}});
 }
 
 } // namespace vesker::gui

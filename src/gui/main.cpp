@@ -34,6 +34,8 @@ int main(int argc, char** argv)
     std::vector<std::string> images(argv + 1, argv + argc);
 
     vesker::gui::QtWizardWindow window;
+    window.RestoreLayout();
+    window.RememberLayout(true);
     vesker::gui::QtDialogSurface surface(window);
     vesker::WizardApp recovery(images);
     int rc = 0;

@@ -172,6 +172,10 @@ void QtDialogSurface::SetTreeItemText(TreeRole role, TreeItem item, const std::s
 {
     Post([this, role, item, text] { window_.SetTreeItemText(role, item, text); });
 }
+void QtDialogSurface::SetTreeItemDetail(TreeRole role, TreeItem item, const std::string& text)
+{
+    Post([this, role, item, text] { window_.SetTreeItemDetail(role, item, text); });
+}
 std::vector<TreeItem> QtDialogSurface::TreeItemChildren(TreeRole role, TreeItem item)
 {
     return Call([this, role, item] { return window_.TreeItemChildren(role, item); });

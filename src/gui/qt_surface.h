@@ -53,6 +53,7 @@ public:
     std::string TreeItemText(TreeRole role, TreeItem item) override;
     void FocusTree(TreeRole role) override;
     void SetTreeItemText(TreeRole role, TreeItem item, const std::string& text) override;
+    void SetTreeItemDetail(TreeRole role, TreeItem item, const std::string& text) override;
     std::vector<TreeItem> TreeItemChildren(TreeRole role, TreeItem item) override;
 
     void SetListColumns(const std::vector<ListColumn>& columns) override;

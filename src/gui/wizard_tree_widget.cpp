@@ -1,6 +1,7 @@
 #include "gui/wizard_tree_widget.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <map>
@@ -94,6 +95,23 @@ void WizardTreeWidget::Remove(TreeItem handle)
     delete item;
 }
 
+void WizardTreeWidget::SetDetail(TreeItem handle, const QString& text)
+{
+    QTreeWidgetItem* item = Item(handle);
+    if (!item)
+        return;
+    if (columnCount() < 2) {
+        setColumnCount(2);
+        header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+        header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+        header()->setStretchLastSection(false);
+    }
+    item->setText(1, text);
+    item->setForeground(1, palette().brush(QPalette::PlaceholderText));
+    item->setToolTip(0, text);
+    item->setToolTip(1, text);
+}
+
 TreeHit WizardTreeWidget::HitTest(const QPoint& pos) const
 {
     TreeHit hit;
@@ -113,6 +131,26 @@ void WizardTreeWidget::mousePressEvent(QMouseEvent* event)
         onLeftPress(role_, HitTest(event->position().toPoint()));
     if (self)
         QTreeWidget::mousePressEvent(event);
+}
+
+void WizardTreeWidget::keyPressEvent(QKeyEvent* event)
+{
+    QPointer<WizardTreeWidget> self(this);
+    QTreeWidgetItem* before = currentItem();
+    const bool space = event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier;
+    if (!space)
+        QTreeWidget::keyPressEvent(event);
+    else
+        event->accept();
+    if (!self || !onLeftPress)
+        return;
+    QTreeWidgetItem* now = currentItem();
+    if (!now || (now == before && !space))
+        return;
+    TreeHit hit;
+    hit.item = Handle(now);
+    hit.onItemBody = true;
+    onLeftPress(role_, hit);
 }
 
 } // namespace vesker::gui

@@ -1,5 +1,6 @@
 // One of the wizard's trees: items carry the surface's handles; a left press is reported with
-// where it fell before the tree's own click handling runs.
+// where it fell before the tree's own click handling runs, and an item made current from the
+// keyboard (or Space on the current item) is reported as a press on its label.
 #pragma once
 #include <QTreeWidget>
 #include <functional>
@@ -22,11 +23,14 @@ public:
     QTreeWidgetItem* Item(TreeItem handle) const;
     TreeItem Handle(const QTreeWidgetItem* item) const;
     void Remove(TreeItem handle);
+    // A second column beside the item's text, in the palette's quieter colour.
+    void SetDetail(TreeItem handle, const QString& text);
     // The hit test of a point in viewport coordinates.
     TreeHit HitTest(const QPoint& pos) const;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Forget(QTreeWidgetItem* item);

@@ -6,20 +6,28 @@
 #include <QFileDialog>
 #include <QFrame>
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QSettings>
+#include <QSplitter>
+#include <QVBoxLayout>
 #include <QToolButton>
 #include <QTreeView>
 
 #include "app/control_ids.h"
+#include "app/deployment.h"
 #include "app/menu_state.h"
 #include "app/scan_session.h"
 #include "app/wizard_dialog.h"
@@ -90,6 +98,15 @@ QtWizardWindow::QtWizardWindow(QWidget* parent)
     Build();
     BuildMenus();
     qApp->installEventFilter(this);
+    // The Enter key and the commands act on the pane that has the keyboard focus.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!dlg_ || !now || now->window() != this)
+            return;
+        if (now == Tree(TreeRole::Folder))
+            dlg_->OnFocusIn(true);
+        else if (list_->isAncestorOf(now))
+            dlg_->OnFocusIn(false);
+    });
 }
 
 QtWizardWindow::~QtWizardWindow()
@@ -101,8 +118,38 @@ template <class W>
 W* QtWizardWindow::Add(int id, W* widget, const QRect& geometry)
 {
     widget->setObjectName(QString::number(id));
-    widget->setGeometry(geometry);
     controls_[id] = widget;
+    // Rectangles are the dialog's; a control in one of the panes is placed relative to it.
+    auto* host = qobject_cast<PaneHost*>(widget->parentWidget());
+    if (!host) {
+        widget->setGeometry(geometry);
+        return widget;
+    }
+    QPoint origin;
+    if (host == rightPane_)
+        origin = DialogPage::RightPaneRect().topLeft();
+    else if (host == buttons_)
+        origin = DialogPage::ButtonsRect().topLeft();
+    else if (host == help_)
+        origin = DialogPage::QuickHelpRect().topLeft();
+    PaneHost::Grow grow = PaneHost::Grow::None;
+    switch (id) {
+    case kIdFileList: grow = PaneHost::Grow::Fill; break;
+    case kIdInfoValue1:
+    case kIdInfoValue2:
+    case kIdInfoValue3:
+    case kIdInfoValue4:
+    case kIdInfoValue5:
+    case kIdStatusLine:
+    case kIdProgress:
+    case kIdScanTypeGroup:
+    case kIdAdvanceGroup:
+    case kIdQuickHelp: grow = PaneHost::Grow::Width; break;
+    case kIdScanTypeHelp:
+    case kIdScanControlHelp: grow = PaneHost::Grow::FollowRight; break;
+    default: break;
+    }
+    host->Place(widget, geometry.translated(-origin), grow);
     return widget;
 }
 
@@ -112,9 +159,49 @@ void QtWizardWindow::Build()
     page_->setObjectName(QStringLiteral("102"));
     setCentralWidget(page_);
 
+    // The two panes side by side under a splitter, then the quick help and the buttons.
+    splitter_ = new QSplitter(Qt::Horizontal, page_);
+    splitter_->setObjectName(QStringLiteral("panes"));
+    splitter_->setChildrenCollapsible(false);
+    splitter_->setHandleWidth(DialogPage::RightPaneRect().left() - DialogPage::TreeRect().right() - 1);
+    leftPane_ = new PaneHost(DialogPage::TreeRect().size(), PaneHost::Card::None, splitter_);
+    leftPane_->setObjectName(QStringLiteral("leftPane"));
+    leftPane_->setMinimumWidth(120);
+    rightPane_ = new PaneHost(DialogPage::RightPaneRect().size(), PaneHost::Card::White, splitter_);
+    rightPane_->setObjectName(QStringLiteral("rightPane"));
+    rightPane_->setMinimumWidth(DialogPage::RightPaneRect().width());
+    splitter_->addWidget(leftPane_);
+    splitter_->addWidget(rightPane_);
+    splitter_->setStretchFactor(0, 1);
+    splitter_->setStretchFactor(1, 2);
+    help_ = new PaneHost(DialogPage::QuickHelpRect().size(), PaneHost::Card::Note, page_);
+    help_->setObjectName(QStringLiteral("quickHelpPane"));
+    help_->setFixedHeight(DialogPage::QuickHelpRect().height());
+    help_->setMinimumWidth(DialogPage::QuickHelpRect().width());
+    buttons_ = new PaneHost(DialogPage::ButtonsRect().size(), PaneHost::Card::None, page_);
+    buttons_->setObjectName(QStringLiteral("buttonsPane"));
+    buttons_->setFixedSize(DialogPage::ButtonsRect().size());
+
+    const QRect tree = DialogPage::TreeRect();
+    const QRect help = DialogPage::QuickHelpRect();
+    const QRect block = DialogPage::ButtonsRect();
+    auto* column = new QVBoxLayout(page_);
+    const QRect right = DialogPage::RightPaneRect();
+    column->setContentsMargins(tree.left(), tree.top(), DialogPage::kWidth - right.right() - 1,
+                               DialogPage::kHeight - help.bottom() - 1);
+    column->setSpacing(help.top() - tree.bottom() - 1);
+    column->addWidget(splitter_, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(0, 0, right.right() - block.right(), 0);
+    bottom->setSpacing(block.left() - help.right() - 1);
+    bottom->addWidget(help_, 1);
+    bottom->addWidget(buttons_, 0, Qt::AlignTop);
+    column->addLayout(bottom);
+    splitter_->setSizes({tree.width(), DialogPage::RightPaneRect().width()});
+
     // Below everything that is drawn over it: the file list, which before the explorer is the
     // white panel of the information rows.
-    list_ = Add(kIdFileList, new FileListWidget(page_), DialogPage::RightPaneRect());
+    list_ = Add(kIdFileList, new FileListWidget(rightPane_), DialogPage::RightPaneRect());
     connect(list_, &FileListWidget::rowClicked, this, [this] {
         if (dlg_)
             dlg_->OnListClick();
@@ -137,7 +224,7 @@ void QtWizardWindow::Build()
     });
 
     auto group = [this](int id, const QRect& r) {
-        auto* g = Add(id, new QGroupBox(page_), r);
+        auto* g = Add(id, new QGroupBox(rightPane_), r);
         g->setFlat(false);
         return g;
     };
@@ -149,60 +236,63 @@ void QtWizardWindow::Build()
     const int values[] = {kIdInfoValue1, kIdInfoValue2, kIdInfoValue3, kIdInfoValue4, kIdInfoValue5};
     for (int row = 0; row < 5; ++row) {
         const int y = 130 + 24 * row;
-        auto* caption = Add(captions[row], new QLabel(page_), {252, y, 176, 22});
+        auto* caption = Add(captions[row], new QLabel(rightPane_), {252, y, 176, 22});
         caption->setStyleSheet(QStringLiteral("color: #44505e;"));
-        auto* value = Add(values[row], new QLabel(page_), {430, y, 314, 22});
+        auto* value = Add(values[row], new QLabel(rightPane_), {430, y, 314, 22});
         value->setStyleSheet(QStringLiteral("color: #16324f; font-weight: bold;"));
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
-    auto* status = Add(kIdStatusLine, new QLabel(page_), {252, 252, 492, 22});
+    auto* status = Add(kIdStatusLine, new QLabel(rightPane_), {252, 252, 492, 22});
     status->setStyleSheet(QStringLiteral("color: #2b6a8f; font-style: italic;"));
 
     // Scan type, at the drive step.
-    auto* scanCaption = Add(kIdScanTypeCaption, new QLabel(QStringLiteral("Scan Type"), page_), {262, 288, 200, 20});
+    auto* scanCaption =
+        Add(kIdScanTypeCaption, new QLabel(QStringLiteral("Scan Type"), rightPane_), {262, 288, 200, 20});
     scanCaption->setStyleSheet(QStringLiteral("font-weight: bold; color: #1d466f;"));
-    Add(kIdStandardScanRadio, new QRadioButton(QStringLiteral("Standard Scan"), page_), {280, 314, 240, 24});
-    Add(kIdAdvanceScanRadio, new QRadioButton(QStringLiteral("Advance Scan"), page_), {280, 342, 240, 24});
+    Add(kIdStandardScanRadio, new QRadioButton(QStringLiteral("Standar&d Scan"), rightPane_), {280, 314, 240, 24});
+    Add(kIdAdvanceScanRadio, new QRadioButton(QStringLiteral("&Advance Scan"), rightPane_), {280, 342, 240, 24});
 
     // The Advance Scan range.
-    Add(kIdFsCaption, new QLabel(QStringLiteral("Select File System"), page_), {262, 296, 128, 24});
-    auto* combo = Add(kIdFsCombo, new QComboBox(page_), {394, 294, 150, 26});
+    Add(kIdFsCaption, new QLabel(QStringLiteral("Select &File System"), rightPane_), {262, 296, 128, 24});
+    auto* combo = Add(kIdFsCombo, new QComboBox(rightPane_), {394, 294, 150, 26});
     combo->addItems({QStringLiteral("FAT16"), QStringLiteral("FAT32"), QStringLiteral("NTFS")});
-    Add(kIdStartCaption, new QLabel(QStringLiteral("Start Sector"), page_), {262, 334, 128, 24});
-    Add(kIdEndCaption, new QLabel(QStringLiteral("End Sector"), page_), {556, 334, 72, 24});
+    Add(kIdStartCaption, new QLabel(QStringLiteral("Start Se&ctor"), rightPane_), {262, 334, 128, 24});
+    Add(kIdEndCaption, new QLabel(QStringLiteral("&End Sector"), rightPane_), {556, 334, 72, 24});
     auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
-    auto* start = Add(kIdStartSector, new QLineEdit(page_), {394, 332, 150, 26});
-    auto* end = Add(kIdEndSector, new QLineEdit(page_), {630, 332, 106, 26});
+    auto* start = Add(kIdStartSector, new QLineEdit(rightPane_), {394, 332, 150, 26});
+    auto* end = Add(kIdEndSector, new QLineEdit(rightPane_), {630, 332, 106, 26});
     for (QLineEdit* e : {start, end})
         e->setValidator(digits);
+    static_cast<QLabel*>(Control(kIdFsCaption))->setBuddy(combo);
+    static_cast<QLabel*>(Control(kIdStartCaption))->setBuddy(start);
+    static_cast<QLabel*>(Control(kIdEndCaption))->setBuddy(end);
 
     // The two help balloons.
     for (int id : {kIdScanTypeHelp, kIdScanControlHelp}) {
-        auto* b = Add(id, new QToolButton(page_), {712, 288, 26, 26});
+        auto* b = Add(id, new QToolButton(rightPane_), {712, 288, 26, 26});
         b->setIcon(ThemeIcon("help-browser", QStyle::SP_MessageBoxQuestion));
         b->setIconSize(QSize(20, 20));
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
     }
 
-    auto* search =
-        Add(kIdSearchPartitions, new QPushButton(QStringLiteral("Search Partitions"), page_), {252, 384, 180, 30});
+    auto* search = Add(kIdSearchPartitions, new QPushButton(QStringLiteral("Search &Partitions"), rightPane_),
+                       {252, 384, 180, 30});
     search->setIcon(ThemeIcon("system-search", QStyle::SP_FileDialogContentsView));
-    auto* progress = Add(kIdProgress, new QProgressBar(page_), {442, 388, 302, 24});
+    auto* progress = Add(kIdProgress, new QProgressBar(rightPane_), {442, 388, 302, 24});
     progress->setRange(0, 100);
     progress->setValue(0);
     progress->setTextVisible(true);
     progress->setFormat(QStringLiteral("%p%"));
     progress->setAlignment(Qt::AlignCenter);
 
-    const QRect help = DialogPage::QuickHelpRect();
-    auto* quick = Add(kIdQuickHelp, new QLabel(page_), help.adjusted(44, 8, -10, -8));
+    auto* quick = Add(kIdQuickHelp, new QLabel(help_), help.adjusted(44, 8, -10, -8));
     quick->setWordWrap(true);
     quick->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     quick->setStyleSheet(QStringLiteral("color: #4a4326;"));
 
     auto button = [this](int id, const char* text, const char* icon, QStyle::StandardPixmap fallback, const QRect& r) {
-        auto* b = Add(id, new QPushButton(QString::fromLatin1(text), page_), r);
+        auto* b = Add(id, new QPushButton(QString::fromLatin1(text), buttons_), r);
         b->setIcon(ThemeIcon(icon, fallback));
         b->setIconSize(QSize(20, 20));
         b->setAutoDefault(false);
@@ -275,7 +365,7 @@ void QtWizardWindow::BuildToolbar()
         }
     }
     auto* home = Add(kBtnHomePage, new QToolButton(page_), {strip.right() - 128, strip.top() + 3, 122, 30});
-    home->setText(QStringLiteral("Home Page"));
+    home->setText(QStringLiteral("H&ome Page"));
     home->setIcon(ThemeIcon("go-home", QStyle::SP_DirHomeIcon));
     home->setIconSize(QSize(20, 20));
     home->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -283,6 +373,38 @@ void QtWizardWindow::BuildToolbar()
     home->setToolTip(QStringLiteral("Click here to visit software home page"));
     home->setFocusPolicy(Qt::NoFocus);
     connect(home, &QToolButton::clicked, this, [this] { Command(kBtnHomePage); });
+    if (!Deployment().HasHomePage())
+        home->hide();
+    connect(page_, &DialogPage::resized, home, [this, home, fromRight = DialogPage::kWidth - home->x()] {
+        home->move(page_->width() - fromRight, home->y());
+    });
+}
+
+namespace {
+
+QSettings LayoutSettings()
+{
+    return QSettings(QStringLiteral("vesker"), QStringLiteral("vesker"));
+}
+
+} // namespace
+
+void QtWizardWindow::RestoreLayout()
+{
+    QSettings settings = LayoutSettings();
+    const QByteArray geometry = settings.value(QStringLiteral("window/geometry")).toByteArray();
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+    const QByteArray panes = settings.value(QStringLiteral("window/panes")).toByteArray();
+    if (!panes.isEmpty())
+        splitter_->restoreState(panes);
+}
+
+void QtWizardWindow::SaveLayout() const
+{
+    QSettings settings = LayoutSettings();
+    settings.setValue(QStringLiteral("window/geometry"), saveGeometry());
+    settings.setValue(QStringLiteral("window/panes"), splitter_->saveState());
 }
 
 void QtWizardWindow::BuildMenus()
@@ -304,6 +426,8 @@ void QtWizardWindow::BuildMenus()
           {0, nullptr, nullptr, QStyle::SP_CustomBase},
           {kCmdSaveSnapshot, "&Save Recovery Snapshot...", "document-save-as", QStyle::SP_DialogSaveButton},
           {kCmdLoadSnapshot, "&Load Recovery Snapshot...", "document-open", QStyle::SP_DialogOpenButton},
+          {0, nullptr, nullptr, QStyle::SP_CustomBase},
+          {kCmdOpenDiskImage, "Open Disk &Image...", "document-open", QStyle::SP_DialogOpenButton},
           {0, nullptr, nullptr, QStyle::SP_CustomBase},
           {kCmdExit, "E&xit...", "application-exit", QStyle::SP_DialogCloseButton}}},
         {"&View",
@@ -333,6 +457,11 @@ void QtWizardWindow::BuildMenus()
             a->setObjectName(QString::number(item.id));
             a->setIconVisibleInMenu(true);
             RegisterAction(item.id, a);
+            if (item.id == kCmdOpenDiskImage) {
+                a->setShortcut(QKeySequence::Open);
+                connect(a, &QAction::triggered, this, &QtWizardWindow::OpenDiskImage);
+                continue;
+            }
             connect(a, &QAction::triggered, this, [this, id = item.id] { Command(id); });
         }
     }
@@ -344,7 +473,7 @@ void QtWizardWindow::BuildMenus()
         connect(guard, &QAction::changed, b, [b, guard] { b->setEnabled(guard->isEnabled()); });
         b->setEnabled(guard->isEnabled());
     }
-    setFixedSize(DialogPage::kWidth, DialogPage::kHeight + menuBar()->sizeHint().height());
+    resize(DialogPage::kWidth, DialogPage::kHeight + menuBar()->sizeHint().height());
 }
 
 void QtWizardWindow::Attach(Wizard* dlg)
@@ -378,6 +507,9 @@ void QtWizardWindow::RegisterAction(int id, QAction* action)
 
 void QtWizardWindow::ShowControl(int id, bool visible)
 {
+    // A deployment without a home page has no button for it.
+    if (id == kBtnHomePage && !Deployment().HasHomePage())
+        visible = false;
     if (QWidget* w = Control(id))
         w->setVisible(visible);
     else if (auto a = actions_.find(id); a != actions_.end() && a->second)
@@ -521,16 +653,68 @@ void QtWizardWindow::FocusControl(int id)
 void QtWizardWindow::CreateTree(TreeRole role)
 {
     DestroyTree(role);
-    auto* tree = new WizardTreeWidget(role, page_);
+    auto* tree = new WizardTreeWidget(role, leftPane_);
     tree->setObjectName(QStringLiteral("tree%1").arg(static_cast<int>(role)));
-    tree->setGeometry(TreeRect());
+    leftPane_->Place(tree, tree->rect(), PaneHost::Grow::Fill);
     tree->onLeftPress = [this](TreeRole r, const TreeHit& hit) {
         if (dlg_)
             dlg_->OnTreeClicked(r, hit);
     };
+    if (role == TreeRole::Device) {
+        // Disk images dropped on the drive list are added to it.
+        tree->setAcceptDrops(true);
+        tree->viewport()->setAcceptDrops(true);
+        tree->setDragDropMode(QAbstractItemView::DropOnly);
+        tree->viewport()->installEventFilter(this);
+    }
     tree->show();
     tree->raise();
     trees_[static_cast<size_t>(role)] = tree;
+    UpdateTabOrder();
+}
+
+void QtWizardWindow::OpenDiskImage()
+{
+    if (!dlg_)
+        return;
+    QFileDialog dialog(this, QStringLiteral("Open Disk Image"));
+    dialog.setObjectName(QStringLiteral("openDiskImage"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(
+        {QStringLiteral("Disk images (*.img *.dd *.raw *.bin *.iso *.ima *.vfd)"), QStringLiteral("All files (*)")});
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    dlg_->AddDiskImage(QFile::encodeName(dialog.selectedFiles().first()).toStdString());
+}
+
+bool QtWizardWindow::DropOnDriveList(QEvent* event)
+{
+    auto* drag = static_cast<QDropEvent*>(event);
+    const QMimeData* data = drag->mimeData();
+    std::vector<std::string> files;
+    if (data && data->hasUrls())
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile())
+                files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    if (files.empty() || !dlg_ || dlg_->Session().WizardStep != 0) {
+        event->ignore();
+        return true;
+    }
+    drag->acceptProposedAction();
+    if (event->type() == QEvent::Drop) {
+        // After the drop has been answered: adding a drive makes the tree afresh.
+        QMetaObject::invokeMethod(
+            this,
+            [this, files] {
+                for (const std::string& f : files)
+                    if (dlg_)
+                        dlg_->AddDiskImage(f);
+            },
+            Qt::QueuedConnection);
+    }
+    return true;
 }
 
 void QtWizardWindow::DestroyTree(TreeRole role)
@@ -618,6 +802,12 @@ void QtWizardWindow::SetTreeItemText(TreeRole role, TreeItem item, const std::st
             i->setText(0, FromUtf8(text));
 }
 
+void QtWizardWindow::SetTreeItemDetail(TreeRole role, TreeItem item, const std::string& text)
+{
+    if (WizardTreeWidget* t = Tree(role))
+        t->SetDetail(item, FromUtf8(text));
+}
+
 std::vector<TreeItem> QtWizardWindow::TreeItemChildren(TreeRole role, TreeItem item) const
 {
     std::vector<TreeItem> out;
@@ -655,7 +845,30 @@ void QtWizardWindow::RunFindFiles()
     if (!dlg_)
         return;
     CFindFilesDlg dlg(dlg_->Session(), dlg_->Surface(), this);
-    dlg.exec();
+    if (dlg.exec() == QDialog::Accepted && dlg.Chosen())
+        ShowInExplorer(*dlg.Chosen());
+}
+
+void QtWizardWindow::ShowInExplorer(const FindHit& hit)
+{
+    ScanSession& s = dlg_->Session();
+    WizardTreeWidget* tree = Tree(TreeRole::Folder);
+    if (s.WizardStep != 3 || !tree || tree->topLevelItemCount() == 0)
+        return;
+    // The folder as a press on its tree item opens it (the root when the file is at the top),
+    // then the file's row, found by its identifier and name.
+    const TreeItem folder = hit.FolderItem != 0 ? hit.FolderItem : tree->Handle(tree->topLevelItem(0));
+    list_->SetShow(ShowRows::All);
+    s.TreeHasFocus = 1;
+    SelectTreeItem(TreeRole::Folder, folder);
+    dlg_->OpenSelectedEntry();
+    for (int r = 0; r < list_->RowCount(); ++r)
+        if (list_->Text(r, 5) == hit.Id && list_->Text(r, 0) == hit.OwnName) {
+            list_->SelectRows({r});
+            list_->ActiveView()->setFocus();
+            s.TreeHasFocus = 0;
+            break;
+        }
 }
 
 void QtWizardWindow::RunFileFilters()
@@ -670,7 +883,7 @@ void QtWizardWindow::RunRecoverySettings()
 {
     if (!dlg_)
         return;
-    CRecoverySettingsDlg dlg(dlg_->Session().Settings, this);
+    CRecoverySettingsDlg dlg(dlg_->Session().Settings, this, &dlg_->Session().FatTimeZone);
     dlg.exec();
 }
 
@@ -814,6 +1027,13 @@ int QtWizardWindow::AskYesNo(const std::string& text, int kind)
 
 bool QtWizardWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+        WizardTreeWidget* devices = Tree(TreeRole::Device);
+        if (devices && watched == devices->viewport())
+            return DropOnDriveList(event);
+        return false;
+    }
     if (event->type() != QEvent::KeyPress || !dlg_ || !watched->isWidgetType())
         return false;
     auto* w = static_cast<QWidget*>(watched);
@@ -823,9 +1043,37 @@ bool QtWizardWindow::eventFilter(QObject* watched, QEvent* event)
     if (w->window() != this || (focus ? w != focus : w != this))
         return false;
     const WizardKey key = KeyOf(static_cast<QKeyEvent*>(event));
-    if (key == WizardKey::Other)
+    if (key == WizardKey::Other || key == WizardKey::Tab)
         return false;
+    // Enter on a focused push button presses it, as Space does.
+    if (key == WizardKey::Enter && RenameIdle())
+        if (auto* button = qobject_cast<QPushButton*>(focus)) {
+            button->click();
+            return true;
+        }
     return dlg_->HandleKey(key);
+}
+
+bool QtWizardWindow::RenameIdle() const
+{
+    return dlg_ && dlg_->Session().RenameInProgress == 0;
+}
+
+void QtWizardWindow::UpdateTabOrder()
+{
+    // Panes first (the tree, then the list), then the fields of the right pane, then the
+    // buttons along the bottom, in reading order.
+    std::vector<QWidget*> chain;
+    for (const auto& tree : trees_)
+        if (tree)
+            chain.push_back(tree);
+    chain.push_back(list_->Details());
+    chain.push_back(list_->Icons());
+    for (int id : {kIdStandardScanRadio, kIdAdvanceScanRadio, kIdFsCombo, kIdStartSector, kIdEndSector,
+                   kIdSearchPartitions, kIdStop, kIdBack, kIdNext})
+        chain.push_back(Control(id));
+    for (size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 void QtWizardWindow::closeEvent(QCloseEvent* event)
@@ -841,6 +1089,8 @@ void QtWizardWindow::closeEvent(QCloseEvent* event)
     closing_ = true;
     if (dlg_)
         dlg_->RequestStop();
+    if (rememberLayout_)
+        SaveLayout();
     event->accept();
 }
 

@@ -19,8 +19,10 @@
 #include "app/dialog_surface.h"
 #include "gui/file_list_widget.h"
 #include "gui/wizard_tree_widget.h"
+#include "tools/find_files.h"
 
 class QAction;
+class QSplitter;
 class QMenu;
 
 namespace vesker {
@@ -30,6 +32,7 @@ class Wizard;
 namespace vesker::gui {
 
 class DialogPage;
+class PaneHost;
 class QtRecoveryWindow;
 
 class QtWizardWindow : public QMainWindow, public CommandHost {
@@ -74,6 +77,7 @@ public:
     std::string TreeItemText(TreeRole role, TreeItem item) const;
     void FocusTree(TreeRole role);
     void SetTreeItemText(TreeRole role, TreeItem item, const std::string& text);
+    void SetTreeItemDetail(TreeRole role, TreeItem item, const std::string& text);
     std::vector<TreeItem> TreeItemChildren(TreeRole role, TreeItem item) const;
 
     FileListWidget* List() const { return list_; }
@@ -84,6 +88,11 @@ public:
                           const std::vector<ApplicationChoice>& apps, std::string* program);
 
     // CommandHost: the window's dialogs, choosers, context menu and label editor.
+    // Open Disk Image…: a file dialog, then the image is added to the drive list.
+    void OpenDiskImage();
+    // The menu item's number among the window's own commands.
+    static constexpr int kCmdOpenDiskImage = 40001;
+
     void RunFindFiles() override;
     void RunFileFilters() override;
     void RunRecoverySettings() override;
@@ -104,8 +113,12 @@ public:
 
     static constexpr const char* kSnapshotFilter = "*.QSVX (*.QSVX *.qsvx)";
 
-    // Where a tree stands in the left pane (client pixels of the dialog).
-    static QRect TreeRect() { return {5, 98, 223, 320}; }
+    // The window's size and the split between its panes, kept between runs; the layout is
+    // saved when the window closes while RememberLayout is on (the program turns it on).
+    void RestoreLayout();
+    void SaveLayout() const;
+    void RememberLayout(bool on) { rememberLayout_ = on; }
+    QSplitter* Panes() const { return splitter_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -125,8 +138,18 @@ private:
     template <class W>
     W* Add(int id, W* widget, const QRect& geometry);
     void Command(int id);
+    void UpdateTabOrder();
+    bool DropOnDriveList(QEvent* event);
+    void ShowInExplorer(const FindHit& hit);
+    bool RenameIdle() const;
 
     DialogPage* page_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    PaneHost* leftPane_ = nullptr;
+    PaneHost* rightPane_ = nullptr;
+    PaneHost* help_ = nullptr;
+    PaneHost* buttons_ = nullptr;
+    bool rememberLayout_ = false;
     FileListWidget* list_ = nullptr;
     std::map<int, QWidget*> controls_;
     std::map<int, QPointer<QAction>> actions_;

@@ -69,13 +69,19 @@ size_t SearchFiles(const EngineSession& session, const FolderPaths& paths, const
                 path += p->second;
         return path;
     };
-    auto visit = [&](const std::string& name, auto&& pathFor, uint64_t size) {
+    auto itemOf = [](const auto& itemsByKey, uint32_t key) -> TreeItem {
+        auto it = itemsByKey.find(key);
+        return it == itemsByKey.end() ? 0 : it->second;
+    };
+    auto visit = [&](const std::string& name, auto&& pathFor, uint64_t size, bool deleted, TreeItem folder,
+                     uint64_t id) {
         if (control && !control->Continue())
             return false;
         std::string upper = UpperCaseName(name);
         if (MatchPattern(upper, upperPattern) == 1) {
             ++hits;
-            onHit(FindHit {std::move(upper), pathFor(), std::to_string(size)});
+            onHit(
+                FindHit {std::move(upper), pathFor(), std::to_string(size), name, deleted, folder, std::to_string(id)});
         }
         return true;
     };
@@ -86,7 +92,8 @@ size_t SearchFiles(const EngineSession& session, const FolderPaths& paths, const
             ItemsByKey<uint32_t>(session.Fat.FatFolderList, [](const FatFolderEntry& f) { return FatFolderKey(f); });
         for (const FatFileEntry& f : session.Fat.FatFileList)
             if (!visit(
-                    f.Name, [&] { return pathOf(items, f.ParentCluster); }, f.Size))
+                    f.Name, [&] { return pathOf(items, f.ParentCluster); }, f.Size, f.Deleted == 1,
+                    itemOf(items, f.ParentCluster), f.FileNumber))
                 break;
     } else if (v.FsType == kFsNtfs) {
         const auto items =
@@ -96,13 +103,15 @@ size_t SearchFiles(const EngineSession& session, const FolderPaths& paths, const
                 if (f.RecordSector < v.ClusterBase || f.RecordSector > v.VolumeEnd || f.MirrorCopy)
                     continue;
                 if (!visit(
-                        f.Name, [&] { return pathOf(items, f.ParentNumber); }, f.Size))
+                        f.Name, [&] { return pathOf(items, f.ParentNumber); }, f.Size, f.Deleted == 1,
+                        itemOf(items, f.ParentNumber), f.RecordSector))
                     break;
             }
         } else {
             for (const NtfsFileEntry& f : session.Ntfs.NtfsFileList)
                 if (!visit(
-                        f.Name, [&] { return pathOf(items, f.ParentNumber); }, f.Size))
+                        f.Name, [&] { return pathOf(items, f.ParentNumber); }, f.Size, f.Deleted == 1,
+                        itemOf(items, f.ParentNumber), f.DataRecordSector))
                     break;
         }
     }

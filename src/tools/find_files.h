@@ -19,9 +19,13 @@ namespace vesker {
 struct EngineSession;
 
 struct FindHit {
-    std::string Name; // upper-cased, as listed
-    std::string Path; // "\" and the folder's path in the folder tree
-    std::string Size; // decimal
+    std::string Name;    // upper-cased, as listed
+    std::string Path;    // "\" and the folder's path in the folder tree
+    std::string Size;    // decimal
+    std::string OwnName; // the name as the volume holds it
+    bool Deleted = false;
+    TreeItem FolderItem = 0; // the folder's item in the folder tree; 0 for the root
+    std::string Id;          // the file's identifier, as the explorer's ID column shows it
 };
 
 // Folder paths of FolderTree by item (the tree item each folder entry records), read from the

@@ -111,6 +111,7 @@ PropertiesTexts ComputeProperties(const EngineSession& session, const Properties
     t.Name = row.Name;
     t.Created = row.Created;
     t.Modified = row.Modified;
+    t.State = row.Deleted ? "Deleted" : "Present";
     if (row.Folder) {
         const FolderTotals totals = ComputeFolderTotals(session, folderItems);
         t.Size = FolderSizeText(totals);

@@ -13,8 +13,9 @@ struct EngineSession;
 
 // What the command copies from the row (file list columns 0 to 5).
 struct PropertiesRow {
-    bool Folder = false; // the type text ends in "Folder"
-    uint64_t Number = 0; // column 5: a folder's tree item, a file's identifier
+    bool Folder = false;  // the type text ends in "Folder"
+    bool Deleted = false; // the type text begins with "Deleted "
+    uint64_t Number = 0;  // column 5: a folder's tree item, a file's identifier
     std::string Name;
     std::string Size;
     std::string Created;
@@ -27,6 +28,7 @@ struct PropertiesTexts {
     std::string Contains;
     std::string Created;
     std::string Modified;
+    std::string State; // "Deleted" or "Present"
 };
 
 struct FolderTotals {

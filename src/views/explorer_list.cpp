@@ -41,11 +41,12 @@ std::string NtfsFileType(DialogSurface& surface, const std::string& name, uint32
     return type;
 }
 
-ListRow Row(RowIcon icon, const std::string& name, std::string type, std::string size, std::string first,
+ListRow Row(RowIcon icon, bool deleted, const std::string& name, std::string type, std::string size, std::string first,
             std::string second, std::string id)
 {
     ListRow row;
     row.icon = icon;
+    row.deleted = deleted;
     row.texts.reserve(6);
     row.texts.push_back(name);
     row.texts.push_back(std::move(type));
@@ -90,7 +91,7 @@ void FillFatList(ScanSession& session, DialogSurface& surface, uint32_t key)
     for (uint32_t i : folders) {
         const FatFolderEntry& e = f.FatFolderList[i];
         const std::string type = IsOverwritten(e) ? FolderType(e.Deleted) + " (overwritten)" : FolderType(e.Deleted);
-        surface.AppendListRow(Row(RowIcon::Folder, e.Name, type, "0", FatTimeText(FatCreated(e)),
+        surface.AppendListRow(Row(RowIcon::Folder, e.Deleted != 0, e.Name, type, "0", FatTimeText(FatCreated(e)),
                                   FatTimeText(FatModified(e)), std::to_string(e.TreeItem)));
     }
     const auto& files =
@@ -99,7 +100,7 @@ void FillFatList(ScanSession& session, DialogSurface& surface, uint32_t key)
         const FatFileEntry& e = f.FatFileList[i];
         if (!PassesFileFilters(session, e.Name))
             continue;
-        surface.AppendListRow(Row(RowIcon::File, e.Name,
+        surface.AppendListRow(Row(RowIcon::File, e.Deleted == 1, e.Name,
                                   FileType(surface, e.Name, e.Deleted, SizeBeyondVolume(window, e.Size)),
                                   std::to_string(e.Size), FatTimeText(FatCreated(e)), FatTimeText(FatModified(e)),
                                   std::to_string(e.FileNumber)));
@@ -116,8 +117,8 @@ void FillNtfsList(ScanSession& session, DialogSurface& surface, uint32_t key)
         n.FolderParents.Children(n.NtfsFolderList, key, [](const NtfsFolderEntry& e) { return e.ParentNumber; });
     for (uint32_t i : folders) {
         const NtfsFolderEntry& e = n.NtfsFolderList[i];
-        surface.AppendListRow(Row(RowIcon::Folder, e.Name, FolderType(e.Deleted), "0", FileTimeText(e.Created),
-                                  FileTimeText(e.Modified), std::to_string(e.TreeItem)));
+        surface.AppendListRow(Row(RowIcon::Folder, e.Deleted != 0, e.Name, FolderType(e.Deleted), "0",
+                                  FileTimeText(e.Created), FileTimeText(e.Modified), std::to_string(e.TreeItem)));
     }
     if (session.ScanType == 2) {
         SweepResults& sw = session.Sweep;
@@ -132,7 +133,7 @@ void FillNtfsList(ScanSession& session, DialogSurface& surface, uint32_t key)
             if (!PassesFileFilters(session, e.Name))
                 continue;
             surface.AppendListRow(
-                Row(RowIcon::File, e.Name,
+                Row(RowIcon::File, e.Deleted == 1, e.Name,
                     NtfsFileType(surface, e.Name, e.Deleted, e.DataFlags, SizeBeyondVolume(window, e.Size)),
                     std::to_string(e.Size), FileTimeText(e.Created), FileTimeText(e.Modified),
                     std::to_string(e.RecordSector)));
@@ -146,7 +147,7 @@ void FillNtfsList(ScanSession& session, DialogSurface& surface, uint32_t key)
         if (!PassesFileFilters(session, e.Name))
             continue;
         surface.AppendListRow(
-            Row(RowIcon::File, e.Name,
+            Row(RowIcon::File, e.Deleted == 1, e.Name,
                 NtfsFileType(surface, e.Name, e.Deleted, e.DataFlags, SizeBeyondVolume(window, e.Size)),
                 std::to_string(e.Size), FileTimeText(e.Created), FileTimeText(e.Modified),
                 std::to_string(e.DataRecordSector)));

@@ -111,7 +111,8 @@ void CWizardTreeCtrl::OnLButtonDown(const TreeHit& hit, TreeClickTarget& target)
     case 0:
         if (hit.onItemBody && !text.empty() && text != "My Computer") {
             surface_.SelectTreeItem(role_, hit.item);
-            // Drive items read "Storage Device" and the row number.
+            // Drive items read "Storage Device ", the row number, and in a column of their own the
+            // drive's path and size.
             const unsigned long number = text.size() > 14 ? std::strtoul(text.c_str() + 14, nullptr, 10) : 0;
             if (number < kMaxDrives) {
                 target.SelectDrive(static_cast<uint16_t>(number));

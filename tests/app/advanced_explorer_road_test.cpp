@@ -102,7 +102,7 @@ TEST(AdvancedExplorerRoad, LostFat32VolumeFromTheDriveStepToRecoveredFiles)
     const test::AdvManifest m = test::ReadAdvManifest("adv_lost_disk.manifest");
     WizardHarness h({guard.path()});
     h.dlg->OnCommand(kIdAdvanceScanRadio);
-    h.Click(TreeRole::Device, "Storage Device0");
+    h.Click(TreeRole::Device, "Storage Device 0");
     h.Next();
     WaitForJob(h);
 
@@ -190,7 +190,7 @@ TEST(AdvancedExplorerRoad, DemoDiskNtfsVolumeWithoutBootSector)
     const nlohmann::json manifest = nlohmann::json::parse(in);
     WizardHarness h({guard.path()});
     h.dlg->OnCommand(kIdAdvanceScanRadio);
-    h.Click(TreeRole::Device, "Storage Device0");
+    h.Click(TreeRole::Device, "Storage Device 0");
     h.Next();
     WaitForJob(h);
     ASSERT_EQ(h.surface.Messages().size(), 1u);

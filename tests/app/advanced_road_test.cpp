@@ -29,7 +29,7 @@ TEST(AdvancedRoadWizard, LostPartitionsSweepAndFoundFileSystems)
     test::ImageGuard guard(test::FixturePath("sweep_lost_mbr.img"));
     WizardHarness h({guard.path()});
     h.dlg->OnCommand(kIdAdvanceScanRadio);
-    h.Click(TreeRole::Device, "Storage Device0");
+    h.Click(TreeRole::Device, "Storage Device 0");
     h.Next();
     WaitForJob(h);
 
@@ -117,7 +117,7 @@ TEST(AdvancedRoadWizard, StandardScanWithoutTablesWaitsForAPartitionClick)
 {
     test::ImageGuard guard(test::FixturePath("sweep_lost_mbr.img"));
     WizardHarness h({guard.path()});
-    h.Click(TreeRole::Device, "Storage Device0");
+    h.Click(TreeRole::Device, "Storage Device 0");
     h.Next();
     WaitForJob(h);
     EXPECT_EQ(h.session.PartitionCount, 3);
@@ -132,7 +132,7 @@ TEST(AdvancedRoadWizard, NothingFoundWithdrawsNext)
     test::ImageGuard guard(test::FixturePath("sweep_ntfs_noboot.img"));
     WizardHarness h({guard.path()});
     h.dlg->OnCommand(kIdAdvanceScanRadio);
-    h.Click(TreeRole::Device, "Storage Device0");
+    h.Click(TreeRole::Device, "Storage Device 0");
     h.Next();
     WaitForJob(h);
     // No table, no boot sector on the grid: the advance message, Next still offered.

@@ -194,8 +194,20 @@ TEST(Commands, ExitAsksAndEndsWithZero)
     EXPECT_TRUE(messages[0].question);
 }
 
+// A deployment with a home page and an updater, for the length of a test.
+struct ConfiguredDeployment {
+    DeploymentSettings saved = Deployment();
+    explicit ConfiguredDeployment(DeploymentSettings settings = {"https://vesker.example.org/", "Vesker Live Update",
+                                                                 "VSKLU01", "user-guide.html"})
+    {
+        OverrideDeployment(settings);
+    }
+    ~ConfiguredDeployment() { OverrideDeployment(saved); }
+};
+
 TEST(Commands, LiveUpdateLooksForTheUpdaterAsksAndStartsItWithTheToken)
 {
+    ConfiguredDeployment configured;
     test::TempFolder dir;
     ScanSession session;
     session.AppDirectory = dir.path() + "/";
@@ -208,7 +220,7 @@ TEST(Commands, LiveUpdateLooksForTheUpdaterAsksAndStartsItWithTheToken)
 
     commands.OnCommand(kBtnLiveUpdate); // no guard: acts at any state
     ASSERT_EQ(surface.Messages().size(), 1u);
-    EXPECT_EQ(surface.Messages()[0].text, "Live Update file not found. Please re-instaill the software.");
+    EXPECT_EQ(surface.Messages()[0].text, "Live Update file not found. Please reinstall the software.");
     EXPECT_EQ(surface.Messages()[0].kind, kMessageError);
 
     const std::string updater = session.AppDirectory + Deployment().UpdaterProgram;
@@ -230,8 +242,9 @@ TEST(Commands, LiveUpdateLooksForTheUpdaterAsksAndStartsItWithTheToken)
 
 TEST(Commands, ContentsAndTheHomePage)
 {
+    ConfiguredDeployment configured;
     test::DesktopSandbox desk;
-    desk.AddApp("help.desktop", "Help Viewer", "/bin/true %f", "application/vnd.ms-htmlhelp;");
+    desk.AddApp("help.desktop", "Help Viewer", "/bin/true %f", "text/html;");
     desk.AddApp("browser.desktop", "Browser", "/bin/true --new-tab %u",
                 "x-scheme-handler/https;x-scheme-handler/http;");
     test::TempFolder dir;
@@ -244,12 +257,12 @@ TEST(Commands, ContentsAndTheHomePage)
 
     commands.OnCommand(kCmdHelpContents);
     ASSERT_EQ(surface.Messages().size(), 1u);
-    EXPECT_EQ(surface.Messages()[0].text, " Ostrand Vesker for FAT and NTFS.chm not found");
+    EXPECT_EQ(surface.Messages()[0].text, " user-guide.html not found");
     EXPECT_EQ(surface.Messages()[0].kind, kMessageError);
     EXPECT_TRUE(launcher.launches.empty());
 
     const std::string help = session.AppDirectory + Deployment().HelpFile;
-    test::DesktopSandbox::Write(help, "ITSF");
+    test::DesktopSandbox::Write(help, "<html></html>");
     commands.OnCommand(kCmdHelpContents);
     ASSERT_EQ(launcher.launches.size(), 1u);
     EXPECT_EQ(launcher.launches[0], (std::vector<std::string> {"/bin/true", help}));
@@ -258,6 +271,41 @@ TEST(Commands, ContentsAndTheHomePage)
     ASSERT_EQ(launcher.launches.size(), 2u);
     EXPECT_EQ(launcher.launches[1], (std::vector<std::string> {"/bin/true", "--new-tab", Deployment().HomePage}));
     EXPECT_EQ(surface.Messages().size(), 1u);
+}
+
+TEST(Commands, WithoutHomePageOrUpdaterTheGuideIsFoundInTheInstalledDocs)
+{
+    ConfiguredDeployment unconfigured({"", "", "VSKLU01", "user-guide.html"});
+    test::DesktopSandbox desk;
+    desk.AddApp("help.desktop", "Help Viewer", "/bin/true %f", "text/html;");
+    desk.AddApp("browser.desktop", "Browser", "/bin/true --new-tab %u", "x-scheme-handler/https;");
+    test::TempFolder prefix;
+    ScanSession session;
+    session.AppDirectory = prefix.path() + "/bin/";
+    std::filesystem::create_directories(session.AppDirectory);
+    test::RecordingSurface surface;
+    test::FakeCommandHost host;
+    test::RecordingLauncher launcher;
+    session.Launcher = &launcher;
+    WizardCommands commands(session, surface);
+    commands.SetHost(&host);
+
+    // Live Update points to the package manager; it neither fails nor ends the program.
+    commands.OnCommand(kCmdLiveUpdate);
+    ASSERT_EQ(surface.Messages().size(), 1u);
+    EXPECT_EQ(surface.Messages()[0].text, kUpdatesFromPackages);
+    EXPECT_EQ(surface.Messages()[0].kind, kMessageInfo);
+    EXPECT_EQ(host.endCode, -1);
+    commands.OnCommand(kBtnHomePage);
+    EXPECT_TRUE(launcher.launches.empty());
+
+    // The guide as installed: share/doc/vesker beside bin.
+    const std::string guide = prefix.path() + "/share/doc/vesker/user-guide.html";
+    test::DesktopSandbox::Write(guide, "<html></html>");
+    commands.OnCommand(kCmdHelpContents);
+    ASSERT_EQ(launcher.launches.size(), 1u);
+    EXPECT_EQ(launcher.launches[0],
+              (std::vector<std::string> {"/bin/true", session.AppDirectory + "../share/doc/vesker/user-guide.html"}));
 }
 
 } // namespace

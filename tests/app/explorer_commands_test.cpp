@@ -27,7 +27,7 @@ struct Explorer {
     Explorer(const char* image, const char* partition) : guard(test::FixturePath(image)), h({guard.path()})
     {
         h.dlg->SetCommandHost(&host);
-        h.Click(TreeRole::Device, "Storage Device0");
+        h.Click(TreeRole::Device, "Storage Device 0");
         h.Next();
         h.Click(TreeRole::Partition, partition);
         h.Next();

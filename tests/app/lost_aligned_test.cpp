@@ -27,7 +27,7 @@ TEST_P(AlignedSearch, TheWizardListsEveryVolumeWithItsTrueSize)
 {
     test::ImageGuard guard(test::FixturePath(GetParam()));
     WizardHarness h({guard.path()});
-    h.Click(TreeRole::Device, "Storage Device0");
+    h.Click(TreeRole::Device, "Storage Device 0");
     h.Next();
     h.dlg->Runner().Wait();
     ASSERT_EQ(h.session.WizardStep, 1);
@@ -38,7 +38,7 @@ TEST_P(AlignedSearch, TheWizardListsEveryVolumeWithItsTrueSize)
     EXPECT_EQ(h.session.RangeStart, 2048u);
     EXPECT_EQ(h.session.RangeEnd, 18431u);
     EXPECT_EQ(h.Text(kIdEndSector), "18431");
-    EXPECT_EQ(h.Text(1063), "8 MB ( Aprox )");
+    EXPECT_EQ(h.Text(1063), "8 MB ( Approx )");
     EXPECT_TRUE(h.Visible(kIdNext));
 }
 
@@ -78,7 +78,7 @@ TEST(GptPrimaryGone, ReadFromTheBackupAndTheListingSaysSo)
 {
     test::ImageGuard guard(test::FixturePath("gpt_primary_gone.img"));
     WizardHarness h({guard.path()});
-    h.Click(TreeRole::Device, "Storage Device0");
+    h.Click(TreeRole::Device, "Storage Device 0");
     h.Next();
     EXPECT_EQ(h.session.PartitionTableKind, kPartitionTableGpt);
     EXPECT_TRUE(h.session.PartitionTableFromBackup);

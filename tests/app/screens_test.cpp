@@ -304,7 +304,7 @@ TEST(Screens, BalloonsAreQtRichTextWithTheirTexts)
 {
     for (const char* phrase :
          {"SCAN TYPE", "Standard Scan", "This is fast mode for recovering data.",
-          " select this for cases like:- File deletion,", "Partition deletion, Bad Sectors etc.", "Advence Mode",
+          " select this for cases like:- File deletion,", "Partition deletion, Bad Sectors etc.", "Advance Mode",
           "This is deep and more efficient method  ", "or where Standard Scan fails to recover the data."})
         EXPECT_NE(ScanTypeBalloon().find(phrase), std::string::npos) << phrase;
     for (const char* phrase :

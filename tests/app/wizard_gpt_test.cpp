@@ -27,7 +27,7 @@ TEST_P(WizardGpt, ListsTheRowsAtThePartitionStepAndSelectsThem)
     const WizardGptCase& c = GetParam();
     test::SparseImageGuard guard(test::FixturePath(c.image));
     WizardHarness h({guard.path()});
-    h.Click(TreeRole::Device, "Storage Device0");
+    h.Click(TreeRole::Device, "Storage Device 0");
     h.Next();
     EXPECT_EQ(h.session.WizardStep, 1);
     EXPECT_EQ(h.session.PartitionTableKind, kPartitionTableGpt);
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      79871,
                                      69632,
                                      kFsFat32,
-                                     "34 MB ( Aprox )"},
+                                     "34 MB ( Approx )"},
                       // The NTFS volume spans sector 2^32; the FAT16 one lies past it.
                       WizardGptCase {"gpt_huge.img",
                                      {"Storage Device 0", "Partition 1 - FAT32", "Partition 2 - NTFS",
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      4294971391,
                                      8192,
                                      kFsNtfs,
-                                     "4 MB ( Aprox )"},
+                                     "4 MB ( Approx )"},
                       WizardGptCase {"gpt_3tib.img",
                                      {"Storage Device 0", "Partition 1 - NTFS", "Partition 2 - FAT32"},
                                      {},
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      4831907839,
                                      69632,
                                      kFsFat32,
-                                     "34 MB ( Aprox )"},
+                                     "34 MB ( Approx )"},
                       // A table of 4096-byte sectors, shown in 512-byte units.
                       WizardGptCase {"gpt_4k.img",
                                      {"Storage Device 0", "Partition 1 - FAT32", "Partition 2 - NTFS"},
@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      559103,
                                      557056,
                                      kFsFat32,
-                                     "272 MB ( Aprox )"}),
+                                     "272 MB ( Approx )"}),
     [](const auto& info) {
         std::string n = info.param.image;
         return n.substr(0, n.find('.'));

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "app/deployment.h"
 #include "app/menu_state.h"
 #include "app/quick_help.h"
 #include "app/screens.h"
 #include "app/wizard_harness.h"
 #include "disk/sector_reader.h"
+#include "recovery/temp_folder.h"
 #include "support/fixtures.h"
 
 namespace vesker {
@@ -135,7 +137,7 @@ const StateCase kStateCases[] = {
      1,
      QuickHelp::PartitionStep,
      1,
-     {{1011, "10240"}, {1012, "79871"}, {1019, "FAT32"}, {1059, "10240"}, {1061, "79871"}, {1063, "34 MB ( Aprox )"}},
+     {{1011, "10240"}, {1012, "79871"}, {1019, "FAT32"}, {1059, "10240"}, {1061, "79871"}, {1063, "34 MB ( Approx )"}},
      1},
     {"AdvancePartitionClickEndsOneBelowPrefill",
      {Ev::AdvanceRadio, Ev::Drive0, Ev::Next, Ev::Partition2},
@@ -166,8 +168,8 @@ const StateCase kStateCases[] = {
     {"StandardBackReturnsToDrives",
      {Ev::Drive0, Ev::Next, Ev::Back},
      0,
-     kScanTypeControls,
-     Join({kAdvance, {1000, 1003, 1004, 1009}}),
+     Join({kScanTypeControls, {1000}}),
+     Join({kAdvance, {1003, 1004, 1009}}),
      {1001, 1002},
      {1003, 1004, 1009},
      true,
@@ -178,8 +180,8 @@ const StateCase kStateCases[] = {
     {"AdvanceBackHidesAdvanceControls",
      {Ev::AdvanceRadio, Ev::Drive0, Ev::Next, Ev::Back},
      0,
-     kScanTypeControls,
-     Join({kAdvance, {1000, 1003, 1004, 1009}}),
+     Join({kScanTypeControls, {1000}}),
+     Join({kAdvance, {1003, 1004, 1009}}),
      {1001, 1002},
      {1003, 1004, 1009},
      true,
@@ -228,7 +230,7 @@ TEST_P(WizardStates, ControlsTextsAndQuickHelp)
         switch (e) {
         case Ev::AdvanceRadio: h.dlg->OnCommand(1001); break;
         case Ev::StandardRadio: h.dlg->OnCommand(1002); break;
-        case Ev::Drive0: h.Click(TreeRole::Device, "Storage Device0"); break;
+        case Ev::Drive0: h.Click(TreeRole::Device, "Storage Device 0"); break;
         case Ev::Next: h.Next(); break;
         case Ev::Back: h.Back(); break;
         case Ev::Partition2: h.Click(TreeRole::Partition, "Partition 2 - FAT32"); break;
@@ -275,7 +277,7 @@ TEST(Wizard, StartUpListsTheImagesAndSetsTheStartValues)
     test::ImageGuard b(test::FixturePath("gui_blank.img"));
     WizardHarness h({a.path(), b.path()});
     EXPECT_EQ(h.surface.TreeTexts(TreeRole::Device),
-              (std::vector<std::string> {"My Computer", "Storage Device0", "Storage Device1"}));
+              (std::vector<std::string> {"My Computer", "Storage Device 0", "Storage Device 1"}));
     const auto device = h.surface.Tree(TreeRole::Device);
     EXPECT_EQ(device.items[0].image, 4);
     EXPECT_TRUE(device.items[0].expanded);
@@ -304,7 +306,7 @@ TEST(Wizard, NextReadsThePartitionTableIntoAFreshTree)
 {
     test::ImageGuard guard(test::FixturePath("pt_basic.img"));
     WizardHarness h({guard.path()});
-    h.Click(TreeRole::Device, "Storage Device0");
+    h.Click(TreeRole::Device, "Storage Device 0");
     h.Next();
     const std::vector<std::string> expected = {"Storage Device 0", "Partition 1 - FAT16", "Partition 2 - FAT32",
                                                "Partition 3 - NTFS", "Partition 4 - FAT16"};
@@ -328,7 +330,7 @@ TEST(Wizard, WholeDiskClickInAdvanceMode)
     test::ImageGuard guard(test::FixturePath("pt_basic.img"));
     WizardHarness h({guard.path()});
     h.dlg->OnCommand(1001);
-    h.Click(TreeRole::Device, "Storage Device0");
+    h.Click(TreeRole::Device, "Storage Device 0");
     h.Next();
     h.Click(TreeRole::Partition, "Partition 3 - NTFS");
     EXPECT_EQ(h.session.SelectedFsType, 300);
@@ -355,7 +357,7 @@ TEST(Wizard, AdvanceWithoutPartitionsPrefillsTheWholeDriveAndSearches)
     WizardHarness h({guard.path()});
     h.dlg->OnCommand(1001);
     h.surface.SetComboSelection(1010, 2);
-    h.Click(TreeRole::Device, "Storage Device0");
+    h.Click(TreeRole::Device, "Storage Device 0");
     h.Next();
     h.dlg->Runner().Wait(); // the search that follows reports on its own
     EXPECT_EQ(h.session.WizardStep, 1);
@@ -400,7 +402,7 @@ TEST_P(AdvanceRange, MessagesAndNextStaysHidden)
     test::ImageGuard guard(test::FixturePath("pt_basic.img"));
     WizardHarness h({guard.path()});
     h.dlg->OnCommand(1001);
-    h.Click(TreeRole::Device, "Storage Device0");
+    h.Click(TreeRole::Device, "Storage Device 0");
     h.Next();
     h.surface.SetComboSelection(1010, 2);
     h.surface.SetControlText(1011, c.start);
@@ -459,6 +461,9 @@ TEST(Wizard, EscapeNeverClosesAndKeysAreRouted)
 {
     test::ImageGuard guard(test::FixturePath("pt_basic.img"));
     WizardHarness h({guard.path()});
+    // A program folder without the user guide, wherever the tests are started from.
+    test::TempFolder programFolder;
+    h.session.AppDirectory = programFolder.path() + "/";
     for (int step : {0, 1, 2, 3}) {
         h.session.WizardStep = step;
         EXPECT_TRUE(h.dlg->HandleKey(WizardKey::Escape)) << step;
@@ -478,19 +483,15 @@ TEST(Wizard, EscapeNeverClosesAndKeysAreRouted)
     EXPECT_FALSE(h.dlg->HandleKey(WizardKey::Enter));
     h.session.RenameInProgress = 0;
 
-    // At the explorer Tab moves the focus between the list and the folder tree.
+    // At the explorer Tab is the window's too; the focus entering the tree or the list is
+    // what the Enter key and the commands go by.
     h.session.WizardStep = 3;
     h.session.TreeHasFocus = 1;
-    EXPECT_TRUE(h.dlg->HandleKey(WizardKey::Tab));
-    EXPECT_EQ(h.session.TreeHasFocus, 0);
-    EXPECT_EQ(h.surface.FocusedControl(), 1000);
-    EXPECT_TRUE(h.dlg->HandleKey(WizardKey::Tab));
-    EXPECT_EQ(h.session.TreeHasFocus, 1);
-    EXPECT_EQ(h.surface.FocusedTree(), TreeRole::Folder);
-    EXPECT_EQ(h.surface.FocusedControl(), -1);
-    h.session.RenameInProgress = 1;
     EXPECT_FALSE(h.dlg->HandleKey(WizardKey::Tab));
-    h.session.RenameInProgress = 0;
+    h.dlg->OnFocusIn(false);
+    EXPECT_EQ(h.session.TreeHasFocus, 0);
+    h.dlg->OnFocusIn(true);
+    EXPECT_EQ(h.session.TreeHasFocus, 1);
 
     // F2 needs the list's focus and a selected row.
     h.session.TreeHasFocus = 0;
@@ -500,11 +501,11 @@ TEST(Wizard, EscapeNeverClosesAndKeysAreRouted)
     EXPECT_TRUE(h.dlg->HandleKey(WizardKey::F2));
     h.session.TreeHasFocus = 1;
     EXPECT_FALSE(h.dlg->HandleKey(WizardKey::F2));
-    // The only messages were F1's: no help file in the program's folder.
+    // The only messages were F1's: no user guide where the program looks for it.
     const auto messages = h.surface.Messages();
     ASSERT_EQ(messages.size(), 4u);
     for (const auto& m : messages)
-        EXPECT_EQ(m.text, " Ostrand Vesker for FAT and NTFS.chm not found");
+        EXPECT_EQ(m.text, " " + Deployment().HelpFile + " not found");
 }
 
 // What the jobs leave on screen, played through the same screen operations they use.
@@ -545,7 +546,7 @@ TEST(Wizard, BackFromTheStandardExplorerKeepsThePartitionTree)
 {
     test::ImageGuard guard(test::FixturePath("pt_basic.img"));
     WizardHarness h({guard.path()});
-    h.Click(TreeRole::Device, "Storage Device0");
+    h.Click(TreeRole::Device, "Storage Device 0");
     h.Next();
     h.Click(TreeRole::Partition, "Partition 1 - FAT16");
     const auto partitions = h.surface.TreeTexts(TreeRole::Partition);
@@ -557,7 +558,8 @@ TEST(Wizard, BackFromTheStandardExplorerKeepsThePartitionTree)
     EXPECT_TRUE(h.surface.Tree(TreeRole::Partition).enabled);
     EXPECT_FALSE(h.surface.Tree(TreeRole::Folder).visible);
     EXPECT_TRUE(h.Visible(1009) && h.Enabled(1009));
-    EXPECT_FALSE(h.Visible(1000));
+    // The panel of the information rows is back with its header.
+    EXPECT_TRUE(h.Visible(1000));
     EXPECT_FALSE(h.Visible(1003));
     EXPECT_TRUE(h.Visible(1004));
     EXPECT_EQ(h.surface.Columns().size(), 1u);
@@ -572,7 +574,7 @@ TEST(Wizard, BackThroughTheAdvancedSteps)
     test::ImageGuard guard(test::FixturePath("pt_basic.img"));
     WizardHarness h({guard.path()});
     h.dlg->OnCommand(1001);
-    h.Click(TreeRole::Device, "Storage Device0");
+    h.Click(TreeRole::Device, "Storage Device 0");
     h.Next();
     AsAfterSweep(h);
     AsAfterFoundFsMount(h);

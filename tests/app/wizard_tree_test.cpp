@@ -150,8 +150,8 @@ struct ClickCase {
 };
 
 const ClickCase kClickCases[] = {
-    {"DriveLabel", 0, 1, "Storage Device12", true, "drive 12", false},
-    {"DriveIndent", 0, 1, "Storage Device1", false, nullptr, false},
+    {"DriveLabel", 0, 1, "Storage Device 12", true, "drive 12", false},
+    {"DriveIndent", 0, 1, "Storage Device 1", false, nullptr, false},
     {"DriveRootItem", 0, 1, "My Computer", true, nullptr, false},
     {"DriveNoItem", 0, 1, nullptr, false, nullptr, true},
     {"PartitionRow", 1, 1, "Partition 2 - NTFS", false, "partition 1", false},
@@ -181,7 +181,7 @@ TEST_P(TreeClicks, DispatchByStep)
     const TreeItem root = CWizardTreeCtrl(s, ui, role).Create();
     std::map<std::string, TreeItem> items;
     for (const char* text :
-         {"Storage Device1", "Storage Device12", "Partition 1 - FAT16", "Partition 2 - NTFS", "NTFS @63", "Docs"})
+         {"Storage Device 1", "Storage Device 12", "Partition 1 - FAT16", "Partition 2 - NTFS", "NTFS @63", "Docs"})
         items[text] = ui.InsertTreeItem(role, root, text, 0, 0);
     items[ui.TreeItemText(role, root)] = root;
     if (role == TreeRole::Partition) {
@@ -285,7 +285,7 @@ TEST(Selection, PartitionRangeEndsOneBeforeTheNextSector)
     EXPECT_EQ(s.SelectedFsType, 100);
     EXPECT_EQ(ui.ComboSelection(1010), 0);
     EXPECT_EQ(ui.ControlText(1012), "409599");
-    EXPECT_EQ(ui.ControlText(1063), "100 MB ( Aprox )");
+    EXPECT_EQ(ui.ControlText(1063), "100 MB ( Approx )");
 }
 
 } // namespace

@@ -26,9 +26,9 @@ using test::GuiWizard;
 QStringList Column(GuiWizard& w, int column)
 {
     QStringList out;
-    const QStandardItemModel* m = w.window.List()->Model();
+    const gui::FileListModel* m = w.window.List()->Model();
     for (int r = 0; r < m->rowCount(); ++r)
-        out << m->item(r, column)->text();
+        out << m->index(r, column).data(Qt::EditRole).toString();
     return out;
 }
 
@@ -79,7 +79,7 @@ TEST(AdvancedScanWindow, DamagedDemoDiskFromTheSweepToTheExplorer)
     GuiWizard w({guard.path()});
     ModalAnswerer messages;
     w.ClickButton(kIdAdvanceScanRadio);
-    w.ClickItem(TreeRole::Device, QStringLiteral("Storage Device0"));
+    w.ClickItem(TreeRole::Device, QStringLiteral("Storage Device 0"));
     w.ClickButton(kIdNext);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.dlg->JobRunning() && !messages.texts.isEmpty(); }, 60000));
     gui::QtDialogSurface::WaitForJob(*w.dlg);

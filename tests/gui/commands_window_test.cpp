@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <filesystem>
 
+#include "app/deployment.h"
 #include "app/menu_state.h"
 #include "gui/about_dialog.h"
 #include "gui/gui_harness.h"
@@ -43,7 +44,7 @@ TEST(CommandsWindow, MenuBarOfFourPopupsWithIcons)
     ASSERT_EQ(titles, (QStringList {"&Recovery", "&View", "&Tools", "&Help"}));
     EXPECT_EQ(ItemTexts(top[0]->menu()),
               (QStringList {"&Recover Selected...", "Recover &All...", "-", "&Save Recovery Snapshot...",
-                            "&Load Recovery Snapshot...", "-", "E&xit..."}));
+                            "&Load Recovery Snapshot...", "-", "Open Disk &Image...", "-", "E&xit..."}));
     EXPECT_EQ(ItemTexts(top[1]->menu()), (QStringList {"Ico&ns", "&List", "&Details"}));
     EXPECT_EQ(ItemTexts(top[2]->menu()),
               (QStringList {"&Find Files...", "File Fi&lters...", "Se&ttings...", "-", "&Drive Information", "-",
@@ -79,14 +80,15 @@ TEST(CommandsWindow, MenuBarOfFourPopupsWithIcons)
         QWidget* b = w.window.Control(id);
         ASSERT_TRUE(qobject_cast<QToolButton*>(b)) << id;
         EXPECT_EQ(b->toolTip(), Q(tip)) << id;
-        EXPECT_TRUE(b->isVisible()) << id;
+        // The home-page button only where the deployment names a home page.
+        EXPECT_EQ(b->isVisible(), id != 1072 || Deployment().HasHomePage()) << id;
     }
     EXPECT_TRUE(w.window.Control(1054)->isEnabled());
     EXPECT_FALSE(w.window.Control(1052)->isEnabled());
     EXPECT_TRUE(w.window.Control(1055)->isEnabled());
 
     // The partition list offers Load; the explorer greys it and offers its own commands.
-    w.ClickItem(TreeRole::Device, Q("Storage Device0"));
+    w.ClickItem(TreeRole::Device, Q("Storage Device 0"));
     w.ClickButton(1003);
     EXPECT_TRUE(w.window.Action(kCmdLoadSnapshot)->isEnabled());
     EXPECT_TRUE(w.window.Control(1052)->isEnabled());
@@ -102,7 +104,7 @@ TEST(CommandsWindow, LoadAtTheExplorerDoesNothingAndSnapshotsGoThroughTheFileDia
     const QStringList root = [&] {
         QStringList names;
         for (int r = 0; r < w.window.List()->Model()->rowCount(); ++r)
-            names << w.window.List()->Model()->item(r, 0)->text();
+            names << w.window.List()->Model()->index(r, 0).data(Qt::EditRole).toString();
         return names;
     }();
     EXPECT_FALSE(w.window.Action(kCmdLoadSnapshot)->isEnabled());
@@ -144,7 +146,7 @@ TEST(CommandsWindow, LoadAtTheExplorerDoesNothingAndSnapshotsGoThroughTheFileDia
     QTest::qWait(0);
     QStringList loaded;
     for (int r = 0; r < w.window.List()->Model()->rowCount(); ++r)
-        loaded << w.window.List()->Model()->item(r, 0)->text();
+        loaded << w.window.List()->Model()->index(r, 0).data(Qt::EditRole).toString();
     EXPECT_EQ(loaded, root);
     EXPECT_FALSE(w.window.Action(kCmdLoadSnapshot)->isEnabled());
     EXPECT_TRUE(w.window.Action(kCmdSaveSnapshot)->isEnabled());
@@ -158,8 +160,8 @@ TEST(CommandsWindow, ContextMenuOfAFolderRowGreysOpenWith)
     QString deleted;
     const auto* m = w.window.List()->Model();
     for (int r = 0; r < m->rowCount(); ++r)
-        if (m->item(r, 1)->text() == Q("Deleted Folder"))
-            deleted = m->item(r, 0)->text();
+        if (m->index(r, 1).data(Qt::EditRole).toString() == Q("Deleted Folder"))
+            deleted = m->index(r, 0).data(Qt::EditRole).toString();
     ASSERT_FALSE(deleted.isEmpty());
 
     for (const auto& [row, openWith] : {std::pair {deleted, false}, std::pair {Q("README.TXT"), true}}) {
@@ -207,7 +209,7 @@ TEST(CommandsWindow, RenameInPlace)
     QTest::keyClick(editor, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.session.RenameInProgress == 0; }, 30000));
     QTest::qWait(0);
-    EXPECT_EQ(w.window.List()->Model()->item(row, 0)->text(), Q("b.txt"));
+    EXPECT_EQ(w.window.List()->Model()->index(row, 0).data(Qt::EditRole).toString(), Q("b.txt"));
     const auto& files = w.session.Fat.FatFileList;
     EXPECT_EQ(std::count_if(files.begin(), files.end(), [](const FatFileEntry& f) { return f.Name == "b.txt"; }), 1);
     EXPECT_TRUE(w.session.WizardStep == 3 && w.window.isVisible()); // Enter went to the editor only
@@ -228,7 +230,7 @@ TEST(CommandsWindow, RenameInPlace)
     QTest::keyClick(editor, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.session.RenameInProgress == 0; }, 30000));
     QTest::qWait(0);
-    EXPECT_EQ(w.window.List()->Model()->item(row, 0)->text(), Q("b.txt"));
+    EXPECT_EQ(w.window.List()->Model()->index(row, 0).data(Qt::EditRole).toString(), Q("b.txt"));
 
     // Escape cancels.
     w.SelectRow(Q("b.txt"));
@@ -240,7 +242,7 @@ TEST(CommandsWindow, RenameInPlace)
     QTest::keyClick(editor, Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.session.RenameInProgress == 0; }, 30000));
     QTest::qWait(0);
-    EXPECT_EQ(w.window.List()->Model()->item(row, 0)->text(), Q("b.txt"));
+    EXPECT_EQ(w.window.List()->Model()->index(row, 0).data(Qt::EditRole).toString(), Q("b.txt"));
     EXPECT_TRUE(w.window.isVisible());
 }
 

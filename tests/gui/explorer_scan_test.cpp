@@ -19,9 +19,9 @@ using test::GuiWizard;
 QStringList Column(GuiWizard& w, int column)
 {
     QStringList out;
-    const QStandardItemModel* m = w.window.List()->Model();
+    const gui::FileListModel* m = w.window.List()->Model();
     for (int r = 0; r < m->rowCount(); ++r)
-        out << m->item(r, column)->text();
+        out << m->index(r, column).data(Qt::EditRole).toString();
     return out;
 }
 
@@ -44,7 +44,7 @@ TEST(ExplorerScan, DemoDiskFat32ToTheExplorer)
 {
     test::ImageGuard guard(test::FixturePath("demo-disk.img"));
     GuiWizard w({guard.path()});
-    w.ClickItem(TreeRole::Device, QStringLiteral("Storage Device0"));
+    w.ClickItem(TreeRole::Device, QStringLiteral("Storage Device 0"));
     w.ClickButton(kIdNext);
     ASSERT_TRUE(w.Find(TreeRole::Partition, QStringLiteral("Partition 2 - FAT32")));
     w.ClickItem(TreeRole::Partition, QStringLiteral("Partition 2 - FAT32"));
@@ -70,7 +70,7 @@ TEST(ExplorerScan, DemoDiskFat32ToTheExplorer)
     EXPECT_FALSE(w.Shown(kIdStop));
     EXPECT_FALSE(w.window.Control(kIdProgress)->isVisible());
     EXPECT_EQ(w.Text(kIdQuickHelp), QuickHelpText(QuickHelp::ExplorerStep));
-    const QStandardItemModel* model = w.window.List()->Model();
+    const gui::FileListModel* model = w.window.List()->Model();
     ASSERT_EQ(model->columnCount(), 6);
     EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name"));
     EXPECT_EQ(model->headerData(5, Qt::Horizontal).toString(), QStringLiteral("ID"));
@@ -93,8 +93,8 @@ TEST(ExplorerScan, DemoDiskFat32ToTheExplorer)
     EXPECT_EQ(types[2], QStringLiteral("Deleted ") + types[1]);
     EXPECT_EQ(Column(w, 2)[1], QStringLiteral("371"));
     EXPECT_EQ(Column(w, 3)[1], QStringLiteral("10-06-2022 21:05:24"));
-    const QIcon folderIcon = model->item(0, 0)->icon();
-    const QIcon fileIcon = model->item(1, 0)->icon();
+    const QIcon folderIcon = model->index(0, 0).data(Qt::DecorationRole).value<QIcon>();
+    const QIcon fileIcon = model->index(1, 0).data(Qt::DecorationRole).value<QIcon>();
     EXPECT_FALSE(folderIcon.isNull());
     EXPECT_FALSE(fileIcon.isNull());
     EXPECT_NE(folderIcon.cacheKey(), fileIcon.cacheKey());

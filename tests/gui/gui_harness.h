@@ -91,7 +91,7 @@ struct GuiWizard {
     // Drive 0, Next, the partition, Next, the closing notice accepted: the explorer.
     void ToExplorer(const QString& partition)
     {
-        ClickItem(TreeRole::Device, QStringLiteral("Storage Device0"));
+        ClickItem(TreeRole::Device, QStringLiteral("Storage Device 0"));
         ClickButton(1003);
         ClickItem(TreeRole::Partition, partition);
         bool noticed = false;
@@ -111,7 +111,7 @@ struct GuiWizard {
     {
         const auto* m = window.List()->Model();
         for (int r = 0; r < m->rowCount(); ++r)
-            if (m->item(r, 0)->text() == name)
+            if (m->index(r, 0).data(Qt::EditRole).toString() == name)
                 return r;
         return -1;
     }

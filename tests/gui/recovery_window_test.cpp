@@ -13,7 +13,10 @@
 #include <thread>
 
 #include "gui/gui_harness.h"
+#include "gui/find_files_dialog.h"
 #include "gui/message_dialogs.h"
+#include "app/menu_state.h"
+#include <QTreeWidget>
 #include "gui/saving_dialog.h"
 #include "recovery/sha256.h"
 #include "recovery/temp_folder.h"
@@ -81,7 +84,7 @@ TEST(RecoveryWindow, AFullDestinationIsSaidWithTheFileAndTheReason)
         test::GuiWizard w({guard.path()});
         ModalAnswerer answers;
         answers.folder = dir.path();
-        w.ClickItem(TreeRole::Device, QStringLiteral("Storage Device0"));
+        w.ClickItem(TreeRole::Device, QStringLiteral("Storage Device 0"));
         w.ClickButton(1003);
         w.ClickItem(TreeRole::Partition, QStringLiteral("Partition 1 - FAT16"));
         w.ClickButton(1003);
@@ -129,7 +132,7 @@ TEST_P(RecoveryWindowCut, TheFileCutShortIsKeptAsIncompleteAndSaidSo)
     } releaseFirst {gated};
     ModalAnswerer answers;
     answers.folder = dir.path();
-    w.ClickItem(TreeRole::Device, QStringLiteral("Storage Device0"));
+    w.ClickItem(TreeRole::Device, QStringLiteral("Storage Device 0"));
     w.ClickButton(1003);
     w.ClickItem(TreeRole::Partition, QStringLiteral("Partition 1 - FAT16"));
     w.ClickButton(1003);
@@ -192,7 +195,7 @@ TEST(RecoveryWindow, RecoverSelectedWritesTheChosenRowsAndFolders)
     test::TempFolder dir;
     answers.folder = dir.path();
 
-    w.ClickItem(TreeRole::Device, QStringLiteral("Storage Device0"));
+    w.ClickItem(TreeRole::Device, QStringLiteral("Storage Device 0"));
     w.ClickButton(1003);
     w.ClickItem(TreeRole::Partition, QStringLiteral("Partition 1 - FAT16"));
     w.ClickButton(1003);
@@ -243,6 +246,151 @@ TEST(RecoveryWindow, RecoverSelectedWritesTheChosenRowsAndFolders)
         const std::string rel = fs::relative(entry.path(), dir.path()).string();
         EXPECT_TRUE(rel == "README.TXT" || rel.rfind("Documents", 0) == 0) << rel;
     }
+}
+
+// Keys go where a user's would: to the widget that has the keyboard focus.
+void Press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QWidget* to = QApplication::focusWidget();
+    ASSERT_TRUE(to);
+    QTest::keyClick(to, key, mods);
+}
+
+// Tab until the widget has the focus; false when a whole round of the chain never reached it.
+bool TabTo(QWidget* target)
+{
+    for (int i = 0; i < 40 && !target->hasFocus(); ++i) {
+        QWidget* to = QApplication::focusWidget();
+        if (!to)
+            return false;
+        QTest::keyClick(to, Qt::Key_Tab);
+    }
+    return target->hasFocus();
+}
+
+// Arrow down until the tree's current item reads text.
+bool ArrowTo(QTreeWidget* tree, const QString& text)
+{
+    for (int i = 0; i < 40; ++i) {
+        if (tree->currentItem() && tree->currentItem()->text(0) == text)
+            return true;
+        QTest::keyClick(tree,
+                        tree->currentItem() && !tree->currentItem()->isExpanded() &&
+                                tree->currentItem()->childCount() > 0
+                            ? Qt::Key_Right
+                            : Qt::Key_Down);
+    }
+    return false;
+}
+
+TEST(RecoveryWindow, TheWholeRoadByKeyboardAlone)
+{
+    test::ImageGuard guard(test::FixturePath("demo-disk.img"));
+    test::GuiWizard w({guard.path()});
+    ModalAnswerer answers;
+    test::TempFolder dir;
+    answers.folder = dir.path();
+    w.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+
+    // Drive step: the tree is reached by Tab, the drive chosen by the arrows.
+    gui::WizardTreeWidget* devices = w.window.Tree(TreeRole::Device);
+    ASSERT_TRUE(TabTo(devices));
+    ASSERT_TRUE(ArrowTo(devices, QStringLiteral("Storage Device 0")));
+    EXPECT_TRUE(w.Shown(1003));
+    EXPECT_FALSE(w.Text(1058).empty());
+    // Alt+N, the mnemonic of Next (a button pressed by its mnemonic clicks a moment later).
+    Press(Qt::Key_N, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session.WizardStep == 1; }, 5000));
+
+    // Partition step.
+    gui::WizardTreeWidget* partitions = w.window.Tree(TreeRole::Partition);
+    ASSERT_TRUE(partitions);
+    ASSERT_TRUE(TabTo(partitions));
+    ASSERT_TRUE(ArrowTo(partitions, QStringLiteral("Partition 1 - FAT16")));
+    EXPECT_EQ(w.session.SelectedPartition, 0);
+    // Tab reaches Next; Enter presses it.
+    ASSERT_TRUE(TabTo(w.window.Control(1003)));
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session.WizardStep == 3 && !w.dlg->JobRunning(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.messages.empty(); }, 30000)) << "the scan's closing message";
+    answers.messages.clear();
+    w.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+
+    // Explorer: a folder becomes current in the tree and is listed at once.
+    gui::WizardTreeWidget* folders = w.window.Tree(TreeRole::Folder);
+    ASSERT_TRUE(TabTo(folders));
+    ASSERT_TRUE(ArrowTo(folders, QStringLiteral("Pictures")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Row(QStringLiteral("Holiday Photo 2020.png")) >= 0; }, 5000));
+    EXPECT_EQ(w.session.TreeHasFocus, 1);
+
+    // Into the list, onto the deleted picture by typing its first letters.
+    QTreeView* details = w.window.List()->Details();
+    ASSERT_TRUE(TabTo(details));
+    EXPECT_EQ(w.session.TreeHasFocus, 0);
+    QTest::keyClicks(details, QStringLiteral("Holi"));
+    ASSERT_EQ(w.window.List()->SelectionMark(), w.Row(QStringLiteral("Holiday Photo 2020.png")));
+
+    // The menu key, then R: Recover Selected.
+    test::OnNextPopup([](QMenu* menu) { QTest::keyClick(menu, Qt::Key_R); });
+    Press(Qt::Key_Menu);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.messages.empty(); }, 30000));
+    EXPECT_EQ(answers.savingDialogs, 1);
+    EXPECT_NE(answers.messages.back().find("Failed: 0"), std::string::npos) << answers.messages.back();
+    EXPECT_EQ(test::Sha256Hex(test::ReadWholeFile(dir / "Pictures/Holiday Photo 2020.png")),
+              "d738f1d597cafec6a4929561c785a95a1c66aad46296cb66494bcb7ecb1a9a3d");
+}
+
+TEST(RecoveryWindow, FindFilesShowsNamesAsHeldAndJumpsToTheFile)
+{
+    test::ImageGuard guard(test::FixturePath("demo-disk.img"));
+    test::GuiWizard w({guard.path()});
+    w.ToExplorer(QStringLiteral("Partition 1 - FAT16"));
+
+    QStringList row;
+    QString tip;
+    bool found = false;
+    test::OnNextModal([&](QDialog* d) {
+        auto* find = qobject_cast<gui::CFindFilesDlg*>(d);
+        ASSERT_TRUE(find);
+        find->findChild<QLineEdit*>(QStringLiteral("1011"))->setText(QStringLiteral("holiday*"));
+        find->OnStartSearch();
+        found = QTest::qWaitFor([&] { return !find->Searching() && find->Results()->topLevelItemCount() == 1; }, 30000);
+        if (!found)
+            return d->reject();
+        QTreeWidgetItem* item = find->Results()->topLevelItem(0);
+        for (int c = 0; c < 4; ++c)
+            row << item->text(c);
+        tip = item->toolTip(2);
+        QTreeWidget* results = find->Results();
+        const QRect r = results->visualItemRect(item);
+        QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, r.center());
+        // The selected row stays readable: the palette's highlight, not the grid's style alone.
+        EXPECT_TRUE(results->styleSheet().contains(QStringLiteral("item:selected")));
+        QTest::mouseDClick(results->viewport(), Qt::LeftButton, {}, r.center());
+    });
+    w.Trigger(kCmdFindFiles);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(row, (QStringList {"Holiday Photo 2020.png", "/Pictures", "64.3 KiB", "Deleted"}));
+    EXPECT_EQ(tip, QStringLiteral("65,833 bytes"));
+    // The folder is open in the tree, the file's row selected in the list.
+    const TreeItem folder = w.surface.SelectedTreeItem(TreeRole::Folder);
+    EXPECT_EQ(w.surface.TreeItemText(TreeRole::Folder, folder), "Pictures");
+    const int mark = w.window.List()->SelectionMark();
+    ASSERT_GE(mark, 0);
+    EXPECT_EQ(w.window.List()->Text(mark, 0), "Holiday Photo 2020.png");
+    EXPECT_EQ(w.session.TreeHasFocus, 0);
+
+    // Its properties say it is deleted.
+    QString state;
+    test::OnNextModal([&](QDialog* d) {
+        if (auto* label = d->findChild<QLabel*>(QStringLiteral("1016")))
+            state = label->text();
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    w.dlg->OnCommand(32830);
+    EXPECT_EQ(state, QStringLiteral("Deleted"));
 }
 
 TEST(SavingDialog, ButtonsSetTheFlagsAndOnlyTheRunClosesIt)

@@ -73,11 +73,12 @@ TEST(ToolDialogs, FindFilesListsNamePathAndSize)
         QTest::keyClicks(Child<QLineEdit>(d, 1011), Q("report"));
         QTest::keyClick(Child<QLineEdit>(d, 1011), Qt::Key_Return); // the default button
         ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled() && results->topLevelItemCount() == 2; }, 30000));
-        EXPECT_EQ(ResultRow(results, 0), (QStringList {"REPORT.DOC", "\\", "300"}));
-        EXPECT_EQ(ResultRow(results, 1), (QStringList {"OLD REPORT.TXT", "\\Docs", "50"}));
+        // Names in their own case, paths with slashes, sizes for people.
+        EXPECT_EQ(ResultRow(results, 0), (QStringList {"Report.doc", "/", "300 bytes"}));
+        EXPECT_EQ(ResultRow(results, 1), (QStringList {"Old report.txt", "/Docs", "50 bytes"}));
         EXPECT_FALSE(results->topLevelItem(0)->icon(0).isNull());
         EXPECT_EQ(LabelText(d, 1036), Q("2"));
-        EXPECT_EQ(LabelText(d, 1035), Q("OLD REPORT.TXT"));
+        EXPECT_EQ(LabelText(d, 1035), Q("Old report.txt"));
         EXPECT_FALSE(stop->isEnabled());
         checked = true;
         QTest::keyClick(d, Qt::Key_Escape); // idle: Escape closes
@@ -217,7 +218,7 @@ TEST(ToolDialogs, FileFiltersApplyOnClose)
     auto rows = [&] {
         QStringList names;
         for (int r = 0; r < w.window.List()->Model()->rowCount(); ++r)
-            names << w.window.List()->Model()->item(r, 0)->text();
+            names << w.window.List()->Model()->index(r, 0).data(Qt::EditRole).toString();
         return names;
     };
     const QStringList all = rows();
@@ -266,6 +267,14 @@ TEST(ToolDialogs, RecoverySettingsRoundTripAndCancel)
         EXPECT_TRUE(Child<QRadioButton>(d, 1041)->isChecked());
         EXPECT_EQ(LabelText(d, 1088), Q("Rename duplicate file(s)"));
         EXPECT_EQ(LabelText(d, 1093), Q("Exclude deleted file(s)"));
+        auto* page = d->findChild<QComboBox*>(Q("codePage"));
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->currentData().toInt(), 437);
+        page->setCurrentIndex(page->findData(866));
+        auto* zone = d->findChild<QLineEdit*>(Q("fatZone"));
+        ASSERT_TRUE(zone);
+        EXPECT_TRUE(zone->text().isEmpty());
+        zone->setText(Q("-05:30"));
         Child<QComboBox>(d, 1037)->setCurrentIndex(99);
         Child<QComboBox>(d, 1044)->setCurrentIndex(9);
         QTest::mouseClick(Child<QLabel>(d, 1090), Qt::LeftButton); // the label checks its radio
@@ -289,8 +298,14 @@ TEST(ToolDialogs, RecoverySettingsRoundTripAndCancel)
     EXPECT_EQ(w.session.Settings.BadSectorRetries, 10);
     EXPECT_EQ(w.session.Settings.DuplicatePolicy, 3);
     EXPECT_EQ(w.session.Settings.DeletedPolicy, 2);
+    EXPECT_EQ(w.session.Settings.OemCodePage, 866);
+    EXPECT_TRUE(w.session.FatTimeZone.Set);
+    EXPECT_EQ(w.session.FatTimeZone.OffsetMinutes, -330);
 
     test::OnNextModal([&](QDialog* d) {
+        EXPECT_EQ(d->findChild<QComboBox*>(Q("codePage"))->currentData().toInt(), 866);
+        EXPECT_EQ(d->findChild<QLineEdit*>(Q("fatZone"))->text(), Q("-05:30"));
+        d->findChild<QComboBox*>(Q("codePage"))->setCurrentIndex(0);
         EXPECT_EQ(Child<QComboBox>(d, 1037)->currentText(), Q("100"));
         EXPECT_TRUE(Child<QRadioButton>(d, 1040)->isChecked());
         EXPECT_TRUE(Child<QRadioButton>(d, 1042)->isChecked());
@@ -301,6 +316,7 @@ TEST(ToolDialogs, RecoverySettingsRoundTripAndCancel)
     w.Trigger(kCmdSettings);
     EXPECT_EQ(w.session.Settings.SectorsPerRead, 100u);
     EXPECT_EQ(w.session.Settings.DeletedPolicy, 2);
+    EXPECT_EQ(w.session.Settings.OemCodePage, 866) << "Cancel keeps the page";
 }
 
 TEST(ToolDialogs, DriveInformationShowsNotApplicableFields)
@@ -346,14 +362,14 @@ TEST(ToolDialogs, PropertiesOfAFolderFromTheContextMenu)
     });
     test::OnNextModal([&](QDialog* d) {
         texts << d->windowTitle() << LabelText(d, 1012) << LabelText(d, 1011) << LabelText(d, 1013)
-              << LabelText(d, 1015) << LabelText(d, 1014);
+              << LabelText(d, 1015) << LabelText(d, 1014) << LabelText(d, 1016);
         QTest::keyClick(d, Qt::Key_Return);
     });
     w.SelectRow(Q("Three"), Qt::RightButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !texts.isEmpty(); }, 30000));
     EXPECT_EQ(texts,
               (QStringList {"File/Folder Properties", "Three", "Less than 1 MB", "3 File(s) and 1 Folder(s)",
-                            "01-01-2004 00:00:00", "01-01-2004 00:00:00"}));
+                            "01-01-2004 00:00:00", "01-01-2004 00:00:00", "Present"}));
 }
 
 TEST(ToolDialogs, OpenWithChooserStartsThePickedApplication)

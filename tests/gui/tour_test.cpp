@@ -41,7 +41,7 @@ QStringList Names(test::GuiWizard& w)
 {
     QStringList out;
     for (int r = 0; r < w.window.List()->Model()->rowCount(); ++r)
-        out << w.window.List()->Model()->item(r, 0)->text();
+        out << w.window.List()->Model()->index(r, 0).data(Qt::EditRole).toString();
     return out;
 }
 
@@ -73,7 +73,7 @@ TEST(Tour, EveryTaskOfARecoveryInTheWindow)
     Shot(&w.window, "01-drives");
 
     // The drive, and a setting changed from the drive list.
-    w.ClickItem(TreeRole::Device, Q("Storage Device0"));
+    w.ClickItem(TreeRole::Device, Q("Storage Device 0"));
     Shot(&w.window, "02-drive-selected");
     test::OnNextModal([&](QDialog* d) {
         Shot(d, "03-settings");

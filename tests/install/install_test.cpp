@@ -28,10 +28,11 @@ TEST(Install, PutsTheProgramsTheDesktopEntryTheIconAndTheManualPages)
         ASSERT_TRUE(fs::is_regular_file(p)) << p;
         EXPECT_NE(fs::status(p).permissions() & fs::perms::owner_exec, fs::perms::none) << p;
     }
-    for (const char* file : {"share/applications/vesker.desktop", "share/icons/hicolor/scalable/apps/vesker.svg",
-                             "share/icons/hicolor/48x48/apps/vesker.png", "share/icons/hicolor/256x256/apps/vesker.png",
-                             "share/man/man1/vesker-cli.1", "share/man/man1/vesker.1",
-                             "share/bash-completion/completions/vesker-cli", "share/zsh/site-functions/_vesker-cli"})
+    for (const char* file :
+         {"share/applications/vesker.desktop", "share/icons/hicolor/scalable/apps/vesker.svg",
+          "share/icons/hicolor/48x48/apps/vesker.png", "share/icons/hicolor/256x256/apps/vesker.png",
+          "share/man/man1/vesker-cli.1", "share/man/man1/vesker.1", "share/bash-completion/completions/vesker-cli",
+          "share/zsh/site-functions/_vesker-cli", "share/doc/vesker/user-guide.html"})
         EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
 
     // The entry as a desktop with this prefix in its data folders reads it.

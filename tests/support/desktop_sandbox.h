@@ -40,6 +40,7 @@ public:
               "50:application/msword:*.doc\n"
               "50:image/png:*.png\n"
               "50:application/vnd.ms-htmlhelp:*.chm\n"
+              "50:text/html:*.html\n"
               "50:text/x-csrc:*.c\n"
               "10:text/x-readme:readme*\n");
         Write(Data() + "/mime/subclasses", "text/x-csrc text/plain\napplication/rtf text/plain\n");

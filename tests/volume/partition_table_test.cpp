@@ -270,7 +270,7 @@ TEST_P(PartitionInfo, ShowsTheSelectedRange)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PartitionInfo,
-                         ::testing::Values(InfoCase {204800, "100 MB ( Aprox )"}, InfoCase {2047, "0 MB ( Aprox )"}));
+                         ::testing::Values(InfoCase {204800, "100 MB ( Approx )"}, InfoCase {2047, "0 MB ( Approx )"}));
 
 TEST(PartitionTable, InfoIsShownOnlyAtThePartitionStepAndKeepsTypeForUnknownCodes)
 {
