@@ -27,11 +27,10 @@ std::string Latin1ToUtf8(const std::string& s)
     return NameAsUtf8(s);
 }
 
-std::string TerminalText(const std::string& s, bool keepNewlines)
+void AppendTerminalText(std::string& out, const std::string& s, bool keepNewlines)
 {
     static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(s.size());
+    out.reserve(out.size() + s.size());
     for (size_t i = 0; i < s.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c == '\n' && keepNewlines) {
@@ -51,6 +50,12 @@ std::string TerminalText(const std::string& s, bool keepNewlines)
             out.push_back(static_cast<char>(c));
         }
     }
+}
+
+std::string TerminalText(const std::string& s, bool keepNewlines)
+{
+    std::string out;
+    AppendTerminalText(out, s, keepNewlines);
     return out;
 }
 
@@ -134,6 +139,7 @@ void TextTable::Escape(std::vector<std::string>& row) const
 
 void TextTable::Measure(std::vector<std::string> row)
 {
+    row.resize(headers_.size());
     Escape(row);
     for (size_t c = 0; c < row.size(); ++c)
         width_[c] = std::max(width_[c], TextWidth(row[c]));
@@ -175,6 +181,26 @@ void TextTable::PrintRow(std::FILE* out, std::vector<std::string> row) const
 {
     Escape(row);
     PrintCells(out, row);
+}
+
+void TextTable::PrintRow(std::FILE* out, std::vector<std::string> leading, const std::string& last, const char* note,
+                         std::string& line) const
+{
+    leading.resize(headers_.size() - 1);
+    for (std::string& cell : leading)
+        cell = TerminalText(cell);
+    line.clear();
+    for (size_t c = 0; c + 1 < headers_.size(); ++c) {
+        const std::string pad(width_[c] - std::min(width_[c], TextWidth(leading[c])), ' ');
+        line += right_[c] ? pad + leading[c] : leading[c] + pad;
+        line += "  ";
+    }
+    AppendTerminalText(line, last);
+    line += note;
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), out);
 }
 
 void TextTable::Print(std::FILE* out) const

@@ -45,6 +45,8 @@ std::string Latin1ToUtf8(const std::string& s);
 // \xHH (\u00HH for C1), so a name from a disk cannot move the cursor, retitle the window or
 // hide itself. keepNewlines leaves the line breaks of a message.
 std::string TerminalText(const std::string& s, bool keepNewlines = false);
+// The same, appended to out.
+void AppendTerminalText(std::string& out, const std::string& s, bool keepNewlines = false);
 
 // Writes the JSON document; a failed write is seen by FinishOutput.
 void PrintJson(const nlohmann::json& doc);
@@ -75,6 +77,10 @@ public:
     void Measure(std::vector<std::string> row);
     void PrintHeader(std::FILE* out) const;
     void PrintRow(std::FILE* out, std::vector<std::string> row) const;
+    // A row whose last cell (which is never padded) is given apart and not copied, with a note
+    // after it; line is the caller's buffer, reused from row to row.
+    void PrintRow(std::FILE* out, std::vector<std::string> leading, const std::string& last, const char* note,
+                  std::string& line) const;
 
 private:
     void Escape(std::vector<std::string>& row) const;

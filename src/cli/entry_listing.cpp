@@ -504,15 +504,24 @@ TextTable VolumeTable()
                      {false, false, true, false, false, true, false});
 }
 
-std::vector<std::string> TableCells(const VolumeEntry& e, bool exactSizes)
+// All columns but the path.
+std::vector<std::string> LeadingCells(const VolumeEntry& e, bool exactSizes)
 {
     return {e.folder ? "folder" : "file",
             e.deleted ? "yes" : "",
             e.folder ? "" : SizeText(e.size, exactSizes),
             e.created,
             e.modified,
-            std::to_string(e.id),
-            e.damaged ? e.path + "  (damaged: its size is more than the volume holds)" : e.path};
+            std::to_string(e.id)};
+}
+
+constexpr char kDamagedNote[] = "  (damaged: its size is more than the volume holds)";
+
+std::vector<std::string> TableCells(const VolumeEntry& e, bool exactSizes)
+{
+    std::vector<std::string> cells = LeadingCells(e, exactSizes);
+    cells.push_back(e.damaged ? e.path + kDamagedNote : e.path);
+    return cells;
 }
 
 } // namespace
@@ -531,16 +540,19 @@ void WriteVolumeTable(std::FILE* out, const EngineSession& session, const EntryS
 {
     PrintTableHeader(out, session);
     // Two passes over the entries, measuring and then printing, so that the columns fit without
-    // the whole table (every path) in memory.
+    // the whole table in memory; the path, the last column, is never copied (deep folders make
+    // long paths).
     TextTable table = VolumeTable();
     ForEachVolumeEntry(session, [&](const VolumeEntry& e) {
         if (scope.Contains(e.path))
-            table.Measure(TableCells(e, exactSizes));
+            table.Measure(LeadingCells(e, exactSizes));
     });
     table.PrintHeader(out);
+    std::string line;
     ForEachVolumeEntry(session, [&](const VolumeEntry& e) {
-        if (scope.Contains(e.path))
-            table.PrintRow(out, TableCells(e, exactSizes));
+        if (!scope.Contains(e.path))
+            return;
+        table.PrintRow(out, LeadingCells(e, exactSizes), e.path, e.damaged ? kDamagedNote : "", line);
     });
 }
 

@@ -99,7 +99,7 @@ QtWizardWindow::QtWizardWindow(QWidget* parent)
     BuildMenus();
     qApp->installEventFilter(this);
     // The Enter key and the commands act on the pane that has the keyboard focus.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (!dlg_ || !now || now->window() != this)
             return;
         if (now == Tree(TreeRole::Folder))
@@ -111,6 +111,9 @@ QtWizardWindow::QtWizardWindow(QWidget* parent)
 
 QtWizardWindow::~QtWizardWindow()
 {
+    // Before the widgets go: their destruction moves the focus, which must not reach a window
+    // that is no longer whole.
+    disconnect(focusWatch_);
     qApp->removeEventFilter(this);
 }
 

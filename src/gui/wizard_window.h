@@ -158,6 +158,7 @@ private:
     Wizard* dlg_ = nullptr;
     std::unique_ptr<QtRecoveryWindow> recovery_;
     QPointer<QMenu> contextMenu_;
+    QMetaObject::Connection focusWatch_;
     QPoint contextAt_;
     bool contextByMouse_ = false;
     std::atomic<bool> closing_ {false};
