@@ -184,12 +184,33 @@ bool ReadRecordLength(ByteReader& in, size_t fixed, const char* what, size_t& na
         return false;
     }
     nameLength = length - fixed;
-    if (nameLength > kSnapshotMaxName) {
+    if (nameLength > kSnapshotMaxNameBytes) {
         err = Damaged(
             std::string("a ") + what + " name is longer than " + std::to_string(kSnapshotMaxName) + " characters", at);
         return false;
     }
     return true;
+}
+
+// Characters of a UTF-8 name: its bytes that do not continue a character.
+size_t NameCharacters(const std::string& name)
+{
+    size_t n = 0;
+    for (const unsigned char c : name)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// A name read from a record, within the limit in characters (a name stored in Windows-1252 takes
+// more bytes once in UTF-8, so the bytes alone cannot tell).
+bool ReadName(ByteReader& in, std::string& name, size_t length, const char* what, size_t at, SnapshotDecodeResult& err)
+{
+    in.Name(name, length);
+    if (NameCharacters(name) <= kSnapshotMaxName && name.size() <= kSnapshotMaxNameBytes)
+        return true;
+    err = Damaged(std::string("a ") + what + " name is longer than " + std::to_string(kSnapshotMaxName) + " characters",
+                  at);
+    return false;
 }
 
 bool DecodeFatSections(ByteReader& in, FatLists& fat, SnapshotDecodeResult& err)
@@ -201,10 +222,12 @@ bool DecodeFatSections(ByteReader& in, FatLists& fat, SnapshotDecodeResult& err)
     fat.FolderByCluster.reserve(ReserveFor(count));
     for (uint32_t i = 0; i < count; ++i) {
         size_t nameLength = 0;
+        const size_t at = in.Pos();
         if (!ReadRecordLength(in, kFatFolderFixed, "folder", nameLength, err))
             return false;
         FatFolderEntry e;
-        in.Name(e.Name, nameLength);
+        if (!ReadName(in, e.Name, nameLength, "folder", at, err))
+            return false;
         e.FirstCluster = in.U32();
         e.ParentCluster = in.U32();
         e.WriteDate = in.U16();
@@ -225,10 +248,12 @@ bool DecodeFatSections(ByteReader& in, FatLists& fat, SnapshotDecodeResult& err)
     fat.FatFileList.reserve(ReserveFor(count));
     for (uint32_t i = 0; i < count; ++i) {
         size_t nameLength = 0;
+        const size_t at = in.Pos();
         if (!ReadRecordLength(in, kFatFileFixed, "file", nameLength, err))
             return false;
         FatFileEntry e;
-        in.Name(e.Name, nameLength);
+        if (!ReadName(in, e.Name, nameLength, "file", at, err))
+            return false;
         e.FirstCluster = in.U32();
         e.ParentCluster = in.U32();
         e.WriteDate = in.U16();
@@ -251,10 +276,12 @@ bool DecodeNtfsSections(ByteReader& in, NtfsLists& ntfs, SnapshotDecodeResult& e
     ntfs.NtfsFolderList.reserve(ReserveFor(count));
     for (uint32_t i = 0; i < count; ++i) {
         size_t nameLength = 0;
+        const size_t at = in.Pos();
         if (!ReadRecordLength(in, kNtfsFolderFixed, "folder", nameLength, err))
             return false;
         NtfsFolderEntry e;
-        in.Name(e.Name, nameLength);
+        if (!ReadName(in, e.Name, nameLength, "folder", at, err))
+            return false;
         e.RecordNumber = in.U32();
         e.ParentNumber = in.U32();
         e.Created = in.U64();
@@ -270,11 +297,13 @@ bool DecodeNtfsSections(ByteReader& in, NtfsLists& ntfs, SnapshotDecodeResult& e
     ntfs.NtfsFileList.reserve(ReserveFor(count));
     for (uint32_t i = 0; i < count; ++i) {
         size_t nameLength = 0;
+        const size_t at = in.Pos();
         if (!ReadRecordLength(in, kNtfsFileFixed, "file", nameLength, err))
             return false;
         NtfsFileEntry e;
         e.DataRecordSector = in.U32();
-        in.Name(e.Name, nameLength);
+        if (!ReadName(in, e.Name, nameLength, "file", at, err))
+            return false;
         e.RecordNumber = in.U32();
         e.ParentNumber = in.U32();
         e.Created = in.U64();
@@ -289,7 +318,7 @@ bool DecodeNtfsSections(ByteReader& in, NtfsLists& ntfs, SnapshotDecodeResult& e
 
 bool NameFits(const std::string& name)
 {
-    return name.size() <= kSnapshotMaxName;
+    return NameCharacters(name) <= kSnapshotMaxName && name.size() <= kSnapshotMaxNameBytes;
 }
 
 bool Fits32(uint64_t value)

@@ -30,8 +30,10 @@ inline constexpr size_t kFatFolderFixed = 15;
 inline constexpr size_t kFatFileFixed = 21;
 inline constexpr size_t kNtfsFolderFixed = 27;
 inline constexpr size_t kNtfsFileFixed = 37;
-// The mounts never make longer names (long FAT names and NTFS file names stop at 255).
+// The mounts never make longer names (long FAT names and NTFS file names stop at 255), in
+// characters; in UTF-8 that is up to four bytes each.
 inline constexpr size_t kSnapshotMaxName = 255;
+inline constexpr size_t kSnapshotMaxNameBytes = 4 * kSnapshotMaxName;
 
 inline constexpr char kSnapshotOpenFailed[] = "Unable to open the file";
 inline constexpr char kSnapshotBadTag[] = "    Invalid version of the file found : ";
@@ -83,8 +85,8 @@ struct SnapshotDecodeResult {
 // format's 32-bit fields.
 bool SnapshotNumbersFit(const SweepSession& session);
 
-// The file as Save writes it. Returns false (out untouched) when a name is too long for the
-// format's 16-bit record length or longer than kSnapshotMaxName, or when a sector number does
+// The file as Save writes it. Returns false (out untouched) when a name is longer than
+// kSnapshotMaxName characters (or kSnapshotMaxNameBytes bytes), or when a sector number does
 // not fit (SnapshotNumbersFit).
 bool EncodeSnapshot(const SweepSession& session, std::vector<uint8_t>& out);
 

@@ -438,5 +438,34 @@ TEST(SnapshotSave, NameLongerThanTheMountsMakeIsRefused)
     EXPECT_EQ(SaveSnapshot(s, surface, dir.File("long")), 1);
 }
 
+// The limit counts characters: a long name outside ASCII (two or three bytes a character in
+// UTF-8) and an 8-bit name that grows once read as Windows-1252 both save and load again.
+TEST(SnapshotSave, LongNamesOutsideAsciiKeepTheirCharacters)
+{
+    ScanSession a;
+    test::FillFatSession(a);
+    std::string cyrillic, cjk, latin1;
+    for (int i = 0; i < 255; ++i) {
+        cyrillic += "ф";
+        cjk += "写";
+        latin1 += static_cast<char>(0xE5);
+    }
+    a.Fat.FatFolderList[0].Name = cyrillic;
+    a.Fat.FatFileList[0].Name = cjk;
+    a.Fat.FatFileList[1].Name = latin1;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(EncodeSnapshot(a, bytes));
+    SnapshotContents c;
+    ASSERT_EQ(DecodeSnapshot(bytes.data(), bytes.size(), c).status, SnapshotStatus::Ok);
+    EXPECT_EQ(c.Fat.FatFolderList[0].Name, cyrillic);
+    EXPECT_EQ(c.Fat.FatFileList[0].Name, cjk);
+    ScanSession b;
+    ApplySnapshot(b, std::move(c));
+    std::vector<uint8_t> again;
+    EXPECT_TRUE(EncodeSnapshot(b, again)) << "what was loaded saves again";
+    a.Fat.FatFileList[0].Name += "写";
+    EXPECT_FALSE(EncodeSnapshot(a, bytes)) << "256 characters";
+}
+
 } // namespace
 } // namespace vesker

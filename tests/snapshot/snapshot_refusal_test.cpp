@@ -233,7 +233,7 @@ TEST(SnapshotRefusedCut, RandomDamageIsRefusedOrDecodedConsistently)
             EXPECT_EQ(c.Ntfs.NtfsFolderCount, c.Ntfs.NtfsFolderList.size());
             EXPECT_EQ(c.Ntfs.NtfsFileCount, c.Ntfs.NtfsFileList.size());
             for (const auto& e : c.Ntfs.NtfsFileList)
-                EXPECT_LE(e.Name.size(), kSnapshotMaxName);
+                EXPECT_LE(e.Name.size(), kSnapshotMaxNameBytes);
         }
     }
 }
