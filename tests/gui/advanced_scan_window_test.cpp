@@ -44,10 +44,8 @@ public:
             if (!d || d == last_)
                 return;
             if (auto* files = qobject_cast<QFileDialog*>(d)) {
-                last_ = d;
-                files->setDirectory(QString::fromStdString(folder));
-                files->selectFile(QString::fromStdString(folder));
-                static_cast<QDialog*>(files)->accept();
+                if (test::AnswerFileDialogWhenSettled(files, folder, fileDialog_, fileDialogTicks_))
+                    last_ = d;
             } else if (qobject_cast<gui::MessageDialogBase*>(d)) {
                 last_ = d;
                 if (auto* label = d->findChild<QLabel*>(QStringLiteral("1068")))
@@ -63,6 +61,8 @@ public:
 private:
     QTimer timer_;
     QDialog* last_ = nullptr;
+    QPointer<QFileDialog> fileDialog_;
+    int fileDialogTicks_ = 0;
 };
 
 // The job has ended and the window has taken every update it posted.

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <QTreeWidgetItemIterator>
@@ -187,6 +188,27 @@ inline void OnNextPopup(std::function<void(QMenu*)> act)
         }
     });
     timer->start();
+}
+
+// For a timer that answers dialogs: true once the same file dialog has been seen on `ticks`
+// calls, so that it has filled its folder view (on a thread of its own) before it is answered;
+// then path is typed into its name field and the dialog accepted. Answered at once, the dialog
+// can hand back its current folder instead of the path.
+inline bool AnswerFileDialogWhenSettled(QFileDialog* dialog, const std::string& path, QPointer<QFileDialog>& seen,
+                                        int& count, int ticks = 10)
+{
+    if (dialog != seen) {
+        seen = dialog;
+        count = 0;
+    }
+    if (++count < ticks)
+        return false;
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        name->setText(QString::fromStdString(path));
+    else
+        dialog->selectFile(QString::fromStdString(path));
+    static_cast<QDialog*>(dialog)->accept();
+    return true;
 }
 
 // Types path into the file dialog's name field once the dialog has settled, and accepts it.

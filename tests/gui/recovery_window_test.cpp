@@ -35,6 +35,8 @@ struct ModalAnswerer : QObject {
     std::vector<std::string> messages;
     int savingDialogs = 0;
     QTimer timer;
+    QPointer<QFileDialog> fileDialog;
+    int fileDialogTicks = 0;
 
     // A Saving dialog may open and close between two timer ticks on a loaded machine: count
     // it when it is shown.
@@ -54,9 +56,7 @@ struct ModalAnswerer : QObject {
             if (!d)
                 return;
             if (auto* files = qobject_cast<QFileDialog*>(d)) {
-                files->setDirectory(QString::fromStdString(folder));
-                files->selectFile(QString::fromStdString(folder));
-                static_cast<QDialog*>(files)->accept();
+                test::AnswerFileDialogWhenSettled(files, folder, fileDialog, fileDialogTicks);
             } else if (qobject_cast<gui::CSavingDlg*>(d)) {
                 // left alone
             } else if (qobject_cast<gui::MessageDialogBase*>(d)) {
