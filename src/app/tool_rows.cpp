@@ -86,6 +86,7 @@ PropertiesRow ReadPropertiesRow(DialogSurface& surface, int row)
     const std::string type = surface.ListRowText(row, 1);
     r.Folder = EndsWith(type, "Folder");
     r.Deleted = type.rfind("Deleted ", 0) == 0;
+    r.Reconstructed = EndsWith(type, "(reconstructed)");
     r.Number = ParseNumber(surface.ListRowText(row, 5));
     r.Name = surface.ListRowText(row, 0);
     r.Size = surface.ListRowText(row, 2);

@@ -24,6 +24,39 @@ void CopyChain(DataCopier& copier, const std::vector<uint32_t>& chain)
 
 } // namespace
 
+DeletedClusters GatherFatClusters(EngineSession& session, uint32_t firstCluster, uint64_t size, bool deleted,
+                                  StopToken stop, StopToken skip)
+{
+    std::vector<uint32_t>& chain = session.Fat.ClusterChain;
+    chain.clear();
+    const uint32_t spc = session.Volume.SectorsPerCluster;
+    if (size == 0 || spc == 0)
+        return {};
+    const uint64_t clusterBytes = uint64_t {spc} * 512;
+    const uint32_t n = static_cast<uint32_t>((size + clusterBytes - 1) / clusterBytes);
+    FollowChain(session, firstCluster, n, 1, stop, skip);
+    if (chain.size() != n)
+        FollowChain(session, firstCluster, n, 2, stop, skip);
+    if (chain.size() == n)
+        return {};
+    // The chain is gone (a deleted file's is zeroed): the clusters from the first on, for a
+    // deleted file passing over those now in use unless the setting says otherwise.
+    const bool pass = deleted && session.Settings.Fragments == DeletedFragments::Skip;
+    return FollowDeletedClusters(session, firstCluster, n, pass, stop, skip);
+}
+
+bool FatFileIsReconstruction(EngineSession& session, uint32_t firstCluster, uint64_t size, bool deleted)
+{
+    if (!deleted)
+        return false;
+    // The chain buffer is the recovery's scratch: keep whatever it holds.
+    std::vector<uint32_t> kept;
+    kept.swap(session.Fat.ClusterChain);
+    const bool passed = GatherFatClusters(session, firstCluster, size, true, StopToken(), StopToken()).PassedAllocated;
+    session.Fat.ClusterChain.swap(kept);
+    return passed;
+}
+
 int ExtractFatFile(EngineSession& session, RecoveryQuestions& questions, SavingView* view, FileExtractRequest request,
                    ExtractReport* report)
 {
@@ -59,32 +92,13 @@ int ExtractFatFile(EngineSession& session, RecoveryQuestions& questions, SavingV
     }
 
     const uint64_t size = request.FatSize;
-    const uint32_t spc = session.Volume.SectorsPerCluster;
     DataCopier copier(session, shown, size, out);
-    if (size > 0 && spc > 0) {
-        const uint64_t clusterBytes = uint64_t {spc} * 512;
-        const uint32_t n = static_cast<uint32_t>((size + clusterBytes - 1) / clusterBytes);
-        std::vector<uint32_t>& chain = session.Fat.ClusterChain;
-        FollowChain(session, request.FirstCluster, n, 1, StopToken(&control.stopRequested),
-                    StopToken(&control.skipRequested));
-        if (chain.size() != n)
-            FollowChain(session, request.FirstCluster, n, 2, StopToken(&control.stopRequested),
-                        StopToken(&control.skipRequested));
-        if (chain.size() == n) {
-            CopyChain(copier, chain);
-        } else {
-            // The chain is gone (a deleted file's is zeroed): the clusters from the first on,
-            // for a deleted file passing over those now in use unless the setting says otherwise.
-            const bool pass = request.Deleted != 0 && session.Settings.Fragments == DeletedFragments::Skip;
-            const DeletedClusters got =
-                FollowDeletedClusters(session, request.FirstCluster, n, pass, StopToken(&control.stopRequested),
-                                      StopToken(&control.skipRequested));
-            rep.Reconstructed = got.PassedAllocated;
-            rep.PastVolume = got.PastVolume;
-            CopyChain(copier, chain);
-        }
-        chain.clear();
-    }
+    const DeletedClusters got = GatherFatClusters(session, request.FirstCluster, size, request.Deleted != 0,
+                                                  StopToken(&control.stopRequested), StopToken(&control.skipRequested));
+    rep.Reconstructed = got.PassedAllocated;
+    rep.PastVolume = got.PastVolume;
+    CopyChain(copier, session.Fat.ClusterChain);
+    session.Fat.ClusterChain.clear();
 
     rep.UnreadableSectors = copier.Unreadable();
     rep.PastVolume = rep.PastVolume || copier.PastVolume();

@@ -112,6 +112,8 @@ PropertiesTexts ComputeProperties(const EngineSession& session, const Properties
     t.Created = row.Created;
     t.Modified = row.Modified;
     t.State = row.Deleted ? "Deleted" : "Present";
+    if (row.Deleted && row.Reconstructed)
+        t.State = "Deleted (reconstructed: its data is gathered around clusters now in use)";
     if (row.Folder) {
         const FolderTotals totals = ComputeFolderTotals(session, folderItems);
         t.Size = FolderSizeText(totals);

@@ -15,6 +15,7 @@ struct EngineSession;
 struct PropertiesRow {
     bool Folder = false;  // the type text ends in "Folder"
     bool Deleted = false; // the type text begins with "Deleted "
+    bool Reconstructed = false; // the type text ends in "(reconstructed)"
     uint64_t Number = 0;  // column 5: a folder's tree item, a file's identifier
     std::string Name;
     std::string Size;
@@ -28,7 +29,7 @@ struct PropertiesTexts {
     std::string Contains;
     std::string Created;
     std::string Modified;
-    std::string State; // "Deleted" or "Present"
+    std::string State; // "Deleted", "Present", or a deleted reconstruction's longer text
 };
 
 struct FolderTotals {

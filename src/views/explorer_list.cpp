@@ -9,6 +9,7 @@
 #include "model/entry_lists.h"
 #include "model/entry_times.h"
 #include "model/volume_window.h"
+#include "recovery/extract_fat.h"
 
 namespace vesker {
 namespace {
@@ -20,11 +21,16 @@ std::string FolderType(uint32_t deleted)
 
 // A file whose size is more than its volume holds is damaged: the type says so beside the size
 // it claims (a recovery writes it only up to the volume's size).
-std::string FileType(DialogSurface& surface, const std::string& name, uint32_t deleted, bool damaged = false)
+// A deleted FAT file whose data a recovery gathers past clusters now in use is a reconstruction:
+// its type says so, as the recovery's report does.
+std::string FileType(DialogSurface& surface, const std::string& name, uint32_t deleted, bool damaged = false,
+                     bool reconstructed = false)
 {
     std::string type = surface.FileTypeName(name);
     if (damaged)
         type += " (damaged: larger than its volume)";
+    if (reconstructed)
+        type += " (reconstructed)";
     return deleted == 1 ? "Deleted " + type : type;
 }
 
@@ -100,8 +106,9 @@ void FillFatList(ScanSession& session, DialogSurface& surface, uint32_t key)
         const FatFileEntry& e = f.FatFileList[i];
         if (!PassesFileFilters(session, e.Name))
             continue;
+        const bool rebuilt = e.Deleted == 1 && FatFileIsReconstruction(session, e.FirstCluster, e.Size, true);
         surface.AppendListRow(Row(RowIcon::File, e.Deleted == 1, e.Name,
-                                  FileType(surface, e.Name, e.Deleted, SizeBeyondVolume(window, e.Size)),
+                                  FileType(surface, e.Name, e.Deleted, SizeBeyondVolume(window, e.Size), rebuilt),
                                   std::to_string(e.Size), FatTimeText(FatCreated(e)), FatTimeText(FatModified(e)),
                                   std::to_string(e.FileNumber)));
     }

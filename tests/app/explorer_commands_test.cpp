@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "app/commands.h"
 #include "app/control_ids.h"
@@ -224,6 +225,47 @@ INSTANTIATE_TEST_SUITE_P(Rows, ExplorerProperties,
                                            PropertiesCase {{"Three"}, "ONE.TXT", "1 KB", ""},
                                            PropertiesCase {
                                                {"Three"}, "EMPTY", "Less than 1 MB", "0 File(s) and 0 Folder(s)"}));
+
+// make_fragments.sh lays the deleted FRAG.BIN around the live K.BIN and SOLID.BIN in one run:
+// only FRAG.BIN's data is a reconstruction, and only under the rule that passes over clusters
+// in use.
+TEST(ExplorerCommands, DeletedFatFileGatheredAroundClustersInUseIsMarked)
+{
+    for (const bool contiguous : {false, true}) {
+        SCOPED_TRACE(contiguous ? "contiguous rule" : "default rule");
+        test::ImageGuard guard(test::FixturePath("frag_fat16.img"));
+        test::WizardHarness h({guard.path()});
+        test::FakeCommandHost host;
+        h.dlg->SetCommandHost(&host);
+        if (contiguous)
+            h.session.Settings.Fragments = DeletedFragments::Contiguous;
+        h.Click(TreeRole::Device, "Storage Device 0");
+        h.Next();
+        h.Click(TreeRole::Partition, "Partition 1 - FAT16");
+        h.Next();
+        h.dlg->Runner().Wait();
+        ASSERT_EQ(h.session.WizardStep, 3);
+        // A deleted short name has lost its first letter: rows by the rest of the name.
+        std::map<std::string, int> rows;
+        for (size_t i = 0; i < h.surface.Rows().size(); ++i) {
+            const std::string name = h.surface.Rows()[i].texts.at(0);
+            rows[name == "K.BIN" ? name : name.substr(1)] = static_cast<int>(i);
+        }
+        ASSERT_TRUE(rows.count("RAG.BIN") && rows.count("OLID.BIN") && rows.count("K.BIN"));
+        const auto type = [&](const char* n) { return h.surface.ListRowText(rows.at(n), 1); };
+        EXPECT_EQ(type("RAG.BIN").find("(reconstructed)") != std::string::npos, !contiguous) << type("RAG.BIN");
+        EXPECT_EQ(type("RAG.BIN").rfind("Deleted ", 0), 0u);
+        EXPECT_EQ(type("OLID.BIN").find("(reconstructed)"), std::string::npos);
+        EXPECT_EQ(type("K.BIN").find("(reconstructed)"), std::string::npos);
+
+        h.surface.SelectListRows({rows.at("RAG.BIN")}, rows.at("RAG.BIN"));
+        h.dlg->OnListClick();
+        h.dlg->OnCommand(kCtxProperties);
+        ASSERT_EQ(host.calls, std::vector<std::string> {"properties"});
+        EXPECT_EQ(host.properties.State,
+                  contiguous ? "Deleted" : "Deleted (reconstructed: its data is gathered around clusters now in use)");
+    }
+}
 
 TEST(ExplorerCommands, PropertiesWithoutASelectionDoesNothing)
 {
