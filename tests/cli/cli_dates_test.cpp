@@ -13,6 +13,7 @@
 #include "recovery/temp_folder.h"
 #include "support/cli_run.h"
 #include "support/fixtures.h"
+#include "support/zone_scope.h"
 
 namespace vesker {
 namespace {
@@ -46,29 +47,7 @@ std::vector<DatedFile> ReadDates(const std::string& image)
     return out;
 }
 
-// Sets TZ for the tool run from one test and puts the old value back.
-class ZoneScope {
-public:
-    explicit ZoneScope(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ"))
-            old_ = old, had_ = true;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ZoneScope()
-    {
-        if (had_)
-            ::setenv("TZ", old_.c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::string old_;
-    bool had_ = false;
-};
+using test::ZoneScope;
 
 std::map<std::string, nlohmann::json> ByPath(const nlohmann::json& doc)
 {

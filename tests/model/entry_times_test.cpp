@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "model/entry_times.h"
+#include "support/zone_scope.h"
 
 namespace vesker {
 namespace {
@@ -24,29 +25,7 @@ uint16_t Time(int h, int m, int s)
     return static_cast<uint16_t>((h << 11) | (m << 5) | (s / 2));
 }
 
-// Sets TZ for one test and puts the old value back.
-class ZoneScope {
-public:
-    explicit ZoneScope(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ"))
-            old_ = old, had_ = true;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ZoneScope()
-    {
-        if (had_)
-            ::setenv("TZ", old_.c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::string old_;
-    bool had_ = false;
-};
+using test::ZoneScope;
 
 TEST(FatCivil, TextsAndAbsentValues)
 {

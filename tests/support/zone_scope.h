@@ -1,0 +1,34 @@
+// Sets TZ for one test and puts the old value back, for code that reads the local zone.
+#pragma once
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+namespace vesker::test {
+
+class ZoneScope {
+public:
+    explicit ZoneScope(const char* zone)
+    {
+        if (const char* old = std::getenv("TZ"))
+            old_ = old, had_ = true;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~ZoneScope()
+    {
+        if (had_)
+            ::setenv("TZ", old_.c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    ZoneScope(const ZoneScope&) = delete;
+    ZoneScope& operator=(const ZoneScope&) = delete;
+
+private:
+    std::string old_;
+    bool had_ = false;
+};
+
+} // namespace vesker::test
