@@ -28,16 +28,8 @@ std::string ReadAll(const std::string& path)
 // Output of a shell command, and its exit status.
 std::pair<int, std::string> Shell(const std::string& cmd)
 {
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p)
-        return {-1, out};
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    const int st = ::pclose(p);
-    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
+    const test::CliResult r = test::RunShell(cmd);
+    return {r.status, r.out};
 }
 
 std::string Sha256Of(const std::string& path)

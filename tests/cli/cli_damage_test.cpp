@@ -18,18 +18,7 @@ namespace {
 // As RunCli, under timeout(1): a run that would not end is killed, and its status is 124.
 test::CliResult RunCliBounded(const std::string& args)
 {
-    const std::string cmd = std::string("timeout 300 ") + VESKER_CLI_PATH + " " + args + " 2>/dev/null";
-    test::CliResult r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    std::array<char, 4096> buf {};
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
-        r.out.append(buf.data(), n);
-    const int st = ::pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    return test::RunShell(std::string("timeout 300 ") + VESKER_CLI_PATH + " " + args + " 2>/dev/null");
 }
 
 struct DamageCase {

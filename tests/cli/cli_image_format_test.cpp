@@ -26,18 +26,7 @@ namespace fs = std::filesystem;
 // Runs vesker-cli with stderr folded into the output, ended by `timeout` should it ever wait.
 test::CliResult RunCliAll(const std::string& args)
 {
-    const std::string cmd = "timeout 120 " + std::string(VESKER_CLI_PATH) + " " + args + " 2>&1";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    test::CliResult r;
-    if (!p)
-        return r;
-    std::array<char, 4096> buf {};
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
-        r.out.append(buf.data(), n);
-    const int st = ::pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    return test::RunShell("timeout 120 " + std::string(VESKER_CLI_PATH) + " " + args + " 2>&1");
 }
 
 std::string Quoted(const std::string& s)

@@ -18,15 +18,7 @@ namespace {
 
 std::string Output(const std::string& command)
 {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
+    return test::RunShell(command).out;
 }
 
 bool Virtual(const std::string& path)

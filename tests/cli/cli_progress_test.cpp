@@ -63,19 +63,10 @@ TEST(CliProgressLine, PhasesShareTheBarAndAStepThatStartsAgainMovesOn)
 
 std::string RunInPty(const std::string& args, int* status)
 {
-    const std::string cmd =
-        "python3 " + std::string(VESKER_SOURCE_DIR) + "/tests/cli/run_in_pty.py " + VESKER_CLI_PATH + " " + args;
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    const int st = ::pclose(p);
-    *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return out;
+    const test::CliResult r = test::RunShell("python3 " + std::string(VESKER_SOURCE_DIR) + "/tests/cli/run_in_pty.py " +
+                                             VESKER_CLI_PATH + " " + args);
+    *status = r.status;
+    return r.out;
 }
 
 TEST(CliProgress, OnATerminalOneLineGoesForwardAndIsErasedAtTheEnd)

@@ -22,18 +22,7 @@ using test::RunCli;
 // Runs vesker-cli with stderr folded into the output.
 test::CliResult RunCliAll(const std::string& args)
 {
-    std::string cmd = std::string(VESKER_CLI_PATH) + " " + args + " 2>&1";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    test::CliResult r;
-    if (!p)
-        return r;
-    std::array<char, 4096> buf {};
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
-        r.out.append(buf.data(), n);
-    const int st = ::pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    return RunCli(args, true);
 }
 
 std::map<std::string, nlohmann::json> ByPath(const nlohmann::json& doc)

@@ -17,6 +17,7 @@
 #include "recovery/temp_folder.h"
 #include "support/fixtures.h"
 #include "support/gated_image.h"
+#include "support/cli_run.h"
 
 namespace vesker {
 namespace {
@@ -208,16 +209,7 @@ INSTANTIATE_TEST_SUITE_P(Destinations, CliBadDestination,
 // The output of a shell command, trailing newline removed.
 std::string Shell(const std::string& command)
 {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buf[256];
-        while (std::fgets(buf, sizeof buf, p))
-            out += buf;
-        ::pclose(p);
-    }
-    while (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
+    return test::ShellLine(command);
 }
 
 // Loop devices made for a test, mounts first, all undone at the end.

@@ -21,6 +21,7 @@
 #include "app/scan_session.h"
 #include "disk/sector_reader.h"
 #include "disk/sector_source.h"
+#include "support/cli_run.h"
 
 extern char** environ;
 
@@ -33,13 +34,7 @@ constexpr uint32_t kSectors = 64;
 
 std::string Output(const std::string& cmd)
 {
-    std::string out;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        std::array<char, 256> buf {};
-        while (std::fgets(buf.data(), buf.size(), p))
-            out += buf.data();
-        ::pclose(p);
-    }
+    std::string out = test::RunShell(cmd).out;
     while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
         out.pop_back();
     return out;

@@ -14,10 +14,9 @@ struct CliResult {
     std::string out;
 };
 
-// The command's standard output; with errorsToo its standard error as well, else dropped.
-inline CliResult RunCli(const std::string& args, bool errorsToo = false)
+// A shell command's standard output and exit status.
+inline CliResult RunShell(const std::string& cmd)
 {
-    std::string cmd = std::string(VESKER_CLI_PATH) + " " + args + (errorsToo ? " 2>&1" : " 2>/dev/null");
     FILE* p = ::popen(cmd.c_str(), "r");
     CliResult r;
     if (!p)
@@ -26,9 +25,24 @@ inline CliResult RunCli(const std::string& args, bool errorsToo = false)
     size_t n;
     while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
         r.out.append(buf.data(), n);
-    int st = ::pclose(p);
+    const int st = ::pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
+}
+
+// The same output without its trailing newlines.
+inline std::string ShellLine(const std::string& cmd)
+{
+    std::string out = RunShell(cmd).out;
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
+// The command's standard output; with errorsToo its standard error as well, else dropped.
+inline CliResult RunCli(const std::string& args, bool errorsToo = false)
+{
+    return RunShell(std::string(VESKER_CLI_PATH) + " " + args + (errorsToo ? " 2>&1" : " 2>/dev/null"));
 }
 
 // A word for the shell, quoted.
