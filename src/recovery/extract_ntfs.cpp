@@ -8,6 +8,7 @@
 #include "ntfs/ntfs_record.h"
 #include "ntfs/ntfs_runs.h"
 #include "recovery/data_copy.h"
+#include "scan/found_ntfs_mount.h"
 #include "tools/engine_session.h"
 #include "volume/le_bytes.h"
 
@@ -107,6 +108,16 @@ std::vector<uint8_t> AttributeListBytes(EngineSession& session, const uint8_t* r
     return out;
 }
 
+// Where record number lies: through the MFT's runs on a standard mount (or a snapshot of one);
+// on an advanced one among the records of spread files the sweep found of the mounted file
+// system (the base itself, or an extension record of baseNumber).
+std::optional<uint64_t> LocateRecord(const EngineSession& session, uint32_t number, uint32_t baseNumber)
+{
+    if (session.ScanType == 2)
+        return SweptRecordSector(session.Sweep, number, baseNumber);
+    return MftRecordSector(session.MftRunList, number);
+}
+
 // A file whose unnamed data is split over several records (its base record's attribute list
 // names them, each with the first cluster of the file it holds): the runs of all of them in
 // file order. A record that is gone, or holds another extent, leaves zeros for its clusters and
@@ -114,17 +125,22 @@ std::vector<uint8_t> AttributeListBytes(EngineSession& session, const uint8_t* r
 bool GatherListedRuns(EngineSession& session, const uint8_t* record, std::vector<ClusterRun>& runs,
                       ExtractReport& report)
 {
-    // Records are found by number through the MFT's runs, which only a standard mount (or a
-    // snapshot of one) has for this volume.
-    if (session.ScanType == 2 || session.MftRunList.RunCount() == 0 || session.Volume.SectorsPerCluster == 0)
+    // Records are found by number: through the MFT's runs, which a standard mount (or a
+    // snapshot of one) has, or among the records the sweep found.
+    const bool located =
+        session.ScanType == 2 ? !session.Sweep.SpreadByNumber.empty() : session.MftRunList.RunCount() != 0;
+    if (!located || session.Volume.SectorsPerCluster == 0)
         return false;
     // The record with the data may be an extension: its base record holds the list.
     std::vector<uint8_t> base(record, record + kFileRecordBytes);
-    const uint32_t baseNumber = Le32(record + 0x20);
+    uint32_t baseNumber = Le32(record + 0x20);
     if (baseNumber != 0) {
-        const auto sector = MftRecordSector(session.MftRunList, baseNumber);
+        const auto sector = LocateRecord(session, baseNumber, baseNumber);
         if (!sector || ReadMftRecord(session, *sector, base.data()) != 1 || std::memcmp(base.data(), "FILE", 4) != 0)
             return false;
+    } else {
+        // The record's own number (kept in the header since NTFS 3.1): the list names it too.
+        baseNumber = Le16(record + 0x04) >= 0x30 ? Le32(record + 0x2C) : 0;
     }
     uint32_t off = Le16(base.data() + 0x14);
     uint32_t listAt = 0;
@@ -165,7 +181,7 @@ bool GatherListedRuns(EngineSession& session, const uint8_t* record, std::vector
     std::vector<uint8_t> rec(kFileRecordBytes);
     std::vector<ClusterRun> part;
     for (const Extent& e : extents) {
-        const auto sector = MftRecordSector(session.MftRunList, e.Record);
+        const auto sector = LocateRecord(session, e.Record, baseNumber);
         uint32_t attr = 0;
         const bool read = sector && ReadMftRecord(session, *sector, rec.data()) == 1 &&
             std::memcmp(rec.data(), "FILE", 4) == 0 && FindUnnamedData(rec.data(), &attr) == kDataNonResident &&

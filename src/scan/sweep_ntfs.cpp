@@ -1,11 +1,13 @@
 // The NTFS sweep's handlers: MFT records and index blocks met in the range.
 //
 // A record is taken as 1,024 bytes with its fixups applied; only its own attributes are looked
-// at (attribute lists are not followed). Names are chosen Win32 or Win32+DOS, then POSIX, then
-// DOS; a file is taken once per parent its names (hard links) point at. An index block's size comes from its header (allocated
-// size of the entries + 24) and is refused above 64 KiB; the first entry's position is read from
-// the block and must lie inside it, so a damaged header is passed over rather than followed
-// outside the buffer.
+// at. The records of a file spread over several (a base record with an attribute list, its
+// extension records) are noted as well: the advanced mount puts such a file together. Names are
+// chosen Win32 or Win32+DOS, then POSIX, then DOS; a file is taken once per parent its names
+// (hard links) point at. An index block's size comes from its header (allocated size of the
+// entries + 24) and is refused above 64 KiB; the first entry's position is read from the block
+// and must lie inside it, so a damaged header is passed over rather than followed outside the
+// buffer.
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -46,6 +48,16 @@ bool EqualsIgnoringCase(const std::string& a, const char* b)
     return true;
 }
 
+bool HasAttributeList(RecordBytes record)
+{
+    bool found = false;
+    WalkAttributes(record, [&](size_t at) {
+        found = Le32(record.data() + at) == kAttrAttributeList;
+        return !found;
+    });
+    return found;
+}
+
 } // namespace
 
 void OnMftRecordFound(SweepSession& session, uint64_t sector, const uint8_t* recordBytes)
@@ -63,7 +75,13 @@ void OnMftRecordFound(SweepSession& session, uint64_t sector, const uint8_t* rec
     ApplyFixups(record.data(), record.size());
     const RecordBytes bytes(record.data(), record.size());
     FindLinkNames(bytes, links);
-    if (IsExtensionRecord(bytes))
+    const bool extension = IsExtensionRecord(bytes);
+    // The records of a file spread over several, whatever they hold: the advanced mount lists
+    // and reads such a file from all of them.
+    if (extension || HasAttributeList(bytes))
+        session.Sweep.SpreadRecords.push_back(
+            {sector, OwnRecordNumber(record.data()), extension ? Le32(record.data() + 0x20) : 0, record[0x16], false});
+    if (extension)
         DropPosixLinks(links);
     if (links.empty())
         return;
