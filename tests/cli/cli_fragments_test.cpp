@@ -115,7 +115,8 @@ std::map<std::string, nlohmann::json> EntriesByPath(const std::string& args)
     std::map<std::string, nlohmann::json> out;
     if (r.status != 0)
         return out;
-    for (const auto& e : nlohmann::json::parse(r.out)["entries"])
+    const auto doc = nlohmann::json::parse(r.out);
+    for (const auto& e : doc["entries"])
         out[e["path"].get<std::string>()] = e;
     return out;
 }
@@ -175,7 +176,7 @@ TEST(CliFragments, FilesOfADeletedNtfsFolderStayUnderItByBothRoads)
         SCOPED_TRACE(road.name);
         const auto entries = EntriesByPath(road.list);
         if (road.folderKept) {
-            ASSERT_TRUE(entries.count("Album"));
+            ASSERT_TRUE(entries.count("Album")) << entries.size() << " entries, from " << road.list;
             EXPECT_EQ(entries.at("Album")["deleted"], true);
         }
         test::TempFolder dir;
