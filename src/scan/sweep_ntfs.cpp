@@ -133,7 +133,8 @@ void OnMftRecordFound(SweepSession& session, uint64_t sector, const uint8_t* rec
             f.Name = name.Name;
             f.RecordSector = sector;
             f.ParentNumber = name.ParentNumber;
-            f.RecordNumber = 0;
+            // The id every road gives the file (0 where the header keeps no number).
+            f.RecordNumber = OwnRecordNumber(record.data());
             f.Created = name.Created;
             f.Modified = name.Modified;
             f.Size = dataSize;
@@ -150,6 +151,7 @@ void OnMftRecordFound(SweepSession& session, uint64_t sector, const uint8_t* rec
                 f.Name = name.Name + ":" + st.Name;
                 f.RecordSector = sector;
                 f.ParentNumber = name.ParentNumber;
+                f.RecordNumber = OwnRecordNumber(record.data());
                 f.Created = name.Created;
                 f.Modified = name.Modified;
                 f.Size = st.Size;

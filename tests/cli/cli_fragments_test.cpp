@@ -172,9 +172,17 @@ TEST(CliFragments, FilesOfADeletedNtfsFolderStayUnderItByBothRoads)
         {"advanced_folder_gone", "sweep " + noFolder + " --fs NTFS --mount 1",
          "recover " + noFolder + " --sweep --fs NTFS --mount 1", false},
     };
+    std::map<std::string, nlohmann::json> standard;
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);
         const auto entries = EntriesByPath(road.list);
+        if (standard.empty())
+            standard = entries;
+        // Ids are the records' own numbers whichever road found the file.
+        for (const auto& [path, e] : entries)
+            if (standard.count(path)) {
+                EXPECT_EQ(e["id"], standard.at(path)["id"]) << path;
+            }
         if (road.folderKept) {
             ASSERT_TRUE(entries.count("Album")) << entries.size() << " entries, from " << road.list;
             EXPECT_EQ(entries.at("Album")["deleted"], true);

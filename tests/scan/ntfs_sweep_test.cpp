@@ -72,7 +72,13 @@ TEST(NtfsSweep, RecordsDirectoriesFilesAndIndexBlocks)
     EXPECT_EQ(readme->Size, 6u);
     EXPECT_EQ(readme->Deleted, 0u);
     EXPECT_EQ(readme->ParentNumber, 5u);
-    EXPECT_EQ(readme->RecordNumber, 0u);
+    // Its record's own number: its slot in the MFT, two sectors a record from record 0 ($MFT,
+    // the first copy met; the mirror lies further on), as the standard scan numbers files.
+    const SweepFileEntry* mft = FileNamed(s, "$MFT");
+    ASSERT_NE(mft, nullptr);
+    ASSERT_GT(readme->RecordSector, mft->RecordSector);
+    EXPECT_EQ(readme->RecordNumber, (readme->RecordSector - mft->RecordSector) / 2);
+    EXPECT_GT(readme->RecordNumber, 15u);
     size_t deleted = 0, documents = 0;
     for (const auto& f : s.Sweep.SweepFiles)
         if (f.Name.rfind("document_number_", 0) == 0) {
