@@ -226,6 +226,22 @@ TEST(CliNtfsCompressed, ListingFlagsCompressedEncryptedAndStreamEntries)
         EXPECT_EQ(streams, 2u);
         EXPECT_TRUE(encryptedSeen);
     }
+
+    // Find's matches are entries too, with the same keys.
+    test::TempFolder dir;
+    const auto found = RunCli("--json find " + guard.path() + " --partition 1 '*'");
+    ASSERT_EQ(found.status, 0);
+    std::ofstream(dir / "find.json", std::ios::binary) << found.out;
+    const auto valid = test::RunShell("python3 " + src + "/tests/cli/validate_json.py " + src +
+                                      "/docs/json.schema.json find " + test::Quoted(dir / "find.json") + " 2>&1");
+    ASSERT_EQ(valid.status, 0) << valid.out;
+    std::map<std::string, nlohmann::json> matches;
+    const auto findDoc = nlohmann::json::parse(found.out);
+    for (const auto& e : findDoc["matches"])
+        matches[e["path"].get<std::string>()] = e;
+    EXPECT_EQ(matches.at(m.encrypted).value("encrypted", false), true);
+    EXPECT_EQ(matches.at("packed/small.txt").value("compressed", false), true);
+    EXPECT_EQ(matches.at("notes.txt:thumbnail").value("stream", false), true);
 }
 
 // Bytes of the first unit of one file are overwritten: that unit comes out as zeros, the rest
