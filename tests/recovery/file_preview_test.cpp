@@ -56,11 +56,11 @@ TEST(FilePreview, FirstBytesAreWhatTheRecoveryWritesAndNothingElseChanges)
 {
     test::RecFatVolume v("rec_fat16.img", 1);
     v.Mount();
-    test::TempFolder tmp;
+    test::TempFolder dir; // where the recovery writes, for the comparison
+    test::TempFolder tmp; // the temporary folder while previews are read
     const char* oldTmp = std::getenv("TMPDIR");
     const std::string kept = oldTmp ? oldTmp : "";
     setenv("TMPDIR", tmp.path().c_str(), 1);
-    test::TempFolder dir;
     int checked = 0;
     for (const test::RecFatFile& f : v.Files()) {
         SCOPED_TRACE(f.path);
