@@ -130,6 +130,8 @@ QString FilePreviewPane::ShownText() const
 void FilePreviewPane::ShowMessage(const QString& title, const QString& text)
 {
     fullTitle_ = title;
+    name_ = title;
+    sizeText_.clear();
     bytes_.clear();
     image_ = QImage();
     natural_ = Kind::Message;
@@ -149,7 +151,9 @@ void FilePreviewPane::ShowFile(const QString& name, bool deleted, const Reader& 
     QStringList notes;
     if (deleted)
         notes << QStringLiteral("Deleted: this is what a recovery would write.");
-    fullTitle_ = name + QStringLiteral(" \u2014 ") + HumanSize(head.Size);
+    name_ = name;
+    sizeText_ = HumanSize(head.Size);
+    fullTitle_ = name + QStringLiteral(" \u2014 ") + sizeText_;
     image_ = QImage();
     bytes_ = std::move(head.Bytes);
     natural_ = Kind::Message;
@@ -251,8 +255,8 @@ void FilePreviewPane::Present()
         stack_->setCurrentWidget(text_);
         break;
     case Kind::Image:
-        ScalePicture();
         stack_->setCurrentWidget(picture_);
+        ScalePicture();
         break;
     case Kind::Hex:
         hexPerLine_ = HexPerLine();
@@ -266,22 +270,36 @@ void FilePreviewPane::Present()
         text_->clear();
     if (kind_ != Kind::Image)
         picture_->clear();
+    ShowTitle();
+}
+
+void FilePreviewPane::ShowTitle()
+{
+    // The name gives way before the size does.
+    const QFontMetrics m = title_->fontMetrics();
+    const int room = std::max(20, title_->width());
+    QString shown = m.elidedText(fullTitle_, Qt::ElideMiddle, room);
+    if (!sizeText_.isEmpty() && shown != fullTitle_) {
+        const QString tail = QStringLiteral(" \u2014 ") + sizeText_;
+        shown = m.elidedText(name_, Qt::ElideRight, std::max(10, room - m.horizontalAdvance(tail))) + tail;
+    }
     title_->setToolTip(fullTitle_);
-    title_->setText(title_->fontMetrics().elidedText(fullTitle_, Qt::ElideMiddle, std::max(20, title_->width())));
+    title_->setText(shown);
 }
 
 void FilePreviewPane::ScalePicture()
 {
     if (image_.isNull())
         return;
-    const QSize room = picture_->size().boundedTo(image_.size() * kMostEnlarged);
+    // The stack's size: the picture's page may not have been laid out yet.
+    const QSize room = stack_->contentsRect().size().boundedTo(image_.size() * kMostEnlarged);
     picture_->setPixmap(QPixmap::fromImage(image_.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 void FilePreviewPane::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);
-    title_->setText(title_->fontMetrics().elidedText(fullTitle_, Qt::ElideMiddle, std::max(20, title_->width())));
+    ShowTitle();
     if (kind_ == Kind::Image)
         ScalePicture();
     else if (kind_ == Kind::Hex && HexPerLine() != hexPerLine_)
@@ -290,20 +308,40 @@ void FilePreviewPane::resizeEvent(QResizeEvent* event)
 
 int FilePreviewPane::HexPerLine() const
 {
-    // Sixteen bytes a line when a whole line fits the view, else eight.
+    // As many bytes a line (16, 8 or 4) as fit the view without scrolling sideways.
     const QFontMetrics m(hex_->font());
-    const int wide = m.horizontalAdvance(QLatin1Char('0')) * 80 + hex_->verticalScrollBar()->sizeHint().width() + 12;
-    return hex_->width() >= wide ? 16 : 8;
+    const size_t size = std::min<size_t>(bytes_.size(), kHexBytes);
+    // The stack's width: only its current page has been laid out.
+    const int room = stack_->contentsRect().width() - 2 * static_cast<int>(hex_->document()->documentMargin()) -
+        hex_->verticalScrollBar()->sizeHint().width() - 2;
+    for (int perLine : {16, 8})
+        if (m.horizontalAdvance(QString(HexLineChars(size, perLine), QLatin1Char('0'))) <= room)
+            return perLine;
+    return 4;
+}
+
+int FilePreviewPane::OffsetDigits(size_t size)
+{
+    int digits = 4;
+    while (digits < 16 && size > 1 && ((size - 1) >> (4 * digits)) != 0)
+        ++digits;
+    return digits;
+}
+
+int FilePreviewPane::HexLineChars(size_t size, int perLine)
+{
+    return OffsetDigits(size) + 1 + perLine * 3 + (perLine > 8 ? 1 : 0) + 2 + perLine;
 }
 
 QString FilePreviewPane::HexDump(const uint8_t* data, size_t size, int perLine)
 {
-    const size_t line = perLine == 8 ? 8 : 16;
+    const size_t line = perLine >= 16 ? 16 : perLine >= 8 ? 8 : 4;
+    const int digits = OffsetDigits(size);
     QString out;
-    out.reserve(static_cast<qsizetype>((size / line + 1) * (line * 4 + 14)));
-    static const char digits[] = "0123456789abcdef";
+    out.reserve(static_cast<qsizetype>((size / line + 1) * (HexLineChars(size, static_cast<int>(line)) + 1)));
+    static const char hexDigits[] = "0123456789abcdef";
     for (size_t at = 0; at < size; at += line) {
-        out += QStringLiteral("%1 ").arg(static_cast<qulonglong>(at), 8, 16, QLatin1Char('0'));
+        out += QStringLiteral("%1 ").arg(static_cast<qulonglong>(at), digits, 16, QLatin1Char('0'));
         QString ascii;
         for (size_t i = 0; i < line; ++i) {
             if (i == 8)
@@ -311,8 +349,8 @@ QString FilePreviewPane::HexDump(const uint8_t* data, size_t size, int perLine)
             if (at + i < size) {
                 const uint8_t b = data[at + i];
                 out += QLatin1Char(' ');
-                out += QLatin1Char(digits[b >> 4]);
-                out += QLatin1Char(digits[b & 15]);
+                out += QLatin1Char(hexDigits[b >> 4]);
+                out += QLatin1Char(hexDigits[b & 15]);
                 ascii += b >= 0x20 && b < 0x7f ? QLatin1Char(static_cast<char>(b)) : QLatin1Char('.');
             } else {
                 out += QLatin1String("   ");

@@ -48,8 +48,11 @@ public:
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
     QToolButton* HexToggle() const { return hexToggle_; }
 
-    // Offset, the bytes in hex and as ASCII, perLine (16 or 8) of them a line.
+    // Offset (as many hex digits as the last one needs, at least 4), the bytes in hex and as
+    // ASCII, perLine (16, 8 or 4) of them a line.
     static QString HexDump(const uint8_t* data, size_t size, int perLine = 16);
+    static int OffsetDigits(size_t size);
+    static int HexLineChars(size_t size, int perLine);
     // Whether the first bytes read as text: no NUL, few control bytes or invalid UTF-8.
     static bool LooksLikeText(const uint8_t* data, size_t size);
     // The first bytes decoded as UTF-8, invalid bytes replaced; cut: the bytes stop inside
@@ -62,6 +65,7 @@ protected:
 private:
     void Present();
     void ScalePicture();
+    void ShowTitle();
     int HexPerLine() const;
     QLabel* title_;
     QLabel* notes_;
@@ -75,6 +79,8 @@ private:
     int hexPerLine_ = 16;
     Kind natural_ = Kind::Message; // what the file is shown as when Hex is not chosen
     QString fullTitle_;
+    QString name_;
+    QString sizeText_;
     std::vector<uint8_t> bytes_;
     QImage image_;
 };

@@ -15,13 +15,14 @@ namespace {
 
 constexpr uint64_t kSectorBytes = 512;
 
+// Light fills with dark text; the selected partition takes the palette's highlight instead.
 QColor FillFor(const QString& name)
 {
     if (name.endsWith(QLatin1String("NTFS")))
-        return QColor(0x4a, 0x9a, 0x78);
+        return QColor(0xbf, 0xe3, 0xcf);
     if (name.contains(QLatin1String("FAT")))
-        return QColor(0x4f, 0x7f, 0xbf);
-    return QColor(0x8a, 0x8f, 0x98);
+        return QColor(0xc4, 0xd8, 0xf0);
+    return QColor(0xdc, 0xde, 0xe2);
 }
 
 } // namespace
@@ -57,7 +58,7 @@ void PartitionMap::SetDisk(uint64_t driveSectors, const std::vector<Part>& parts
     segments_.clear();
     uint64_t at = 0;
     const auto gap = [this](uint64_t from, uint64_t to) {
-        segments_.push_back({from, to - from, -1, QStringLiteral("Not partitioned or not listed")});
+        segments_.push_back({from, to - from, -1, QStringLiteral("Free or other")});
     };
     for (const auto& [p, row] : sorted) {
         // Partitions that overlap (a search can find such) are drawn one after the other.
@@ -211,7 +212,7 @@ void PartitionMap::paintEvent(QPaintEvent*)
         } else {
             const QColor fill = chosen ? highlight : FillFor(s.name);
             p.fillRect(r, fill);
-            text = chosen ? pal.color(QPalette::HighlightedText) : QColor(Qt::white);
+            text = chosen ? pal.color(QPalette::HighlightedText) : QColor(0x16, 0x32, 0x4f);
         }
         p.setPen(pal.color(QPalette::Dark));
         p.drawRect(r.adjusted(0, 0, -1, -1));
@@ -221,8 +222,9 @@ void PartitionMap::paintEvent(QPaintEvent*)
             p.setPen(pen);
             p.drawRect(r.adjusted(1, 1, -2, -2));
         }
+        // Too narrow for a few letters: the tooltip names it.
         const QRect inside = r.adjusted(4, 3, -4, -3);
-        if (inside.width() < fm.horizontalAdvance(QStringLiteral("M…")))
+        if (inside.width() < fm.horizontalAdvance(QStringLiteral("Free…")))
             continue;
         p.setPen(text);
         const QStringList lines = SegmentText(i).split(QLatin1Char('\n'));

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QToolButton>
 #include <cstdlib>
@@ -134,8 +135,10 @@ TEST_F(PreviewWindow, TextFileShowsItsFirstKibibyte)
 
     QTest::mouseClick(pane->HexToggle(), Qt::LeftButton);
     EXPECT_EQ(pane->Shown(), FilePreviewPane::Kind::Hex);
-    EXPECT_TRUE(pane->ShownText().startsWith(Q("00000000  50 72 65 76 69 65 77 20"))) << pane->ShownText().left(80).toStdString();
-    EXPECT_TRUE(pane->ShownText().contains(Q("Preview ")));
+    EXPECT_TRUE(pane->ShownText().startsWith(Q("0000  50 72 65 76"))) << pane->ShownText().left(80).toStdString();
+    const QString first = pane->ShownText().split(QLatin1Char('\n')).first();
+    EXPECT_TRUE(first.endsWith(Q("  Prev")) || first.endsWith(Q("  Preview ")) || first.endsWith(Q("  Preview notes: G")))
+        << "and as ASCII: " << first.toStdString();
     QTest::mouseClick(pane->HexToggle(), Qt::LeftButton);
     EXPECT_EQ(pane->Shown(), FilePreviewPane::Kind::Text);
 }
@@ -170,7 +173,7 @@ TEST_F(PreviewWindow, ImageIsDecodedAndScaledToThePane)
     ASSERT_TRUE(Previewed(pane, Q("BROKEN.PNG")));
     EXPECT_EQ(pane->Shown(), FilePreviewPane::Kind::Hex);
     EXPECT_TRUE(pane->Notes().contains(Q("could not be decoded"))) << pane->Notes().toStdString();
-    EXPECT_TRUE(pane->ShownText().startsWith(Q("00000000  89 50 4e 47 0d 0a 1a 0a")));
+    EXPECT_TRUE(pane->ShownText().startsWith(Q("0000  89 50 4e 47"))) << pane->ShownText().left(80).toStdString();
 }
 
 // A binary file: its first sectors as offset, hex and ASCII; a folder and a deleted file.
@@ -182,13 +185,25 @@ TEST_F(PreviewWindow, BinaryFileShowsHexAndFoldersAndDeletedFilesAreHandled)
     ASSERT_EQ(pane->Shown(), FilePreviewPane::Kind::Hex);
     const QStringList lines = pane->ShownText().split(QLatin1Char('\n'));
     ASSERT_FALSE(lines.isEmpty());
-    EXPECT_TRUE(lines.first().startsWith(Q("00000000  00 01 02 03 04 05 06 07"))) << lines.first().toStdString();
-    const int perLine = lines.first().contains(Q(" 0f ")) ? 16 : 8;
+    // As many bytes a line as the pane has room for: 16, 8 or 4.
+    EXPECT_TRUE(lines.first().startsWith(Q("0000  00 01 02 03"))) << lines.first().toStdString();
+    const int perLine = lines.first().contains(Q(" 0f ")) ? 16 : lines.first().contains(Q(" 07 ")) ? 8 : 4;
     EXPECT_EQ(lines.size(), 4096 / perLine);
     // The bytes 0x20..0x7e read as themselves in the ASCII column, the others as dots.
-    const QString row2 = lines[32 / perLine];
-    EXPECT_TRUE(row2.endsWith(perLine == 16 ? Q(" !\"#$%&'()*+,-./") : Q(" !\"#$%&'"))) << row2.toStdString();
-    EXPECT_TRUE(lines.last().startsWith(QString::asprintf("%08x", 4096 - perLine)));
+    const QString row = lines[32 / perLine];
+    EXPECT_TRUE(row.endsWith(Q(" !\"#$%&'()*+,-./").left(perLine))) << row.toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QString(perLine, QLatin1Char('.'))));
+    EXPECT_TRUE(lines.last().startsWith(QString::asprintf("%04x", 4096 - perLine)));
+    // The view never needs a sideways scroll to show a whole line.
+    auto* hex = pane->findChild<QPlainTextEdit*>(Q("previewHexView"));
+    ASSERT_TRUE(hex);
+    EXPECT_EQ(hex->horizontalScrollBar()->maximum(), 0);
+    // Wider, the same bytes take longer lines.
+    const QList<int> sizes = w->window.List()->SideSplit()->sizes();
+    w->window.List()->SideSplit()->setSizes({sizes[0] / 3, sizes[1] + sizes[0] * 2 / 3});
+    w->window.resize(1280, 860);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->ShownText().split(QLatin1Char('\n')).size() == 4096 / 16; }));
+    w->window.List()->SideSplit()->setSizes(sizes);
     Shots(w->window, "preview-hex");
 
     w->SelectRow(Q("DOCS"));
