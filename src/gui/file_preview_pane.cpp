@@ -213,9 +213,12 @@ void FilePreviewPane::ShowFile(const QString& name, bool deleted, const Reader& 
                     reader.setScaledSize(size.scaled(kPictureSide, kPictureSide, Qt::KeepAspectRatio));
                 image_ = reader.read();
                 if (image_.isNull()) {
-                    notes << QStringLiteral("The picture could not be decoded (its data may be damaged): its "
-                                            "first bytes as hex.");
-                    natural_ = Kind::Hex;
+                    // Text that merely starts like a picture format is shown as the text it is.
+                    const bool text = LooksLikeText(bytes_.data(), std::min<size_t>(bytes_.size(), kTextBytes));
+                    notes << (text ? QStringLiteral("Not a picture that can be decoded: shown as text.")
+                                   : QStringLiteral("The picture could not be decoded (its data may be damaged): "
+                                                    "its first bytes as hex."));
+                    natural_ = text ? Kind::Text : Kind::Hex;
                 } else {
                     notes << QStringLiteral("%1 picture, %2 \u00d7 %3")
                                  .arg(QString::fromLatin1(format.toUpper()))
