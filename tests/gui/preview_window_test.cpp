@@ -293,5 +293,44 @@ TEST(PartitionMapWindow, SegmentsFollowTheTableAndAClickSelectsThePartition)
     EXPECT_FALSE(map->isVisible()) << "the map belongs to the partition step";
 }
 
+// Partitions side by side leave no stretch between them; the small stretches of the logical
+// partitions' tables stay visible and clickable-sized, and do nothing when clicked.
+TEST(PartitionMapWindow, AdjacentPartitionsAndSmallGapsOfLogicalOnes)
+{
+    test::ImageGuard guard(test::FixturePath("pt_basic.img"));
+    test::GuiWizard w({guard.path()});
+    PartitionMap* map = w.window.Map();
+    w.ClickItem(TreeRole::Device, Q("Storage Device 0"));
+    w.ClickButton(1003);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return map->isVisible() && !map->Segments().empty(); }));
+    struct Expected {
+        uint64_t start, sectors;
+        int row;
+    };
+    const Expected want[] = {{0, 2048, -1},     {2048, 8192, 0},      {10240, 69632, 1}, {79872, 2048, -1},
+                             {81920, 8192, 2},  {90112, 2048, -1},    {92160, 8192, 3},  {100352, 22528, -1}};
+    const auto& segments = map->Segments();
+    ASSERT_EQ(segments.size(), std::size(want));
+    for (size_t i = 0; i < std::size(want); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(segments[i].start, want[i].start);
+        EXPECT_EQ(segments[i].sectors, want[i].sectors);
+        EXPECT_EQ(segments[i].row, want[i].row);
+        EXPECT_GE(map->SegmentRect(static_cast<int>(i)).width(), PartitionMap::kMinSegmentWidth);
+    }
+    EXPECT_TRUE(segments[4].name.startsWith(Q("Partition 3 - NTFS")));
+    EXPECT_GT(map->SegmentRect(2).width(), 4 * map->SegmentRect(1).width());
+
+    QTest::mouseClick(map, Qt::LeftButton, {}, map->SegmentRect(4).center());
+    EXPECT_EQ(map->Selected(), 2);
+    EXPECT_EQ(w.session.SelectedPartition, 2);
+    EXPECT_EQ(w.window.Tree(TreeRole::Partition)->currentItem()->text(0), Q("Partition 3 - NTFS"));
+    QTest::mouseClick(map, Qt::LeftButton, {}, map->SegmentRect(5).center());
+    EXPECT_EQ(map->Selected(), 2);
+    // Back at the drive list there is no map.
+    w.ClickButton(1004);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !map->isVisible(); }));
+}
+
 } // namespace
 } // namespace vesker
