@@ -34,6 +34,7 @@ QPlainTextEdit* ReadOnlyText(QWidget* parent, bool fixed)
 {
     auto* t = new QPlainTextEdit(parent);
     t->setReadOnly(true);
+    t->setTabChangesFocus(true);
     t->setFrameShape(QFrame::NoFrame);
     t->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     if (fixed) {
@@ -104,6 +105,11 @@ FilePreviewPane::FilePreviewPane(QWidget* parent) : QFrame(parent)
     column->addWidget(notes_);
     column->addWidget(stack_, 1);
     ShowMessage(QStringLiteral("Preview"), QStringLiteral("Select a file to see its contents here."));
+}
+
+std::vector<QWidget*> FilePreviewPane::FocusChain() const
+{
+    return {hexToggle_, text_, hex_};
 }
 
 QString FilePreviewPane::Title() const

@@ -47,6 +47,8 @@ public:
     // The bytes held for the file (its first ones).
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
     QToolButton* HexToggle() const { return hexToggle_; }
+    // The pane's stops for Tab, in order (those hidden are passed over).
+    std::vector<QWidget*> FocusChain() const;
 
     // Offset (as many hex digits as the last one needs, at least 4), the bytes in hex and as
     // ASCII, perLine (16, 8 or 4) of them a line.

@@ -1234,6 +1234,9 @@ void QtWizardWindow::UpdateTabOrder()
             chain.push_back(tree);
     chain.push_back(list_->Details());
     chain.push_back(list_->Icons());
+    if (preview_)
+        for (QWidget* w : preview_->FocusChain())
+            chain.push_back(w);
     for (int id : {kIdStandardScanRadio, kIdAdvanceScanRadio, kIdFsCombo, kIdStartSector, kIdEndSector,
                    kIdSearchPartitions, kIdStop, kIdBack, kIdNext})
         chain.push_back(Control(id));

@@ -148,7 +148,11 @@ TEST_F(PreviewWindow, TextFileShowsItsFirstKibibyte)
 TEST_F(PreviewWindow, ImageIsDecodedAndScaledToThePane)
 {
     ShowPane();
-    w->SelectRow(Q("PICTURE.PNG"));
+    // Reached with the arrow key from the row above: the preview follows the keyboard too.
+    w->SelectRow(Q("NOTES.TXT"));
+    ASSERT_TRUE(Previewed(pane, Q("NOTES.TXT")));
+    ASSERT_EQ(w->Row(Q("PICTURE.PNG")), w->Row(Q("NOTES.TXT")) + 1);
+    QTest::keyClick(w->window.List()->Details(), Qt::Key_Down);
     ASSERT_TRUE(Previewed(pane, Q("PICTURE.PNG")));
     ASSERT_EQ(pane->Shown(), FilePreviewPane::Kind::Image);
     const QImage image = pane->Image();
