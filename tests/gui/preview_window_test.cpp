@@ -331,9 +331,16 @@ TEST(PartitionMapWindow, AdjacentPartitionsAndSmallGapsOfLogicalOnes)
     EXPECT_EQ(w.window.Tree(TreeRole::Partition)->currentItem()->text(0), Q("Partition 3 - NTFS"));
     QTest::mouseClick(map, Qt::LeftButton, {}, map->SegmentRect(5).center());
     EXPECT_EQ(map->Selected(), 2);
-    // Back at the drive list there is no map.
+    // Back at the drive list there is no map; an advance scan's range step has its controls
+    // where the map stands, and no map.
     w.ClickButton(1004);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !map->isVisible(); }));
+    w.ClickItem(TreeRole::Device, Q("Storage Device 0"));
+    w.ClickButton(1001);
+    w.ClickButton(1003);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session.WizardStep == 1 && w.Shown(1016); }));
+    QTest::qWait(50);
+    EXPECT_FALSE(map->isVisible());
 }
 
 } // namespace
