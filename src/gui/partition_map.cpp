@@ -231,7 +231,11 @@ void PartitionMap::paintEvent(QPaintEvent*)
         const int lineHeight = fm.height();
         const int top = inside.top() + (inside.height() - lineHeight * 2) / 2;
         for (int l = 0; l < lines.size() && l < 2; ++l) {
-            const QString shown = fm.elidedText(lines[l], Qt::ElideRight, inside.width());
+            // A name that does not fit gives its shorter form ("FAT16", "Free") first.
+            QString line = lines[l];
+            if (l == 0 && fm.horizontalAdvance(line) > inside.width())
+                line = s.row >= 0 ? line.section(QStringLiteral(" - "), -1) : QStringLiteral("Free");
+            const QString shown = fm.elidedText(line, Qt::ElideRight, inside.width());
             p.drawText(QRect(inside.left(), top + l * lineHeight, inside.width(), lineHeight),
                        Qt::AlignHCenter | Qt::AlignVCenter, shown);
         }
