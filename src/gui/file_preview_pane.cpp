@@ -90,8 +90,8 @@ FilePreviewPane::FilePreviewPane(QWidget* parent) : QFrame(parent)
     picture_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     hex_ = ReadOnlyText(stack_, true);
     hex_->setObjectName(QStringLiteral("previewHexView"));
-    for (QWidget* w : {static_cast<QWidget*>(message_), static_cast<QWidget*>(text_),
-                       static_cast<QWidget*>(picture_), static_cast<QWidget*>(hex_)})
+    for (QWidget* w : {static_cast<QWidget*>(message_), static_cast<QWidget*>(text_), static_cast<QWidget*>(picture_),
+                       static_cast<QWidget*>(hex_)})
         stack_->addWidget(w);
 
     auto* head = new QHBoxLayout;

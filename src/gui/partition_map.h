@@ -22,7 +22,7 @@ public:
         uint64_t start = 0;
         uint64_t sectors = 0;
         int row = -1; // the partition's row, -1 for a stretch no listed partition holds (free, or
-                  // a file system that is not listed)
+                      // a file system that is not listed)
         QString name;
     };
 

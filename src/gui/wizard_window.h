@@ -151,6 +151,8 @@ private:
     bool DropOnDriveList(QEvent* event);
     void ShowInExplorer(const FindHit& hit);
     bool RenameIdle() const;
+    // The preview pane and the partition map, made with the window (wizard_window_panes.cpp).
+    void BuildPreviewAndMap();
     // Shows the selected file of the list in the preview (the pane shown, no job running).
     void UpdatePreview();
     // The map follows the partition rows and the tree's selection; shown at the partition

@@ -99,8 +99,8 @@ TEST_F(PreviewWindow, ViewMenuTogglesThePaneAndTheChoiceIsKept)
     QTest::qWait(0);
     EXPECT_LT(w->window.List()->Details()->width(), alone);
     EXPECT_GE(pane->width(), pane->minimumWidth());
-    EXPECT_TRUE(w->window.List()->rect().contains(pane->geometry().translated(
-        pane->parentWidget()->mapTo(w->window.List(), QPoint()))));
+    EXPECT_TRUE(w->window.List()->rect().contains(
+        pane->geometry().translated(pane->parentWidget()->mapTo(w->window.List(), QPoint()))));
     w->Trigger(QtWizardWindow::kCmdViewPreview);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->isVisible(); }));
     QTest::qWait(0);
@@ -137,7 +137,8 @@ TEST_F(PreviewWindow, TextFileShowsItsFirstKibibyte)
     EXPECT_EQ(pane->Shown(), FilePreviewPane::Kind::Hex);
     EXPECT_TRUE(pane->ShownText().startsWith(Q("0000  50 72 65 76"))) << pane->ShownText().left(80).toStdString();
     const QString first = pane->ShownText().split(QLatin1Char('\n')).first();
-    EXPECT_TRUE(first.endsWith(Q("  Prev")) || first.endsWith(Q("  Preview ")) || first.endsWith(Q("  Preview notes: G")))
+    EXPECT_TRUE(first.endsWith(Q("  Prev")) || first.endsWith(Q("  Preview ")) ||
+                first.endsWith(Q("  Preview notes: G")))
         << "and as ASCII: " << first.toStdString();
     QTest::mouseClick(pane->HexToggle(), Qt::LeftButton);
     EXPECT_EQ(pane->Shown(), FilePreviewPane::Kind::Text);
@@ -311,8 +312,8 @@ TEST(PartitionMapWindow, AdjacentPartitionsAndSmallGapsOfLogicalOnes)
         uint64_t start, sectors;
         int row;
     };
-    const Expected want[] = {{0, 2048, -1},     {2048, 8192, 0},      {10240, 69632, 1}, {79872, 2048, -1},
-                             {81920, 8192, 2},  {90112, 2048, -1},    {92160, 8192, 3},  {100352, 22528, -1}};
+    const Expected want[] = {{0, 2048, -1},    {2048, 8192, 0},   {10240, 69632, 1}, {79872, 2048, -1},
+                             {81920, 8192, 2}, {90112, 2048, -1}, {92160, 8192, 3},  {100352, 22528, -1}};
     const auto& segments = map->Segments();
     ASSERT_EQ(segments.size(), std::size(want));
     for (size_t i = 0; i < std::size(want); ++i) {
