@@ -45,6 +45,17 @@ RecoverySelection SelectionFromListRows(const ScanSession& session, DialogSurfac
     return SelectionFromChosen(session, ChosenListRows(surface));
 }
 
+OpenFileTarget FileRowTarget(const ScanSession& session, DialogSurface& surface, int row)
+{
+    OpenFileTarget target;
+    target.Id = ParseDecimal(surface.ListRowText(row, 5));
+    if (session.Volume.FsType == kFsNtfs) {
+        target.Name = surface.ListRowText(row, 0);
+        target.Size = ParseDecimal(surface.ListRowText(row, 2));
+    }
+    return target;
+}
+
 void OpenFileRow(ScanSession& session, DialogSurface& surface, int row)
 {
     // The private folder comes first: without it the row is not even read.
@@ -52,12 +63,7 @@ void OpenFileRow(ScanSession& session, DialogSurface& surface, int row)
         ShowMessage(session, surface, kMessageError, kOpenFolderFailed);
         return;
     }
-    OpenFileTarget target;
-    target.Id = ParseDecimal(surface.ListRowText(row, 5));
-    if (session.Volume.FsType == kFsNtfs) {
-        target.Name = surface.ListRowText(row, 0);
-        target.Size = ParseDecimal(surface.ListRowText(row, 2));
-    }
+    const OpenFileTarget target = FileRowTarget(session, surface, row);
     SurfaceQuestions questions(session, surface);
     SurfaceChooser chooser(surface);
     if (const EngineError error = OpenVolumeFile(session, questions, chooser, target))

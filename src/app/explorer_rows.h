@@ -3,6 +3,7 @@
 #pragma once
 #include <vector>
 
+#include "recovery/open_file.h"
 #include "recovery/recovery_run.h"
 
 namespace vesker {
@@ -15,6 +16,9 @@ class DialogSurface;
 // 32-bit decimal number are passed over.
 std::vector<ChosenEntry> ChosenListRows(DialogSurface& surface);
 RecoverySelection SelectionFromListRows(const ScanSession& session, DialogSurface& surface);
+
+// The file shown in row of the file list, as Open and the preview ask the writers for it.
+OpenFileTarget FileRowTarget(const ScanSession& session, DialogSurface& surface, int row);
 
 // Opens the file shown in row of the file list (Open, or Open With when OpenWithRequested is
 // 1), in the variant of the mounted family: the copy is written by the family's writer.

@@ -16,6 +16,7 @@
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTreeView>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 namespace vesker::gui {
@@ -411,12 +412,18 @@ FileListWidget::FileListWidget(QWidget* parent) : QWidget(parent)
     });
     bar_->hide();
 
-    stack_ = new QStackedWidget(this);
+    // The views, with room at their right for a side pane (the preview).
+    split_ = new QSplitter(Qt::Horizontal, this);
+    split_->setObjectName(QStringLiteral("listSplit"));
+    split_->setChildrenCollapsible(false);
+    stack_ = new QStackedWidget(split_);
+    split_->addWidget(stack_);
+    split_->setStretchFactor(0, 3);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(bar_);
-    column->addWidget(stack_, 1);
+    column->addWidget(split_, 1);
 
     details_ = new QTreeView(stack_);
     details_->setModel(order_);
@@ -468,6 +475,26 @@ FileListWidget::FileListWidget(QWidget* parent) : QWidget(parent)
     connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { FitColumns(); });
 }
 
+void FileListWidget::SetSidePane(QWidget* pane)
+{
+    side_ = pane;
+    split_->addWidget(pane);
+    split_->setStretchFactor(1, 2);
+    pane->setVisible(explorer_ && sideWanted_);
+}
+
+void FileListWidget::ShowSidePane(bool on)
+{
+    sideWanted_ = on;
+    if (side_)
+        side_->setVisible(explorer_ && sideWanted_);
+}
+
+bool FileListWidget::SidePaneShown() const
+{
+    return side_ && !side_->isHidden();
+}
+
 QAbstractItemView* FileListWidget::ActiveView() const
 {
     return mode_ == kListDetails ? static_cast<QAbstractItemView*>(details_) : icons_;
@@ -483,6 +510,9 @@ void FileListWidget::SetColumns(const std::vector<ListColumn>& columns)
     // the information panel's single column with neither.
     const bool explorer = columns.size() > 1;
     bar_->setVisible(explorer);
+    explorer_ = explorer;
+    if (side_)
+        side_->setVisible(explorer_ && sideWanted_);
     details_->setSortingEnabled(false);
     details_->header()->setSortIndicator(-1, Qt::AscendingOrder);
     order_->sort(-1);

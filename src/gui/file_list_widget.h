@@ -14,6 +14,7 @@
 
 class QComboBox;
 class QListView;
+class QSplitter;
 class QStackedWidget;
 class QTreeView;
 class QAbstractItemView;
@@ -125,6 +126,13 @@ public:
     QComboBox* ShowChoice() const { return show_; }
     QAbstractItemView* ActiveView() const;
 
+    // A pane at the right of the views (the preview), shown with the explorer's columns while
+    // it is wanted; the split between them is the user's.
+    void SetSidePane(QWidget* pane);
+    void ShowSidePane(bool on);
+    bool SidePaneShown() const;
+    QSplitter* SideSplit() const { return split_; }
+
 signals:
     void rowClicked();
     void rowDoubleClicked();
@@ -147,7 +155,11 @@ private:
     FileListOrder* order_;
     QWidget* bar_;
     QComboBox* show_;
+    QSplitter* split_;
     QStackedWidget* stack_;
+    QPointer<QWidget> side_;
+    bool sideWanted_ = false;
+    bool explorer_ = false;
     QTreeView* details_;
     QListView* icons_;
     std::vector<int> widths_;

@@ -22,6 +22,7 @@
 #include <QRegularExpressionValidator>
 #include <QSettings>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QToolButton>
 #include <QTreeView>
@@ -34,6 +35,7 @@
 #include "gui/about_dialog.h"
 #include "gui/controls/dialog_page.h"
 #include "gui/file_filters_dialog.h"
+#include "gui/file_preview_pane.h"
 #include "gui/find_files_dialog.h"
 #include "gui/info_dialogs.h"
 #include "gui/open_with_dialog.h"
@@ -225,6 +227,7 @@ void QtWizardWindow::Build()
         if (dlg_)
             dlg_->Commands().OnEndLabelEdit(row, ToUtf8(text), cancelled);
     });
+    BuildPreviewAndMap();
 
     auto group = [this](int id, const QRect& r) {
         auto* g = Add(id, new QGroupBox(rightPane_), r);
@@ -401,6 +404,11 @@ void QtWizardWindow::RestoreLayout()
     const QByteArray panes = settings.value(QStringLiteral("window/panes")).toByteArray();
     if (!panes.isEmpty())
         splitter_->restoreState(panes);
+    const QByteArray preview = settings.value(QStringLiteral("window/previewSplit")).toByteArray();
+    if (!preview.isEmpty())
+        list_->SideSplit()->restoreState(preview);
+    if (QAction* a = Action(kCmdViewPreview))
+        a->setChecked(settings.value(QStringLiteral("window/preview"), false).toBool());
 }
 
 void QtWizardWindow::SaveLayout() const
@@ -408,6 +416,9 @@ void QtWizardWindow::SaveLayout() const
     QSettings settings = LayoutSettings();
     settings.setValue(QStringLiteral("window/geometry"), saveGeometry());
     settings.setValue(QStringLiteral("window/panes"), splitter_->saveState());
+    settings.setValue(QStringLiteral("window/previewSplit"), list_->SideSplit()->saveState());
+    const QAction* preview = Action(kCmdViewPreview);
+    settings.setValue(QStringLiteral("window/preview"), preview && preview->isChecked());
 }
 
 void QtWizardWindow::BuildMenus()
@@ -436,7 +447,9 @@ void QtWizardWindow::BuildMenus()
         {"&View",
          {{kCmdViewIcons, "Ico&ns", "view-grid-symbolic", QStyle::SP_FileDialogListView},
           {kCmdViewList, "&List", "view-list-bullet-symbolic", QStyle::SP_FileDialogListView},
-          {kCmdViewDetails, "&Details", "view-list-symbolic", QStyle::SP_FileDialogDetailedView}}},
+          {kCmdViewDetails, "&Details", "view-list-symbolic", QStyle::SP_FileDialogDetailedView},
+          {0, nullptr, nullptr, QStyle::SP_CustomBase},
+          {kCmdViewPreview, "&Preview Pane", "view-preview", QStyle::SP_FileDialogContentsView}}},
         {"&Tools",
          {{kCmdFindFiles, "&Find Files...", "edit-find", QStyle::SP_FileDialogContentsView},
           {kCmdFileFilters, "File Fi&lters...", "view-conceal-symbolic", QStyle::SP_FileDialogInfoView},
@@ -463,6 +476,12 @@ void QtWizardWindow::BuildMenus()
             if (item.id == kCmdOpenDiskImage) {
                 a->setShortcut(QKeySequence::Open);
                 connect(a, &QAction::triggered, this, &QtWizardWindow::OpenDiskImage);
+                continue;
+            }
+            if (item.id == kCmdViewPreview) {
+                a->setCheckable(true);
+                a->setShortcut(QKeySequence(Qt::Key_F3));
+                connect(a, &QAction::toggled, this, &QtWizardWindow::ShowPreview);
                 continue;
             }
             connect(a, &QAction::triggered, this, [this, id = item.id] { Command(id); });
@@ -670,6 +689,10 @@ void QtWizardWindow::CreateTree(TreeRole role)
         tree->setDragDropMode(QAbstractItemView::DropOnly);
         tree->viewport()->installEventFilter(this);
     }
+    if (role == TreeRole::Partition) {
+        connect(tree, &QTreeWidget::itemSelectionChanged, this, &QtWizardWindow::SyncMapSelection);
+        mapTimer_->start();
+    }
     tree->show();
     tree->raise();
     trees_[static_cast<size_t>(role)] = tree;
@@ -731,6 +754,8 @@ void QtWizardWindow::DestroyTree(TreeRole role)
         slot->deleteLater();
     }
     slot = nullptr;
+    if (role == TreeRole::Partition)
+        mapTimer_->start();
 }
 
 WizardTreeWidget* QtWizardWindow::Tree(TreeRole role) const
@@ -743,12 +768,16 @@ void QtWizardWindow::InsertTreeItem(TreeRole role, TreeItem handle, TreeItem par
 {
     if (WizardTreeWidget* t = Tree(role))
         t->Insert(handle, parent, FromUtf8(text), image, selectedImage);
+    if (role == TreeRole::Partition)
+        mapTimer_->start();
 }
 
 void QtWizardWindow::DeleteTreeItem(TreeRole role, TreeItem item)
 {
     if (WizardTreeWidget* t = Tree(role))
         t->Remove(item);
+    if (role == TreeRole::Partition)
+        mapTimer_->start();
 }
 
 void QtWizardWindow::ExpandTreeItem(TreeRole role, TreeItem item)
@@ -1031,6 +1060,10 @@ int QtWizardWindow::AskYesNo(const std::string& text, int kind)
 bool QtWizardWindow::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    // The map is shown with the partition tree, where the advance range controls are not.
+    if ((type == QEvent::Show || type == QEvent::Hide) && mapTimer_ &&
+        (watched == Tree(TreeRole::Partition) || watched == Control(kIdAdvanceGroup)))
+        mapTimer_->start();
     if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
         WizardTreeWidget* devices = Tree(TreeRole::Device);
         if (devices && watched == devices->viewport())
@@ -1072,6 +1105,9 @@ void QtWizardWindow::UpdateTabOrder()
             chain.push_back(tree);
     chain.push_back(list_->Details());
     chain.push_back(list_->Icons());
+    if (preview_)
+        for (QWidget* w : preview_->FocusChain())
+            chain.push_back(w);
     for (int id : {kIdStandardScanRadio, kIdAdvanceScanRadio, kIdFsCombo, kIdStartSector, kIdEndSector,
                    kIdSearchPartitions, kIdStop, kIdBack, kIdNext})
         chain.push_back(Control(id));

@@ -23,6 +23,7 @@
 
 class QAction;
 class QSplitter;
+class QTimer;
 class QMenu;
 
 namespace vesker {
@@ -32,7 +33,9 @@ class Wizard;
 namespace vesker::gui {
 
 class DialogPage;
+class FilePreviewPane;
 class PaneHost;
+class PartitionMap;
 class QtRecoveryWindow;
 
 class QtWizardWindow : public QMainWindow, public CommandHost {
@@ -92,6 +95,12 @@ public:
     void OpenDiskImage();
     // The menu item's number among the window's own commands.
     static constexpr int kCmdOpenDiskImage = 40001;
+    // View > Preview Pane: the preview beside the file list, on or off (kept between runs).
+    static constexpr int kCmdViewPreview = 40002;
+    void ShowPreview(bool on);
+    FilePreviewPane* Preview() const { return preview_; }
+    // The bar of the drive's partitions beside the partition tree.
+    PartitionMap* Map() const { return map_; }
 
     void RunFindFiles() override;
     void RunFileFilters() override;
@@ -142,6 +151,14 @@ private:
     bool DropOnDriveList(QEvent* event);
     void ShowInExplorer(const FindHit& hit);
     bool RenameIdle() const;
+    // The preview pane and the partition map, made with the window (wizard_window_panes.cpp).
+    void BuildPreviewAndMap();
+    // Shows the selected file of the list in the preview (the pane shown, no job running).
+    void UpdatePreview();
+    // The map follows the partition rows and the tree's selection; shown at the partition
+    // step of a standard scan (an advance scan's range controls take its place).
+    void RefreshMap();
+    void SyncMapSelection();
 
     DialogPage* page_ = nullptr;
     QSplitter* splitter_ = nullptr;
@@ -151,6 +168,11 @@ private:
     PaneHost* buttons_ = nullptr;
     bool rememberLayout_ = false;
     FileListWidget* list_ = nullptr;
+    FilePreviewPane* preview_ = nullptr;
+    QTimer* previewTimer_ = nullptr;
+    PartitionMap* map_ = nullptr;
+    QWidget* mapCaption_ = nullptr;
+    QTimer* mapTimer_ = nullptr;
     std::map<int, QWidget*> controls_;
     std::map<int, QPointer<QAction>> actions_;
     std::map<int, Unbound> unbound_;

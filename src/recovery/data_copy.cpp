@@ -86,9 +86,14 @@ bool OutputFile::Flush()
 
 bool OutputFile::Write(const void* data, size_t len)
 {
+    const char* p = static_cast<const char*>(data);
+    if (sink_ && !failed_) {
+        sink_->insert(sink_->end(), p, p + len);
+        onDisk_ += len;
+        return true;
+    }
     if (fd_ < 0 || failed_)
         return false;
-    const char* p = static_cast<const char*>(data);
     if (buffer_.size() + len <= kOutputBuffer) {
         if (buffer_.capacity() < kOutputBuffer)
             buffer_.reserve(kOutputBuffer);
@@ -200,6 +205,15 @@ int RenameNoReplace(int dirFd, const std::string& from, const std::string& to)
 bool CreateRequestOutput(EngineSession& session, RecoveryQuestions& questions, const FileExtractRequest& request,
                          const std::string& name, const std::string& path, ExtractReport& report, OutputFile& out)
 {
+    if (request.Mode == ExtractMode::Preview) {
+        if (!request.PreviewSink) {
+            report.Outcome = ExtractOutcome::Failed;
+            return false;
+        }
+        request.PreviewSink->clear();
+        out.Capture(request.PreviewSink);
+        return true;
+    }
     const char* folder = request.DestinationFolder.empty() ? "." : request.DestinationFolder.c_str();
     int dirFd = request.DestinationFd >= 0 ? ::fcntl(request.DestinationFd, F_DUPFD_CLOEXEC, 0)
                                            : ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -242,6 +256,13 @@ bool CreateRequestOutput(EngineSession& session, RecoveryQuestions& questions, c
 void FinishRequestOutput(EngineSession& session, RecoveryQuestions& questions, OutputFile& out, bool whole,
                          ExtractReport& report)
 {
+    if (out.Capturing()) {
+        out.Close();
+        report.Outcome = whole ? ExtractOutcome::Written : ExtractOutcome::Incomplete;
+        report.CutShort = !whole;
+        report.BytesWritten = out.OnDisk();
+        return;
+    }
     const bool closed = out.Close();
     const int dirFd = out.FolderFd();
     const std::string temp = out.TempName();

@@ -24,7 +24,10 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile();
     void Attach(int fd) { fd_ = fd; }
-    bool IsOpen() const { return fd_ >= 0; }
+    // The bytes go to sink in memory instead of a host file (a preview).
+    void Capture(std::vector<uint8_t>* sink) { sink_ = sink; }
+    bool Capturing() const { return sink_ != nullptr; }
+    bool IsOpen() const { return fd_ >= 0 || sink_ != nullptr; }
     // False once any write failed (the file is then incomplete).
     bool Write(const void* data, size_t len);
     // Times given to the file when it is closed, after its last byte (absent: left alone).
@@ -47,6 +50,7 @@ private:
     bool Flush();
     void Fail(int error);
     int fd_ = -1;
+    std::vector<uint8_t>* sink_ = nullptr;
     bool failed_ = false;
     int error_ = 0;
     uint64_t onDisk_ = 0;
@@ -73,7 +77,7 @@ std::string SuffixedHostName(const std::string& name, const char* suffix, int n 
 bool ResolveRequestOutput(EngineSession& session, const FileExtractRequest& request, ExtractReport& report,
                           std::string& name, std::string& path);
 
-// Creates the temporary output of a request (NAME.part, made exclusively inside DestinationFd,
+// Creates the temporary output of a request (in Preview mode: its sink in memory; NAME.part, made exclusively inside DestinationFd,
 // or inside DestinationFolder when there is no fd) and, on failure, asks "Error creating file : "
 // path ".  Continue Recovery ? "; No sets Stop. A failure is reported as Failed with its reason.
 bool CreateRequestOutput(EngineSession& session, RecoveryQuestions& questions, const FileExtractRequest& request,

@@ -1,5 +1,7 @@
 #include "recovery/extract_fat.h"
 
+#include <algorithm>
+
 #include "fat/fat_chain.h"
 #include "recovery/data_copy.h"
 #include "tools/engine_session.h"
@@ -92,7 +94,11 @@ int ExtractFatFile(EngineSession& session, RecoveryQuestions& questions, SavingV
     }
 
     const uint64_t size = request.FatSize;
-    DataCopier copier(session, shown, size, out);
+    // A preview takes the first bytes only; the clusters are gathered for the whole file, as
+    // the recovery gathers them, so that those bytes are the ones it would write.
+    const uint64_t copied =
+        request.Mode == ExtractMode::Preview ? std::min<uint64_t>(size, request.PreviewLimit) : size;
+    DataCopier copier(session, shown, copied, out);
     const DeletedClusters got = GatherFatClusters(session, request.FirstCluster, size, request.Deleted != 0,
                                                   StopToken(&control.stopRequested), StopToken(&control.skipRequested));
     rep.Reconstructed = got.PassedAllocated;

@@ -259,6 +259,8 @@ int ExtractNtfsFile(EngineSession& session, RecoveryQuestions& questions, Saving
     if (size == 0)
         return 0;
     const bool recover = request.Mode == ExtractMode::Recover;
+    // A preview takes the first bytes only.
+    const uint64_t copied = request.Mode == ExtractMode::Preview ? std::min(size, request.PreviewLimit) : size;
     RecoveryControl& control = session.Recovery;
     std::string name, path;
     if (!ResolveRequestOutput(session, request, rep, name, path))
@@ -292,7 +294,7 @@ int ExtractNtfsFile(EngineSession& session, RecoveryQuestions& questions, Saving
         OutputFile out;
         if (!CreateRequestOutput(session, questions, request, name, path, rep, out))
             return 0;
-        out.Write(record + offset + value, static_cast<size_t>(size));
+        out.Write(record + offset + value, static_cast<size_t>(std::min(size, copied)));
         ++control.filesSaved;
         FinishRequestOutput(session, questions, out, true, rep);
         return 1;
@@ -319,7 +321,7 @@ int ExtractNtfsFile(EngineSession& session, RecoveryQuestions& questions, Saving
             }
         }
         if (!runs.empty()) {
-            WriteClusterRuns(session, questions, view, request, runs, name, path, size, request.Mode, rep,
+            WriteClusterRuns(session, questions, view, request, runs, name, path, copied, request.Mode, rep,
                              unitClusters);
             ++control.filesSaved;
         }

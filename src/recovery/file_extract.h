@@ -5,10 +5,13 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vesker {
 
-enum class ExtractMode : int { OpenTemp = 0, Recover = 1 };
+// Preview: the file's first bytes into memory (PreviewSink, at most PreviewLimit of them);
+// nothing is made on the host and nothing is asked.
+enum class ExtractMode : int { OpenTemp = 0, Recover = 1, Preview = 2 };
 
 struct FileExtractRequest {
     std::string DestinationFolder; // shown in labels and messages
@@ -29,6 +32,9 @@ struct FileExtractRequest {
     // The volume's times for the output file, set when it is closed; absent: left as written.
     std::optional<timespec> Modified;
     std::optional<timespec> Accessed; // absent: the modification time
+    // Preview mode: where the bytes go, and how many are wanted.
+    std::vector<uint8_t>* PreviewSink = nullptr;
+    uint64_t PreviewLimit = 0;
 };
 
 enum class ExtractOutcome {

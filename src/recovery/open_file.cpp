@@ -201,18 +201,9 @@ int OpenWithDefaultApplication(EngineSession& session, const std::string& target
     return 0;
 }
 
-EngineError OpenVolumeFile(EngineSession& session, RecoveryQuestions& questions, ApplicationChooser& chooser,
-                           const OpenFileTarget& target)
+bool VolumeFileRequest(EngineSession& session, const OpenFileTarget& target, FileExtractRequest& request)
 {
-    const std::string folder = OpenTempFolder(session);
-    if (folder.empty())
-        return {ErrorKind::CannotWrite, kOpenFolderFailed};
-    FileExtractRequest request;
-    request.DestinationFolder = folder.substr(0, folder.size() - 1);
-    request.Mode = ExtractMode::OpenTemp;
     const uint64_t number = target.Id;
-    ExtractReport report;
-    int written = 0;
     if (session.Volume.FsType == kFsNtfs) {
         request.FileName = target.Name.substr(0, kOpenNameLimit);
         request.NtfsSize = target.Size;
@@ -232,23 +223,45 @@ EngineError OpenVolumeFile(EngineSession& session, RecoveryQuestions& questions,
                     break;
                 }
         }
-        written = ExtractNtfsFile(session, questions, nullptr, request, &report);
-    } else if (IsFatFamily(session.Volume.FsType)) {
-        const FatFileEntry* entry = nullptr;
-        for (const FatFileEntry& f : session.Fat.FatFileList)
-            if (f.FileNumber == number) {
-                entry = &f;
-                break;
-            }
-        if (!entry)
-            return {};
-        request.FileNumber = entry->FileNumber;
-        request.FirstCluster = entry->FirstCluster;
-        request.FatSize = entry->Size;
-        request.FileName = entry->Name;
-        request.Deleted = entry->Deleted;
-        written = ExtractFatFile(session, questions, nullptr, request, &report);
+        return true;
     }
+    if (!IsFatFamily(session.Volume.FsType))
+        return false;
+    for (const FatFileEntry& f : session.Fat.FatFileList)
+        if (f.FileNumber == number) {
+            request.FileNumber = f.FileNumber;
+            request.FirstCluster = f.FirstCluster;
+            request.FatSize = f.Size;
+            request.FileName = f.Name;
+            request.Deleted = f.Deleted;
+            return true;
+        }
+    return false;
+}
+
+int ExtractVolumeFile(EngineSession& session, RecoveryQuestions& questions, const FileExtractRequest& request,
+                      ExtractReport& report)
+{
+    if (session.Volume.FsType == kFsNtfs)
+        return ExtractNtfsFile(session, questions, nullptr, request, &report);
+    if (IsFatFamily(session.Volume.FsType))
+        return ExtractFatFile(session, questions, nullptr, request, &report);
+    return 0;
+}
+
+EngineError OpenVolumeFile(EngineSession& session, RecoveryQuestions& questions, ApplicationChooser& chooser,
+                           const OpenFileTarget& target)
+{
+    const std::string folder = OpenTempFolder(session);
+    if (folder.empty())
+        return {ErrorKind::CannotWrite, kOpenFolderFailed};
+    FileExtractRequest request;
+    request.DestinationFolder = folder.substr(0, folder.size() - 1);
+    request.Mode = ExtractMode::OpenTemp;
+    if (!VolumeFileRequest(session, target, request))
+        return {};
+    ExtractReport report;
+    const int written = ExtractVolumeFile(session, questions, request, report);
     // A copy that could not be made has been asked about by the writer; there is nothing to open.
     if (written == 1 && report.Outcome == ExtractOutcome::Written)
         OpenExtractedPath(session, chooser, report.OutputPath, session.OpenWithRequested);

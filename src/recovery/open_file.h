@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "disk/engine_error.h"
+#include "recovery/file_extract.h"
 
 namespace vesker {
 
@@ -57,6 +58,13 @@ struct OpenFileTarget {
 
 // The NTFS variant takes the name into a buffer of 100 characters.
 inline constexpr size_t kOpenNameLimit = 99;
+
+// The writer's request for a target of the mounted volume (its name, size and where its data
+// is; the mode and destination are the caller's). False when the target names no entry.
+bool VolumeFileRequest(EngineSession& session, const OpenFileTarget& target, FileExtractRequest& request);
+// Runs the mounted family's writer on a request (no Saving dialog); what it returns.
+int ExtractVolumeFile(EngineSession& session, RecoveryQuestions& questions, const FileExtractRequest& request,
+                      ExtractReport& report);
 
 // Opens a file of the mounted volume (Open, or Open With when OpenWithRequested is 1), in the
 // variant of the mounted family: the copy is written by the family's writer into OpenTempFolder

@@ -45,7 +45,7 @@ TEST(CommandsWindow, MenuBarOfFourPopupsWithIcons)
     EXPECT_EQ(ItemTexts(top[0]->menu()),
               (QStringList {"&Recover Selected...", "Recover &All...", "-", "&Save Recovery Snapshot...",
                             "&Load Recovery Snapshot...", "-", "Open Disk &Image...", "-", "E&xit..."}));
-    EXPECT_EQ(ItemTexts(top[1]->menu()), (QStringList {"Ico&ns", "&List", "&Details"}));
+    EXPECT_EQ(ItemTexts(top[1]->menu()), (QStringList {"Ico&ns", "&List", "&Details", "-", "&Preview Pane"}));
     EXPECT_EQ(ItemTexts(top[2]->menu()),
               (QStringList {"&Find Files...", "File Fi&lters...", "Se&ttings...", "-", "&Drive Information", "-",
                             "Live &Update"}));

@@ -346,5 +346,66 @@ TEST(ExtractNtfsFile, ResidentAndPlainSparseDataKeepTheirBytes)
     }
 }
 
+// In Preview mode the writer gives the first bytes in memory: resident data cut at the limit,
+// runs read only as far as the limit (an unreadable sector there said and zeroed), missing data
+// nothing; no file is made and no file is counted as saved.
+TEST(ExtractNtfsFile, PreviewGivesTheFirstBytesInMemoryOnly)
+{
+    struct Case {
+        const char* what;
+        std::string record;
+        uint64_t size;
+        uint64_t limit;
+        int result;
+        uint32_t failSector; // 0: none
+    };
+    test::RecordBuilder runs;
+    runs.NonResidentData(6 * 512, {0x21, 0x04, 0x00, 0x10, 0x11, 0x02, 0xFE});
+    test::RecordBuilder none;
+    none.FileName(5, 1, "x");
+    const Case cases[] = {
+        {"resident", ResidentAt98(Pattern(847)), 847, 100, 1, 0},
+        {"runs", runs.End().Protect().String(), 6 * 512, 4 * 512 + 7, 1, 0},
+        {"bad sector", runs.Protect().String(), 6 * 512, 4 * 512 + 7, 1, 0x1001},
+        {"no data", none.End().Protect().String(), 100, 100, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NtfsImage img(c.record);
+        if (c.failSector)
+            img.source->FailSector(c.failSector);
+        test::TempFolder dir;
+        std::vector<uint8_t> sink {1, 2, 3};
+        FileExtractRequest r = img.Request(dir.path(), c.size);
+        r.Mode = ExtractMode::Preview;
+        r.PreviewSink = &sink;
+        r.PreviewLimit = c.limit;
+        img.source->ClearReads();
+        ExtractReport report;
+        SurfaceQuestions questions(img.session, img.surface);
+        ASSERT_EQ(ExtractNtfsFile(img.session, questions, nullptr, r, &report), c.result);
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+        if (c.result == 0)
+            continue;
+        const std::string got(sink.begin(), sink.end());
+        std::string want;
+        if (std::string(c.what) == "resident") {
+            const std::vector<uint8_t> value = Pattern(847);
+            want.assign(value.begin(), value.begin() + 100);
+        } else {
+            want = (img.Sectors(0x1000, 4) + img.Sectors(0xFFE, 2)).substr(0, c.limit);
+            if (c.failSector)
+                std::memset(&want[(c.failSector - 0x1000) * 512], 0, 512);
+            // The limit ends in the first sector of the second run: its second one is never read.
+            for (const auto& read : img.source->Reads())
+                EXPECT_FALSE(read.offset <= 0xFFFu * 512 && read.offset + read.len > 0xFFFu * 512)
+                    << "read at " << read.offset << " of " << read.len;
+        }
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(report.Outcome, ExtractOutcome::Written);
+        EXPECT_EQ(report.UnreadableSectors, c.failSector ? 1u : 0u);
+    }
+}
+
 } // namespace
 } // namespace vesker
