@@ -40,8 +40,9 @@ CFindFilesDlg::CFindFilesDlg(ScanSession& session, DialogSurface& surface, QWidg
     results_->setColumnCount(4);
     results_->setHeaderLabels(
         {QStringLiteral("File Name"), QStringLiteral("Path"), QStringLiteral("Size"), QStringLiteral("State")});
-    results_->header()->resizeSection(0, 150);
-    results_->header()->resizeSection(1, 200);
+    // Names are what a user reads first: they get the widest column.
+    results_->header()->resizeSection(0, 250);
+    results_->header()->resizeSection(1, 190);
     results_->header()->resizeSection(2, 80);
     results_->header()->resizeSection(3, 60);
     results_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);

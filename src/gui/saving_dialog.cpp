@@ -141,6 +141,9 @@ CSavingDlg::CSavingDlg(RecoveryControl& control, QWidget* parent) : QDialog(pare
 
     refreshTimer_.setSingleShot(true);
     connect(&refreshTimer_, &QTimer::timeout, this, &CSavingDlg::Apply);
+    rateTimer_.setInterval(500);
+    connect(&rateTimer_, &QTimer::timeout, this, &CSavingDlg::ShowRate);
+    rateTimer_.start();
     sinceStart_.start();
 }
 
@@ -233,28 +236,45 @@ void CSavingDlg::ShowTotals(const SavingTotals& t)
     text->setToolTip(QStringLiteral("%1 files written whole, %2 written")
                          .arg(QLocale().toString(static_cast<qulonglong>(t.FilesWritten)), ExactSize(t.BytesWritten)));
 
-    // Rate over the last seconds; time left for what the plan still holds at that rate.
+    ShowRate();
+}
+
+void CSavingDlg::ShowRate()
+{
+    // Over the last seconds, from the totals last shown: a copy that stalls shows it soon.
+    // Time left is what the plan still holds at that rate.
+    const uint64_t done = BytesDone(shown_);
     const qint64 now = sinceStart_.elapsed();
     samples_.emplace_back(now, done);
     while (samples_.size() > 2 && now - samples_.front().first > kRateWindowMs)
         samples_.pop_front();
     auto* rate = static_cast<QLabel*>(Control(kSavingRateLabel));
     const qint64 span = now - samples_.front().first;
-    if (span < 500 || done < samples_.front().second) {
+    if (span < 900 || done < samples_.front().second) {
         if (rate->text().isEmpty())
             rate->setText(QStringLiteral("Measuring the rate..."));
         return;
     }
     const double perSecond = static_cast<double>(done - samples_.front().second) * 1000.0 / static_cast<double>(span);
     QString line = HumanSize(static_cast<quint64>(perSecond)) + QStringLiteral("/s");
-    if (perSecond >= 1.0 && t.PlannedBytes > done)
-        line += QStringLiteral(", about %1 left").arg(Duration(static_cast<double>(t.PlannedBytes - done) / perSecond));
+    if (perSecond >= 1.0 && shown_.PlannedBytes > done)
+        line += QStringLiteral(", about %1 left")
+                    .arg(Duration(static_cast<double>(shown_.PlannedBytes - done) / perSecond));
+    else if (perSecond < 1.0)
+        line += QStringLiteral(", waiting for the disk");
     rate->setText(line);
 }
 
 void CSavingDlg::ShowSummary(const QString& text, bool stopped)
 {
     showsSummary_ = true;
+    rateTimer_.stop();
+    // What became of the files, now that they are all done with.
+    auto* overallText = static_cast<QLabel*>(Control(kSavingOverallLabel));
+    overallText->setText(QStringLiteral("%1 of %2 files written whole, %3 written")
+                             .arg(QLocale().toString(static_cast<qulonglong>(shown_.FilesWritten)),
+                                  QLocale().toString(static_cast<qulonglong>(shown_.PlannedFiles)),
+                                  HumanSize(shown_.BytesWritten)));
     setWindowTitle(stopped ? QStringLiteral("Recovery stopped") : QStringLiteral("Recovery finished"));
     auto* summary = static_cast<QPlainTextEdit*>(Control(kSavingSummaryText));
     summary->setPlainText(text);
@@ -268,9 +288,11 @@ void CSavingDlg::ShowSummary(const QString& text, bool stopped)
     close->setFocus();
     static_cast<QLabel*>(Control(kSavingRateLabel))
         ->setText(QStringLiteral("Took %1").arg(Duration(static_cast<double>(sinceStart_.elapsed()) / 1000.0)));
-    if (!stopped)
+    if (!stopped) {
         static_cast<QProgressBar*>(Control(kSavingOverallBar))->setValue(1000);
-    resize(width(), std::max(height(), sizeHint().height()));
+        static_cast<QProgressBar*>(Control(kSavingProgressBar))->setValue(100);
+    }
+    resize(std::max(width(), 560), std::max(height(), sizeHint().height()));
 }
 
 QString CSavingDlg::SummaryText() const

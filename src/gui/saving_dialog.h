@@ -96,6 +96,7 @@ private:
     void Refresh();
     void Apply();
     void ShowTotals(const SavingTotals& t);
+    void ShowRate();
     void ShowSummary(const QString& text, bool stopped);
 
     RecoveryControl& control_;
@@ -109,6 +110,7 @@ private:
     bool refreshQueued_ = false; // under mutex_
 
     QTimer refreshTimer_;
+    QTimer rateTimer_;
     QElapsedTimer sinceApply_;
     QElapsedTimer sinceStart_;
     std::deque<std::pair<qint64, uint64_t>> samples_; // (ms, bytes done) over the last seconds

@@ -316,7 +316,8 @@ TEST(RecoveryWindow, TheSavingDialogsTotalsAreThoseOfTheRecoveredTree)
     EXPECT_GT(files, 40u);
     const RecoveryPlan plan = PlanRecoverAll(w.session);
     const QString planned = QString::number(plan.Files.size());
-    EXPECT_TRUE(answers.overallText.startsWith(planned + QStringLiteral(" of ") + planned + QStringLiteral(" files")))
+    EXPECT_TRUE(answers.overallText.startsWith(QString::number(files) + QStringLiteral(" of ") + planned +
+                                               QStringLiteral(" files written whole, ") + gui::HumanSize(bytes)))
         << answers.overallText.toStdString();
     EXPECT_EQ(answers.overallTip, QStringLiteral("%1 files written whole, %2 written")
                                       .arg(QString::number(files), gui::ExactSize(bytes)))
