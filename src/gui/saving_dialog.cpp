@@ -71,7 +71,7 @@ CSavingDlg::CSavingDlg(RecoveryControl& control, QWidget* parent) : QDialog(pare
     addRow(0, 1095, "Path", kSavingPathLabel);
     addRow(1, 1071, "File Name", kSavingNameLabel);
     addRow(2, 1096, "Total Files", kSavingTotalLabel);
-    // Long paths and names are elided by the label's width, not widening the dialog.
+    // Long paths and names are shortened to the label's width, not widening the dialog.
     for (int id : {kSavingPathLabel, kSavingNameLabel})
         static_cast<QLabel*>(controls_[id])->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
@@ -200,9 +200,20 @@ void CSavingDlg::Apply()
         refreshQueued_ = false;
     }
     sinceApply_.start();
-    for (SavingText which : {SavingText::Path, SavingText::Name, SavingText::Total})
-        if (const auto& text = p.texts[static_cast<int>(which)])
-            static_cast<QLabel*>(Control(SavingTextControl(which)))->setText(*text);
+    for (SavingText which : {SavingText::Path, SavingText::Name, SavingText::Total}) {
+        const auto& text = p.texts[static_cast<int>(which)];
+        if (!text)
+            continue;
+        auto* label = static_cast<QLabel*>(Control(SavingTextControl(which)));
+        if (which == SavingText::Total) {
+            label->setText(*text);
+            continue;
+        }
+        // A long path or name is shortened in its middle, whole in the tooltip.
+        const QString shown = label->fontMetrics().elidedText(*text, Qt::ElideMiddle, label->isVisible() ? label->width() : 360);
+        label->setText(shown);
+        label->setToolTip(shown == *text ? QString() : *text);
+    }
     if (p.progress)
         static_cast<QProgressBar*>(Control(kSavingProgressBar))->setValue(*p.progress);
     if (p.totals)

@@ -473,36 +473,55 @@ TEST(RecoveryWindow, FindFilesShowsNamesAsHeldAndJumpsToTheFile)
 
 // Recover from the Find File(s) results: the selected result only, byte for byte, under the
 // folder it has in the volume, through the Saving dialog and its summary.
-TEST(RecoveryWindow, FindFilesRecoversTheSelectedResults)
+struct FindRecoverCase {
+    const char* label;
+    const char* partition;
+    int manifestPartition;
+    const char* pattern;
+    const char* path; // in the volume; its last part is the result chosen
+};
+
+class FindRecover : public ::testing::TestWithParam<FindRecoverCase> {};
+
+TEST_P(FindRecover, FindFilesRecoversTheSelectedResults)
 {
+    const FindRecoverCase& c = GetParam();
+    std::ifstream manifestFile(std::string(VESKER_SOURCE_DIR) + "/demo/demo-disk.manifest.json");
+    const auto manifest = nlohmann::json::parse(manifestFile);
+    std::string sha;
+    for (const auto& e : manifest["partitions"][c.manifestPartition]["entries"])
+        if (e["path"] == c.path)
+            sha = e["sha256"];
+    ASSERT_FALSE(sha.empty()) << c.path;
+    const QString name = QString::fromUtf8(fs::path(c.path).filename().c_str());
+
     test::ImageGuard guard(test::FixturePath("demo-disk.img"));
     test::GuiWizard w({guard.path()});
-    w.ToExplorer(QStringLiteral("Partition 1 - FAT16"));
+    w.ToExplorer(QString::fromUtf8(c.partition));
     ModalAnswerer answers;
     test::TempFolder dir;
     answers.folder = dir.path();
 
     bool found = false;
     bool recoverGreyed = false;
-    int hits = 0;
     test::OnNextModal([&](QDialog* d) {
         auto* find = qobject_cast<gui::CFindFilesDlg*>(d);
         ASSERT_TRUE(find);
-        find->findChild<QLineEdit*>(QStringLiteral("1011"))->setText(QStringLiteral("*.png"));
+        find->findChild<QLineEdit*>(QStringLiteral("1011"))->setText(QString::fromUtf8(c.pattern));
         find->OnStartSearch();
         found = QTest::qWaitFor([&] { return !find->Searching() && find->Results()->topLevelItemCount() >= 2; }, 30000);
         auto* recover = qobject_cast<QAbstractButton*>(find->Control(gui::kFindRecoverButton));
         if (!found || !recover)
             return d->reject();
-        hits = find->Results()->topLevelItemCount();
         recoverGreyed = !recover->isEnabled(); // nothing selected yet
-        for (int r = 0; r < hits; ++r) {
+        for (int r = 0; r < find->Results()->topLevelItemCount(); ++r) {
             QTreeWidgetItem* item = find->Results()->topLevelItem(r);
-            if (item->text(0) == QStringLiteral("Holiday Photo 2020.png")) {
+            if (item->text(0) == name) {
                 const QRect rect = find->Results()->visualItemRect(item);
                 QTest::mouseClick(find->Results()->viewport(), Qt::LeftButton, {}, rect.center());
             }
         }
+        EXPECT_EQ(find->Results()->selectedItems().size(), 1);
         EXPECT_TRUE(recover->isEnabled());
         QTest::mouseClick(recover, Qt::LeftButton);
         // The recovery ran inside the click; the dialog stays for more.
@@ -515,14 +534,19 @@ TEST(RecoveryWindow, FindFilesRecoversTheSelectedResults)
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_EQ(answers.savingDialogs, 1);
     EXPECT_NE(answers.messages.back().find("Files written: 1"), std::string::npos) << answers.messages.back();
-    EXPECT_EQ(test::Sha256Hex(test::ReadWholeFile(dir / "Pictures/Holiday Photo 2020.png")),
-              "d738f1d597cafec6a4929561c785a95a1c66aad46296cb66494bcb7ecb1a9a3d");
+    EXPECT_EQ(test::Sha256Hex(test::ReadWholeFile(dir / c.path)), sha);
     std::vector<std::string> written;
     for (const auto& e : fs::recursive_directory_iterator(dir.path()))
         if (e.is_regular_file())
             written.push_back(fs::relative(e.path(), dir.path()).string());
-    EXPECT_EQ(written, (std::vector<std::string> {"Pictures/Holiday Photo 2020.png"}));
+    EXPECT_EQ(written, (std::vector<std::string> {c.path}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Volumes, FindRecover,
+    ::testing::Values(FindRecoverCase {"DeletedFat16", "Partition 1 - FAT16", 0, "*.png", "Pictures/Holiday Photo 2020.png"},
+                      FindRecoverCase {"Ntfs", "Partition 3 - NTFS", 2, "ca*", "Users/Alice/Pictures/CAT2.BMP"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // A worker that reports thousands of times in a moment: the dialog shows the updates together,
 // a few dozen times a second at most, and the last of them before it closes.
