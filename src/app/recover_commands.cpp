@@ -32,7 +32,8 @@ void RecoverPlan(ScanSession& session, DialogSurface& surface, RecoveryWindow& w
         [&](SavingView& view) { summary = RunRecovery(session, questions, &view, destination, plan); });
     if (summary.Error.empty() && window.SavingDialogShowsSummary())
         return;
-    ShowMessage(session, surface, summary.Error.empty() ? kMessageInfo : kMessageError, RecoverySummaryText(summary, plan));
+    ShowMessage(session, surface, summary.Error.empty() ? kMessageInfo : kMessageError,
+                RecoverySummaryText(summary, plan));
 }
 
 void RecoverSelection(ScanSession& session, DialogSurface& surface, RecoveryWindow& window,

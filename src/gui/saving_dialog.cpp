@@ -210,7 +210,8 @@ void CSavingDlg::Apply()
             continue;
         }
         // A long path or name is shortened in its middle, whole in the tooltip.
-        const QString shown = label->fontMetrics().elidedText(*text, Qt::ElideMiddle, label->isVisible() ? label->width() : 360);
+        const QString shown =
+            label->fontMetrics().elidedText(*text, Qt::ElideMiddle, label->isVisible() ? label->width() : 360);
         label->setText(shown);
         label->setToolTip(shown == *text ? QString() : *text);
     }

@@ -735,6 +735,8 @@ std::string RecoveryProblemList(const RecoverySummary& s, const RecoveryPlan& pl
     std::string failed, cut, unreadable;
     uint32_t failedCount = 0, cutCount = 0, unreadableCount = 0;
     for (const RecoveredFile& f : s.Files) {
+        if (!f.Failed && !f.CutShort && f.UnreadableSectors == 0)
+            continue; // the path is made only for the files listed
         const std::string path = NameAsUtf8(RecoveredVolumePath(plan, f));
         if (f.Failed) {
             ++failedCount;
@@ -742,7 +744,8 @@ std::string RecoveryProblemList(const RecoverySummary& s, const RecoveryPlan& pl
         }
         if (f.CutShort) {
             ++cutCount;
-            cut += "\n  " + path + (f.Output.empty() ? std::string(" (nothing kept)") : ", kept as " + NameAsUtf8(f.Output));
+            cut += "\n  " + path +
+                (f.Output.empty() ? std::string(" (nothing kept)") : ", kept as " + NameAsUtf8(f.Output));
         }
         if (f.UnreadableSectors > 0) {
             ++unreadableCount;

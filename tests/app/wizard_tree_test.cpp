@@ -228,9 +228,9 @@ TEST(WizardTree, DriveItemTextsCountFromOne)
     EXPECT_EQ(DriveItemText(0), "Storage Device 1");
     EXPECT_EQ(DriveItemText(31), "Storage Device 32");
     const std::pair<const char*, long> cases[] = {
-        {"Storage Device 1", 0}, {"Storage Device 12", 11}, {"Storage Device 0", -1}, {"Storage Device1", -1},
-        {"Storage Device 1 ", -1}, {"Storage Device -1", -1}, {"Storage Device ", -1}, {"My Computer", -1},
-        {"Storage Device 99999999999999999999", -1},
+        {"Storage Device 1", 0}, {"Storage Device 12", 11}, {"Storage Device 0", -1},
+        {"Storage Device1", -1}, {"Storage Device 1 ", -1}, {"Storage Device -1", -1},
+        {"Storage Device ", -1}, {"My Computer", -1},       {"Storage Device 99999999999999999999", -1},
     };
     for (const auto& [text, row] : cases)
         EXPECT_EQ(DriveRowFromItemText(text), row) << text;

@@ -319,8 +319,8 @@ TEST(RecoveryWindow, TheSavingDialogsTotalsAreThoseOfTheRecoveredTree)
     EXPECT_TRUE(answers.overallText.startsWith(QString::number(files) + QStringLiteral(" of ") + planned +
                                                QStringLiteral(" files written whole, ") + gui::HumanSize(bytes)))
         << answers.overallText.toStdString();
-    EXPECT_EQ(answers.overallTip, QStringLiteral("%1 files written whole, %2 written")
-                                      .arg(QString::number(files), gui::ExactSize(bytes)))
+    EXPECT_EQ(answers.overallTip,
+              QStringLiteral("%1 files written whole, %2 written").arg(QString::number(files), gui::ExactSize(bytes)))
         << answers.overallTip.toStdString();
     EXPECT_NE(summary.find("Files written: " + std::to_string(files)), std::string::npos) << summary;
     EXPECT_NE(summary.find("Bytes written: " + gui::ExactSize(bytes).toStdString()), std::string::npos) << summary;
@@ -542,11 +542,12 @@ TEST_P(FindRecover, FindFilesRecoversTheSelectedResults)
     EXPECT_EQ(written, (std::vector<std::string> {c.path}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Volumes, FindRecover,
-    ::testing::Values(FindRecoverCase {"DeletedFat16", "Partition 1 - FAT16", 0, "*.png", "Pictures/Holiday Photo 2020.png"},
-                      FindRecoverCase {"Ntfs", "Partition 3 - NTFS", 2, "ca*", "Users/Alice/Pictures/CAT2.BMP"}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Volumes, FindRecover,
+                         ::testing::Values(FindRecoverCase {"DeletedFat16", "Partition 1 - FAT16", 0, "*.png",
+                                                            "Pictures/Holiday Photo 2020.png"},
+                                           FindRecoverCase {"Ntfs", "Partition 3 - NTFS", 2, "ca*",
+                                                            "Users/Alice/Pictures/CAT2.BMP"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // A worker that reports thousands of times in a moment: the dialog shows the updates together,
 // a few dozen times a second at most, and the last of them before it closes.
@@ -615,7 +616,8 @@ TEST(SavingDialog, ButtonsSetTheFlagsAndOnlyTheRunClosesIt)
                 sawLabels = QTest::qWaitFor(
                     [&] {
                         return name && name->text() == QString::fromUtf8("caf\xc3\xa9.txt") && bar &&
-                            bar->value() == 42 && qobject_cast<QLabel*>(dlg.Control(gui::kSavingTotalLabel))->text() == "4";
+                            bar->value() == 42 &&
+                            qobject_cast<QLabel*>(dlg.Control(gui::kSavingTotalLabel))->text() == "4";
                     },
                     5000);
                 QTest::keyClick(&dlg, Qt::Key_Escape);
