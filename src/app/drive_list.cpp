@@ -41,7 +41,7 @@ void EnumerateDrivesFrom(ScanSession& session, DialogSurface& surface, TreeItem 
     ListDrivesFrom(session, imagePaths, sysBlockDir, devDir);
     for (uint16_t i = 0; i < session.DriveCount; ++i) {
         const TreeItem item =
-            InsertDeviceItem(session, surface, TreeRole::Device, "Storage Device " + std::to_string(i), rootItem);
+            InsertDeviceItem(session, surface, TreeRole::Device, DriveItemText(i), rootItem);
         surface.SetTreeItemDetail(TreeRole::Device, item, DriveDetail(session.Drives[i]));
     }
     surface.ExpandTreeItem(TreeRole::Device, rootItem);

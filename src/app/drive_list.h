@@ -13,7 +13,7 @@ struct ScanSession;
 struct DriveInfo;
 class DialogSurface;
 
-// Lists the drives (ListDrives), then adds one "Storage Device <n>" item per row under rootItem of
+// Lists the drives (ListDrives), then adds one "Storage Device <row + 1>" item per row under rootItem of
 // DeviceTree and expands it.
 void EnumerateDrives(ScanSession& session, DialogSurface& surface, TreeItem rootItem,
                      const std::vector<std::string>& imagePaths);

@@ -3,6 +3,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "recovery/file_extract.h"
 
@@ -20,6 +21,10 @@ public:
     // Shows the Saving dialog modally while work runs on one worker thread, and returns once
     // the work has ended and the dialog has closed.
     virtual void RunSavingDialog(const std::function<void(SavingView&)>& work) = 0;
+    // True when the Saving dialog shows the run's summary itself (handed over through
+    // SavingView::SavingSummary) and no closing message is wanted; a run that could not start
+    // is still said by a message.
+    virtual bool SavingDialogShowsSummary() const { return false; }
 };
 
 enum class RecoverScope { Selected, All };
@@ -30,5 +35,12 @@ extern const char* const kNothingToRecoverText;
 // The commands of the Recovery menu (32806, 32807), the context menu (32825, 32826) and the
 // toolbar buttons 1049 and 1050. They act only at the explorer step (MenuState 3).
 void OnRecoverCommand(ScanSession& session, DialogSurface& surface, RecoveryWindow& window, RecoverScope scope);
+
+struct ChosenEntry;
+// Recover from elsewhere than the file list (the Find File(s) results): the entries chosen
+// there, taken as Recover Selected takes the list's rows, then the same destination, Saving
+// dialog and summary.
+void OnRecoverChosen(ScanSession& session, DialogSurface& surface, RecoveryWindow& window,
+                     const std::vector<ChosenEntry>& chosen);
 
 } // namespace vesker

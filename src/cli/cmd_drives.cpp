@@ -6,6 +6,7 @@
 #include "cli/cli_common.h"
 #include "disk/drive_enum.h"
 #include "disk/drive_session.h"
+#include "views/device_item.h"
 #include "volume/boot_sector.h"
 
 namespace vesker::cli {
@@ -41,7 +42,7 @@ void RegisterDrivesCommand(CLI::App& app, GlobalOptions& opts, int& rc)
                 bytes = static_cast<uint64_t>(d.totalSectors) * 512;
             list.push_back({{"number", i + 1},
                             {"index", i},
-                            {"label", "Storage Device" + std::to_string(i)},
+                            {"label", DriveItemText(i)},
                             {"path", d.path},
                             {"model", Latin1ToUtf8(d.model)},
                             {"size", bytes},

@@ -11,9 +11,12 @@
 
 #include "app/dialog_surface.h"
 #include "app/messages.h"
+#include "app/recover_commands.h"
 #include "app/scan_session.h"
 #include "app/tool_rows.h"
 #include "gui/file_list_widget.h"
+#include "gui/saving_dialog.h"
+#include "recovery/recovery_run.h"
 
 namespace vesker::gui {
 
@@ -37,14 +40,16 @@ CFindFilesDlg::CFindFilesDlg(ScanSession& session, DialogSurface& surface, QWidg
     results_->setColumnCount(4);
     results_->setHeaderLabels(
         {QStringLiteral("File Name"), QStringLiteral("Path"), QStringLiteral("Size"), QStringLiteral("State")});
-    results_->header()->resizeSection(0, 150);
-    results_->header()->resizeSection(1, 200);
+    // Names are what a user reads first: they get the widest column.
+    results_->header()->resizeSection(0, 250);
+    results_->header()->resizeSection(1, 190);
     results_->header()->resizeSection(2, 80);
     results_->header()->resizeSection(3, 60);
     results_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     results_->setRootIsDecorated(false);
     results_->setUniformRowHeights(true);
     results_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    results_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     results_->setAllColumnsShowFocus(true);
     results_->setIconSize(QSize(16, 16));
     // The grid lines of the rows; a selected row keeps the palette's highlight and its text.
@@ -72,10 +77,15 @@ CFindFilesDlg::CFindFilesDlg(ScanSession& session, DialogSurface& surface, QWidg
     start_->setDefault(true);
     stop_ = Named(1032, new QPushButton(QStringLiteral("S&top Search"), this));
     stop_->setAutoDefault(false);
+    recover_ = Named(kFindRecoverButton, new QPushButton(QStringLiteral("&Recover..."), this));
+    recover_->setAutoDefault(false);
+    recover_->setToolTip(QStringLiteral("Copy the selected file(s) to your computer"));
     auto* cancel = Named(2, new QPushButton(this));
     cancel->hide();
     connect(start_, &QPushButton::clicked, this, &CFindFilesDlg::OnStartSearch);
     connect(stop_, &QPushButton::clicked, this, &CFindFilesDlg::OnStopSearch);
+    connect(recover_, &QPushButton::clicked, this, &CFindFilesDlg::OnRecover);
+    connect(results_, &QTreeWidget::itemSelectionChanged, this, &CFindFilesDlg::UpdateRecover);
     connect(cancel, &QPushButton::clicked, this, &CFindFilesDlg::reject);
 
     auto* top = new QHBoxLayout;
@@ -90,6 +100,7 @@ CFindFilesDlg::CFindFilesDlg(ScanSession& session, DialogSurface& surface, QWidg
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(start_);
     buttons->addWidget(stop_);
+    buttons->addWidget(recover_);
     auto* bottom = new QHBoxLayout;
     bottom->addLayout(status, 1);
     bottom->addLayout(buttons);
@@ -100,6 +111,7 @@ CFindFilesDlg::CFindFilesDlg(ScanSession& session, DialogSurface& surface, QWidg
     layout->addLayout(bottom);
 
     stop_->setEnabled(false);
+    recover_->setEnabled(false);
     poll_.setInterval(30);
     connect(&poll_, &QTimer::timeout, this, &CFindFilesDlg::TakeHits);
     ApplyResourceSize();
@@ -117,6 +129,7 @@ void CFindFilesDlg::OnStartSearch()
         return;
     start_->setEnabled(false);
     stop_->setEnabled(true);
+    recover_->setEnabled(false);
     results_->clear();
     hits_.clear();
     chosen_ = -1;
@@ -171,6 +184,38 @@ void CFindFilesDlg::SearchEnded()
     poll_.stop();
     stop_->setEnabled(false);
     start_->setEnabled(true);
+    UpdateRecover();
+}
+
+void CFindFilesDlg::UpdateRecover()
+{
+    recover_->setEnabled(!search_.Running() && !results_->selectedItems().isEmpty());
+}
+
+void CFindFilesDlg::OnRecover()
+{
+    if (search_.Running())
+        return;
+    // The selected results in their order on screen, each as the explorer's row would name it.
+    std::vector<ChosenEntry> chosen;
+    for (int r = 0; r < results_->topLevelItemCount(); ++r) {
+        QTreeWidgetItem* row = results_->topLevelItem(r);
+        const int index = row->data(0, Qt::UserRole).toInt();
+        if (!row->isSelected() || index < 0 || index >= static_cast<int>(hits_.size()))
+            continue;
+        const FindHit& hit = hits_[static_cast<size_t>(index)];
+        bool ok = false;
+        const qulonglong id = QString::fromStdString(hit.Id).toULongLong(&ok);
+        if (!ok || id > 0xFFFFFFFFull)
+            continue;
+        ChosenEntry entry;
+        entry.Id = static_cast<uint32_t>(id);
+        entry.Name = hit.OwnName;
+        chosen.push_back(std::move(entry));
+    }
+    QtRecoveryWindow window(this);
+    window.SetControl(&session_.Recovery);
+    OnRecoverChosen(session_, surface_, window, chosen);
 }
 
 void CFindFilesDlg::OnStopSearch()

@@ -1,7 +1,8 @@
 // Find File(s) (resource 159): a pattern, the results with their path and size, and a search
 // that runs on its own thread while the dialog stays responsive. Stop Search pauses the
 // search and asks; Cancel (Escape, the close box) is ignored while a search runs. A double
-// click on a result closes the dialog with that result chosen, for the explorer to show it.
+// click on a result closes the dialog with that result chosen, for the explorer to show it;
+// Recover writes the selected results out as the explorer's Recover Selected does.
 #pragma once
 #include <QTimer>
 
@@ -20,6 +21,8 @@ class DialogSurface;
 
 namespace vesker::gui {
 
+constexpr int kFindRecoverButton = 1037;
+
 class CFindFilesDlg : public ToolDialog {
     Q_OBJECT
 public:
@@ -28,6 +31,7 @@ public:
 
     void OnStartSearch();
     void OnStopSearch();
+    void OnRecover();
     bool Searching() { return search_.Running(); }
     FindFilesSearch& Search() { return search_; }
     QTreeWidget* Results() const { return results_; }
@@ -42,6 +46,7 @@ protected:
 private:
     void TakeHits();
     void SearchEnded();
+    void UpdateRecover();
 
     ScanSession& session_;
     DialogSurface& surface_;
@@ -53,6 +58,7 @@ private:
     QLabel* filesFound_ = nullptr;
     QPushButton* start_ = nullptr;
     QPushButton* stop_ = nullptr;
+    QPushButton* recover_ = nullptr;
     bool asking_ = false;
     std::vector<FindHit> hits_;
     int chosen_ = -1;

@@ -349,6 +349,7 @@ void DataCopier::ShowProgress()
     if (pos != lastProgress_) {
         lastProgress_ = pos;
         view_->SetSavingProgress(pos);
+        view_->SetSavingFileBytes(written_, size_);
     }
 }
 

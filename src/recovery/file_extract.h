@@ -69,12 +69,35 @@ struct ExtractReport {
 // file's name, and the number of files saved before it.
 enum class SavingText { Path, Name, Total };
 
+struct RecoverySummary;
+struct RecoveryPlan;
+
+// A run's overall counts as the run keeps them: what its plan holds, and how far it has got.
+struct SavingTotals {
+    uint64_t PlannedFiles = 0;
+    uint64_t PlannedBytes = 0;   // the sizes of the planned files
+    uint64_t FilesDone = 0;      // files the run has finished with, whatever became of them
+    uint64_t FilesWritten = 0;   // of those, whole under their final names
+    uint64_t BytesDone = 0;      // the planned sizes of the files finished with
+    uint64_t BytesWritten = 0;   // bytes on disk for them (cut-short files included)
+    uint64_t CurrentSize = 0;    // the file being written: its size,
+    uint64_t CurrentWritten = 0; // and its bytes written so far
+};
+
 // What the writers update while they work; the window decides where each text is shown.
 class SavingView {
 public:
     virtual ~SavingView() = default;
     virtual void SetSavingText(SavingText which, const std::string& text) = 0;
     virtual void SetSavingProgress(int position) = 0;
+    // The run's overall counts: before the first file, after each one, and as the current
+    // file's bytes go out (as often as its bar moves).
+    virtual void SetSavingTotals(const SavingTotals&) {}
+    // The bytes of the current file written so far; the run adds them to its totals.
+    virtual void SetSavingFileBytes(uint64_t /*written*/, uint64_t /*size*/) {}
+    // The run has ended (after its last file, before SavingFinished): its counts and files.
+    // Not called when the run could not start.
+    virtual void SavingSummary(const RecoverySummary&, const RecoveryPlan&) {}
     // The run is over (its finished flag is set): the dialog may close.
     virtual void SavingFinished() {}
 };

@@ -13,6 +13,7 @@
 
 #include "disk/sector_reader.h"
 #include "model/entry_lists.h"
+#include "model/name_text.h"
 #include "recovery/extract_fat.h"
 #include "recovery/extract_ntfs.h"
 #include "recovery/recovery_questions.h"
@@ -465,6 +466,50 @@ private:
     std::string currentPath_;
 };
 
+// Passes the writers' updates on to the window's view, and keeps the run's overall counts
+// with them: the current file's bytes join the totals as they go out.
+class CountingView : public SavingView {
+public:
+    explicit CountingView(SavingView* view) : view_(view) {}
+    void SetSavingText(SavingText which, const std::string& text) override
+    {
+        if (view_)
+            view_->SetSavingText(which, text);
+    }
+    void SetSavingProgress(int position) override
+    {
+        if (view_)
+            view_->SetSavingProgress(position);
+    }
+    void SetSavingFileBytes(uint64_t written, uint64_t size) override
+    {
+        if (!view_)
+            return;
+        view_->SetSavingFileBytes(written, size);
+        totals.CurrentWritten = written;
+        view_->SetSavingTotals(totals);
+    }
+    void Show()
+    {
+        if (view_)
+            view_->SetSavingTotals(totals);
+    }
+    SavingTotals totals;
+
+private:
+    SavingView* view_;
+};
+
+uint64_t PlannedSize(const EngineSession& session, const RecoveryFileItem& item)
+{
+    switch (item.Source) {
+    case RecoverySource::FatFile: return session.Fat.FatFileList[item.Index].Size;
+    case RecoverySource::NtfsFile: return session.Ntfs.NtfsFileList[item.Index].Size;
+    case RecoverySource::SweepFile: return session.Sweep.SweepFiles[item.Index].Size;
+    }
+    return 0;
+}
+
 } // namespace
 
 RecoverySummary RunRecovery(EngineSession& session, RecoveryQuestions& questions, SavingView* view,
@@ -496,6 +541,13 @@ RecoverySummary RunRecovery(EngineSession& session, RecoveryQuestions& questions
         finish();
         return summary;
     }
+
+    CountingView counting(view);
+    counting.totals.PlannedFiles = plan.Files.size();
+    for (const RecoveryFileItem& item : plan.Files)
+        counting.totals.PlannedBytes += PlannedSize(session, item);
+    counting.Show();
+    SavingView* shown = view ? &counting : nullptr;
 
     {
         FolderMaker folders(plan, rootFd, destination);
@@ -541,6 +593,9 @@ RecoverySummary RunRecovery(EngineSession& session, RecoveryQuestions& questions
             }
             rec.Folder = item.Folder;
             rec.Name = req.FileName;
+            counting.totals.CurrentSize = rec.Size;
+            counting.totals.CurrentWritten = 0;
+            counting.Show();
 
             ExtractReport report;
             const int fd = folders.Open(item.Folder, &req.DestinationFolder);
@@ -555,9 +610,9 @@ RecoverySummary RunRecovery(EngineSession& session, RecoveryQuestions& questions
             } else {
                 req.DestinationFd = fd;
                 if (lists.Fat())
-                    ExtractFatFile(session, questions, view, req, &report);
+                    ExtractFatFile(session, questions, shown, req, &report);
                 else
-                    ExtractNtfsFile(session, questions, view, req, &report);
+                    ExtractNtfsFile(session, questions, shown, req, &report);
             }
 
             rec.Outcome = report.Outcome;
@@ -578,13 +633,18 @@ RecoverySummary RunRecovery(EngineSession& session, RecoveryQuestions& questions
             switch (report.Outcome) {
             case ExtractOutcome::Written: ++summary.Written; break;
             case ExtractOutcome::Refused: ++summary.Refused; break;
-            case ExtractOutcome::Failed: ++summary.Failed; break;
+            case ExtractOutcome::Failed:
+                ++summary.Failed;
+                rec.Failed = true;
+                break;
             case ExtractOutcome::Incomplete: break; // counted as cut short
             case ExtractOutcome::NotStarted:
-                if (rec.Size == 0 && !lists.Fat())
+                if (rec.Size == 0 && !lists.Fat()) {
                     ++summary.Empty;
-                else if (control.stopRequested.load() == 0)
+                } else if (control.stopRequested.load() == 0) {
                     ++summary.Failed; // no usable data in the record
+                    rec.Failed = true;
+                }
                 break;
             }
             if (report.CutShort)
@@ -603,12 +663,23 @@ RecoverySummary RunRecovery(EngineSession& session, RecoveryQuestions& questions
             }
             if (report.Short)
                 ++summary.Short;
+            summary.BytesWritten += report.BytesWritten;
+            SavingTotals& t = counting.totals;
+            ++t.FilesDone;
+            t.FilesWritten = summary.Written;
+            t.BytesDone += rec.Size;
+            t.BytesWritten = summary.BytesWritten;
+            t.CurrentSize = 0;
+            t.CurrentWritten = 0;
+            counting.Show();
             summary.Files.push_back(std::move(rec));
         }
     }
     if (control.stopRequested.load() != 0)
         summary.Stopped = true;
     ::close(rootFd);
+    if (view)
+        view->SavingSummary(summary, plan);
     finish();
     return summary;
 }
@@ -656,6 +727,43 @@ std::string RecoverySummaryText(const RecoverySummary& s, const RecoveryPlan& pl
         text += "\nEmpty files not written: " + std::to_string(s.Empty);
     if (s.NotReached > 0)
         text += "\nNot reached: " + std::to_string(s.NotReached);
+    return text;
+}
+
+std::string RecoveryProblemList(const RecoverySummary& s, const RecoveryPlan& plan)
+{
+    std::string failed, cut, unreadable;
+    uint32_t failedCount = 0, cutCount = 0, unreadableCount = 0;
+    for (const RecoveredFile& f : s.Files) {
+        if (!f.Failed && !f.CutShort && f.UnreadableSectors == 0)
+            continue; // the path is made only for the files listed
+        const std::string path = NameAsUtf8(RecoveredVolumePath(plan, f));
+        if (f.Failed) {
+            ++failedCount;
+            failed += "\n  " + path + (f.Error.empty() ? std::string(": no readable data") : ": " + f.Error);
+        }
+        if (f.CutShort) {
+            ++cutCount;
+            cut += "\n  " + path +
+                (f.Output.empty() ? std::string(" (nothing kept)") : ", kept as " + NameAsUtf8(f.Output));
+        }
+        if (f.UnreadableSectors > 0) {
+            ++unreadableCount;
+            unreadable += "\n  " + path + ": " + std::to_string(f.UnreadableSectors) + " sector" +
+                (f.UnreadableSectors == 1 ? "" : "s");
+        }
+    }
+    std::string text;
+    auto section = [&text](const char* heading, uint32_t count, const std::string& lines) {
+        if (count == 0)
+            return;
+        if (!text.empty())
+            text += "\n\n";
+        text += heading + std::string(" (") + std::to_string(count) + "):" + lines;
+    };
+    section("Failed", failedCount, failed);
+    section("Cut short by Skip or Stop", cutCount, cut);
+    section("Written with unreadable sectors as zeros", unreadableCount, unreadable);
     return text;
 }
 

@@ -83,6 +83,7 @@ struct RecoveredFile {
     uint32_t DamagedUnits = 0;  // compression units written as zeros
     bool Stream = false;        // an NTFS alternate data stream ("name:stream")
     bool Short = false;         // written shorter than its size: its data ran out
+    bool Failed = false;        // counted among the run's failures
 };
 
 struct RecoverySummary {
@@ -100,6 +101,7 @@ struct RecoverySummary {
     uint32_t Damaged = 0;        // written with parts that could not be decoded or found
     uint32_t Streams = 0;        // NTFS alternate data streams written
     uint32_t Short = 0;          // files written shorter than their size (data missing)
+    uint64_t BytesWritten = 0;   // on disk, over every file kept (whole or cut short)
     bool Stopped = false;
     std::string Error; // set when the run could not start (destination refused)
     std::vector<RecoveredFile> Files;
@@ -120,5 +122,10 @@ std::string RecoveredVolumePath(const RecoveryPlan& plan, const RecoveredFile& f
 
 // The message that ends a run; the plan names the files that failed.
 std::string RecoverySummaryText(const RecoverySummary& summary, const RecoveryPlan& plan);
+
+// Every file that failed, was cut short or was written with unreadable sectors, by its path in
+// the volume, one a line under a heading per kind (with the reason, the file kept, the sectors);
+// empty when there is none.
+std::string RecoveryProblemList(const RecoverySummary& summary, const RecoveryPlan& plan);
 
 } // namespace vesker

@@ -21,7 +21,7 @@ bool RootFor(const ScanSession& session, RootSpec* out)
 {
     switch (session.WizardStep) {
     case -1: *out = {"My Computer", kImageComputer, true}; return true;
-    case 0: *out = {"Storage Device " + std::to_string(session.DriveIndex), kImageHardDisk, true}; return true;
+    case 0: *out = {DriveItemText(session.DriveIndex), kImageHardDisk, true}; return true;
     case 1:
         if (session.ScanType == 1) {
             *out = {"Root", kImageComputer, false};
@@ -111,11 +111,11 @@ void CWizardTreeCtrl::OnLButtonDown(const TreeHit& hit, TreeClickTarget& target)
     case 0:
         if (hit.onItemBody && !text.empty() && text != "My Computer") {
             surface_.SelectTreeItem(role_, hit.item);
-            // Drive items read "Storage Device ", the row number, and in a column of their own the
-            // drive's path and size.
-            const unsigned long number = text.size() > 14 ? std::strtoul(text.c_str() + 14, nullptr, 10) : 0;
-            if (number < kMaxDrives) {
-                target.SelectDrive(static_cast<uint16_t>(number));
+            // Drive items read "Storage Device " and the row from one; the drive's path and size
+            // are in a column of their own.
+            const long row = DriveRowFromItemText(text);
+            if (row >= 0 && row < kMaxDrives) {
+                target.SelectDrive(static_cast<uint16_t>(row));
                 surface_.ShowControl(kIdNext, true);
                 surface_.EnableControl(kIdNext, true);
             }

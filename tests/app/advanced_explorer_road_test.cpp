@@ -102,14 +102,14 @@ TEST(AdvancedExplorerRoad, LostFat32VolumeFromTheDriveStepToRecoveredFiles)
     const test::AdvManifest m = test::ReadAdvManifest("adv_lost_disk.manifest");
     WizardHarness h({guard.path()});
     h.dlg->OnCommand(kIdAdvanceScanRadio);
-    h.Click(TreeRole::Device, "Storage Device 0");
+    h.Click(TreeRole::Device, "Storage Device 1");
     h.Next();
     WaitForJob(h);
 
     // The tables are gone; the search finds the two volumes whose boot sectors survived.
     ASSERT_EQ(h.surface.Messages().size(), 1u);
     EXPECT_EQ(h.surface.TreeTexts(TreeRole::Partition),
-              (std::vector<std::string> {"Storage Device 0", "Partition 1 - FAT16", "Partition 2 - FAT16"}));
+              (std::vector<std::string> {"Storage Device 1", "Partition 1 - FAT16", "Partition 2 - FAT16"}));
     EXPECT_EQ(h.session.Partitions[0].start, 63u);
     EXPECT_EQ(h.session.Partitions[1].start, 112518u);
     EXPECT_TRUE(h.Visible(kIdNext));
@@ -190,7 +190,7 @@ TEST(AdvancedExplorerRoad, DemoDiskNtfsVolumeWithoutBootSector)
     const nlohmann::json manifest = nlohmann::json::parse(in);
     WizardHarness h({guard.path()});
     h.dlg->OnCommand(kIdAdvanceScanRadio);
-    h.Click(TreeRole::Device, "Storage Device 0");
+    h.Click(TreeRole::Device, "Storage Device 1");
     h.Next();
     WaitForJob(h);
     ASSERT_EQ(h.surface.Messages().size(), 1u);
@@ -201,10 +201,10 @@ TEST(AdvancedExplorerRoad, DemoDiskNtfsVolumeWithoutBootSector)
         EXPECT_EQ(h.session.Partitions[i].sectorCount, expected[i].second) << i;
     }
     EXPECT_EQ(h.surface.TreeTexts(TreeRole::Partition),
-              (std::vector<std::string> {"Storage Device 0", "Partition 1 - FAT16", "Partition 2 - FAT32",
+              (std::vector<std::string> {"Storage Device 1", "Partition 1 - FAT16", "Partition 2 - FAT32",
                                          "Partition 3 - FAT16"}));
     // The disk's root item gives the whole drive.
-    h.Click(TreeRole::Partition, "Storage Device 0");
+    h.Click(TreeRole::Partition, "Storage Device 1");
     EXPECT_EQ(h.Text(kIdStartSector), "0");
     EXPECT_EQ(h.Text(kIdEndSector), "409600"); // the whole image, not its 25 whole cylinders
     h.surface.SetComboSelection(kIdFsCombo, 2);

@@ -29,7 +29,7 @@ TEST(AdvancedRoadWizard, LostPartitionsSweepAndFoundFileSystems)
     test::ImageGuard guard(test::FixturePath("sweep_lost_mbr.img"));
     WizardHarness h({guard.path()});
     h.dlg->OnCommand(kIdAdvanceScanRadio);
-    h.Click(TreeRole::Device, "Storage Device 0");
+    h.Click(TreeRole::Device, "Storage Device 1");
     h.Next();
     WaitForJob(h);
 
@@ -39,7 +39,7 @@ TEST(AdvancedRoadWizard, LostPartitionsSweepAndFoundFileSystems)
     EXPECT_EQ(messages[0].text, " No partitions found, going to make a quick search for missing partitions");
     EXPECT_EQ(h.session.WizardStep, 1);
     EXPECT_EQ(Texts(h, TreeRole::Partition),
-              (std::vector<std::string> {"Storage Device 0", "Partition 1 - FAT16", "Partition 2 - NTFS",
+              (std::vector<std::string> {"Storage Device 1", "Partition 1 - FAT16", "Partition 2 - NTFS",
                                          "Partition 3 - FAT32"}));
     for (int id : {kIdNext, kIdBack, kIdSearchPartitions}) {
         EXPECT_TRUE(h.Visible(id)) << id;
@@ -117,7 +117,7 @@ TEST(AdvancedRoadWizard, StandardScanWithoutTablesWaitsForAPartitionClick)
 {
     test::ImageGuard guard(test::FixturePath("sweep_lost_mbr.img"));
     WizardHarness h({guard.path()});
-    h.Click(TreeRole::Device, "Storage Device 0");
+    h.Click(TreeRole::Device, "Storage Device 1");
     h.Next();
     WaitForJob(h);
     EXPECT_EQ(h.session.PartitionCount, 3);
@@ -132,7 +132,7 @@ TEST(AdvancedRoadWizard, NothingFoundWithdrawsNext)
     test::ImageGuard guard(test::FixturePath("sweep_ntfs_noboot.img"));
     WizardHarness h({guard.path()});
     h.dlg->OnCommand(kIdAdvanceScanRadio);
-    h.Click(TreeRole::Device, "Storage Device 0");
+    h.Click(TreeRole::Device, "Storage Device 1");
     h.Next();
     WaitForJob(h);
     // No table, no boot sector on the grid: the advance message, Next still offered.

@@ -28,7 +28,7 @@ struct Explorer {
     Explorer(const char* image, const char* partition) : guard(test::FixturePath(image)), h({guard.path()})
     {
         h.dlg->SetCommandHost(&host);
-        h.Click(TreeRole::Device, "Storage Device 0");
+        h.Click(TreeRole::Device, "Storage Device 1");
         h.Next();
         h.Click(TreeRole::Partition, partition);
         h.Next();
@@ -239,7 +239,7 @@ TEST(ExplorerCommands, DeletedFatFileGatheredAroundClustersInUseIsMarked)
         h.dlg->SetCommandHost(&host);
         if (contiguous)
             h.session.Settings.Fragments = DeletedFragments::Contiguous;
-        h.Click(TreeRole::Device, "Storage Device 0");
+        h.Click(TreeRole::Device, "Storage Device 1");
         h.Next();
         h.Click(TreeRole::Partition, "Partition 1 - FAT16");
         h.Next();

@@ -55,7 +55,7 @@ TEST(ExplorerWizard, ScanBrowseBackAndScanAgain)
 {
     test::ImageGuard guard(test::FixturePath("fat16_s4.img"));
     WizardHarness h({guard.path()});
-    h.Click(TreeRole::Device, "Storage Device 0");
+    h.Click(TreeRole::Device, "Storage Device 1");
     h.Next();
     ASSERT_EQ(h.session.PartitionCount, 1);
     ScanPartitionOne(h);

@@ -27,7 +27,7 @@ TEST_P(AlignedSearch, TheWizardListsEveryVolumeWithItsTrueSize)
 {
     test::ImageGuard guard(test::FixturePath(GetParam()));
     WizardHarness h({guard.path()});
-    h.Click(TreeRole::Device, "Storage Device 0");
+    h.Click(TreeRole::Device, "Storage Device 1");
     h.Next();
     h.dlg->Runner().Wait();
     ASSERT_EQ(h.session.WizardStep, 1);
@@ -78,7 +78,7 @@ TEST(GptPrimaryGone, ReadFromTheBackupAndTheListingSaysSo)
 {
     test::ImageGuard guard(test::FixturePath("gpt_primary_gone.img"));
     WizardHarness h({guard.path()});
-    h.Click(TreeRole::Device, "Storage Device 0");
+    h.Click(TreeRole::Device, "Storage Device 1");
     h.Next();
     EXPECT_EQ(h.session.PartitionTableKind, kPartitionTableGpt);
     EXPECT_TRUE(h.session.PartitionTableFromBackup);

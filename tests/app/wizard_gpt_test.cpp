@@ -27,7 +27,7 @@ TEST_P(WizardGpt, ListsTheRowsAtThePartitionStepAndSelectsThem)
     const WizardGptCase& c = GetParam();
     test::SparseImageGuard guard(test::FixturePath(c.image));
     WizardHarness h({guard.path()});
-    h.Click(TreeRole::Device, "Storage Device 0");
+    h.Click(TreeRole::Device, "Storage Device 1");
     h.Next();
     EXPECT_EQ(h.session.WizardStep, 1);
     EXPECT_EQ(h.session.PartitionTableKind, kPartitionTableGpt);
@@ -52,7 +52,7 @@ TEST_P(WizardGpt, ListsTheRowsAtThePartitionStepAndSelectsThem)
 INSTANTIATE_TEST_SUITE_P(
     Images, WizardGpt,
     ::testing::Values(WizardGptCase {"gpt_basic.img",
-                                     {"Storage Device 0", "Partition 1 - NTFS", "Partition 2 - FAT32",
+                                     {"Storage Device 1", "Partition 1 - NTFS", "Partition 2 - FAT32",
                                       "Partition 3 - FAT16"},
                                      {},
                                      "Partition 2 - FAT32",
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      "34 MB ( Approx )"},
                       // The NTFS volume spans sector 2^32; the FAT16 one lies past it.
                       WizardGptCase {"gpt_huge.img",
-                                     {"Storage Device 0", "Partition 1 - FAT32", "Partition 2 - NTFS",
+                                     {"Storage Device 1", "Partition 1 - FAT32", "Partition 2 - NTFS",
                                       "Partition 3 - FAT16", "Partition 4 - FAT16"},
                                      {},
                                      "Partition 2 - NTFS",
@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      kFsNtfs,
                                      "4 MB ( Approx )"},
                       WizardGptCase {"gpt_3tib.img",
-                                     {"Storage Device 0", "Partition 1 - NTFS", "Partition 2 - FAT32"},
+                                     {"Storage Device 1", "Partition 1 - NTFS", "Partition 2 - FAT32"},
                                      {},
                                      "Partition 2 - FAT32",
                                      4831838208,
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      "34 MB ( Approx )"},
                       // A table of 4096-byte sectors, shown in 512-byte units.
                       WizardGptCase {"gpt_4k.img",
-                                     {"Storage Device 0", "Partition 1 - FAT32", "Partition 2 - NTFS"},
+                                     {"Storage Device 1", "Partition 1 - FAT32", "Partition 2 - NTFS"},
                                      {},
                                      "Partition 1 - FAT32",
                                      2048,

@@ -18,9 +18,9 @@ TEST(WizardImageFormat, NextListsThePartitionsInsideAQcow2Image)
 {
     test::ImageGuard guard(test::FixturePath("fmt_demo.qcow2"));
     test::WizardHarness h({guard.path()});
-    h.Click(TreeRole::Device, "Storage Device 0");
+    h.Click(TreeRole::Device, "Storage Device 1");
     h.Next();
-    const std::vector<std::string> expected = {"Storage Device 0", "Partition 1 - FAT16", "Partition 2 - FAT32",
+    const std::vector<std::string> expected = {"Storage Device 1", "Partition 1 - FAT16", "Partition 2 - FAT32",
                                                "Partition 3 - NTFS", "Partition 4 - FAT16"};
     EXPECT_EQ(h.surface.TreeTexts(TreeRole::Partition), expected);
     EXPECT_TRUE(h.surface.Messages().empty());
@@ -33,7 +33,7 @@ TEST(WizardImageFormat, RefusedDriveSaysWhyBeforeTheSearch)
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     {
         test::WizardHarness h({pipe});
-        h.Click(TreeRole::Device, "Storage Device 0");
+        h.Click(TreeRole::Device, "Storage Device 1");
         h.Next();
         h.dlg->Runner().Wait();
         EXPECT_TRUE(h.session.DriveHandle == nullptr);

@@ -230,11 +230,11 @@ TEST_P(WizardStates, ControlsTextsAndQuickHelp)
         switch (e) {
         case Ev::AdvanceRadio: h.dlg->OnCommand(1001); break;
         case Ev::StandardRadio: h.dlg->OnCommand(1002); break;
-        case Ev::Drive0: h.Click(TreeRole::Device, "Storage Device 0"); break;
+        case Ev::Drive0: h.Click(TreeRole::Device, "Storage Device 1"); break;
         case Ev::Next: h.Next(); break;
         case Ev::Back: h.Back(); break;
         case Ev::Partition2: h.Click(TreeRole::Partition, "Partition 2 - FAT32"); break;
-        case Ev::PartitionRoot: h.Click(TreeRole::Partition, "Storage Device 0"); break;
+        case Ev::PartitionRoot: h.Click(TreeRole::Partition, "Storage Device 1"); break;
         }
     }
     EXPECT_EQ(h.session.WizardStep, c.step);
@@ -277,7 +277,7 @@ TEST(Wizard, StartUpListsTheImagesAndSetsTheStartValues)
     test::ImageGuard b(test::FixturePath("gui_blank.img"));
     WizardHarness h({a.path(), b.path()});
     EXPECT_EQ(h.surface.TreeTexts(TreeRole::Device),
-              (std::vector<std::string> {"My Computer", "Storage Device 0", "Storage Device 1"}));
+              (std::vector<std::string> {"My Computer", "Storage Device 1", "Storage Device 2"}));
     const auto device = h.surface.Tree(TreeRole::Device);
     EXPECT_EQ(device.items[0].image, 4);
     EXPECT_TRUE(device.items[0].expanded);
@@ -306,9 +306,9 @@ TEST(Wizard, NextReadsThePartitionTableIntoAFreshTree)
 {
     test::ImageGuard guard(test::FixturePath("pt_basic.img"));
     WizardHarness h({guard.path()});
-    h.Click(TreeRole::Device, "Storage Device 0");
+    h.Click(TreeRole::Device, "Storage Device 1");
     h.Next();
-    const std::vector<std::string> expected = {"Storage Device 0", "Partition 1 - FAT16", "Partition 2 - FAT32",
+    const std::vector<std::string> expected = {"Storage Device 1", "Partition 1 - FAT16", "Partition 2 - FAT32",
                                                "Partition 3 - NTFS", "Partition 4 - FAT16"};
     EXPECT_EQ(h.surface.TreeTexts(TreeRole::Partition), expected);
     EXPECT_EQ(h.surface.Tree(TreeRole::Partition).items[0].image, 0);
@@ -330,12 +330,12 @@ TEST(Wizard, WholeDiskClickInAdvanceMode)
     test::ImageGuard guard(test::FixturePath("pt_basic.img"));
     WizardHarness h({guard.path()});
     h.dlg->OnCommand(1001);
-    h.Click(TreeRole::Device, "Storage Device 0");
+    h.Click(TreeRole::Device, "Storage Device 1");
     h.Next();
     h.Click(TreeRole::Partition, "Partition 3 - NTFS");
     EXPECT_EQ(h.session.SelectedFsType, 300);
     EXPECT_EQ(h.surface.ComboSelection(1010), 2);
-    h.Click(TreeRole::Partition, "Storage Device 0");
+    h.Click(TreeRole::Partition, "Storage Device 1");
     // The whole drive as the image has it, not its whole cylinders.
     const uint64_t total = DriveSectors(h.session);
     ASSERT_GT(total, h.session.Drives[0].totalSectors);
@@ -357,7 +357,7 @@ TEST(Wizard, AdvanceWithoutPartitionsPrefillsTheWholeDriveAndSearches)
     WizardHarness h({guard.path()});
     h.dlg->OnCommand(1001);
     h.surface.SetComboSelection(1010, 2);
-    h.Click(TreeRole::Device, "Storage Device 0");
+    h.Click(TreeRole::Device, "Storage Device 1");
     h.Next();
     h.dlg->Runner().Wait(); // the search that follows reports on its own
     EXPECT_EQ(h.session.WizardStep, 1);
@@ -402,7 +402,7 @@ TEST_P(AdvanceRange, MessagesAndNextStaysHidden)
     test::ImageGuard guard(test::FixturePath("pt_basic.img"));
     WizardHarness h({guard.path()});
     h.dlg->OnCommand(1001);
-    h.Click(TreeRole::Device, "Storage Device 0");
+    h.Click(TreeRole::Device, "Storage Device 1");
     h.Next();
     h.surface.SetComboSelection(1010, 2);
     h.surface.SetControlText(1011, c.start);
@@ -546,7 +546,7 @@ TEST(Wizard, BackFromTheStandardExplorerKeepsThePartitionTree)
 {
     test::ImageGuard guard(test::FixturePath("pt_basic.img"));
     WizardHarness h({guard.path()});
-    h.Click(TreeRole::Device, "Storage Device 0");
+    h.Click(TreeRole::Device, "Storage Device 1");
     h.Next();
     h.Click(TreeRole::Partition, "Partition 1 - FAT16");
     const auto partitions = h.surface.TreeTexts(TreeRole::Partition);
@@ -574,7 +574,7 @@ TEST(Wizard, BackThroughTheAdvancedSteps)
     test::ImageGuard guard(test::FixturePath("pt_basic.img"));
     WizardHarness h({guard.path()});
     h.dlg->OnCommand(1001);
-    h.Click(TreeRole::Device, "Storage Device 0");
+    h.Click(TreeRole::Device, "Storage Device 1");
     h.Next();
     AsAfterSweep(h);
     AsAfterFoundFsMount(h);

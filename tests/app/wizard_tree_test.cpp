@@ -8,6 +8,7 @@
 #include "app/scan_session.h"
 #include "app/selection.h"
 #include "scan/found_fs.h"
+#include "views/device_item.h"
 #include "support/recording_surface.h"
 
 namespace vesker {
@@ -26,8 +27,8 @@ struct RootCase {
 const RootCase kRootCases[] = {
     {-1, 1, "My Computer", 4, true},
     {-1, 2, "My Computer", 4, true},
-    {0, 1, "Storage Device 3", 0, true},
-    {0, 2, "Storage Device 3", 0, true},
+    {0, 1, "Storage Device 4", 0, true},
+    {0, 2, "Storage Device 4", 0, true},
     {1, 1, "Root", 4, false},
     {1, 2, "File Systems", 0, false},
     {2, 2, "Root", 4, false},
@@ -150,13 +151,13 @@ struct ClickCase {
 };
 
 const ClickCase kClickCases[] = {
-    {"DriveLabel", 0, 1, "Storage Device 12", true, "drive 12", false},
+    {"DriveLabel", 0, 1, "Storage Device 12", true, "drive 11", false},
     {"DriveIndent", 0, 1, "Storage Device 1", false, nullptr, false},
     {"DriveRootItem", 0, 1, "My Computer", true, nullptr, false},
     {"DriveNoItem", 0, 1, nullptr, false, nullptr, true},
     {"PartitionRow", 1, 1, "Partition 2 - NTFS", false, "partition 1", false},
-    {"PartitionRootStandard", 1, 1, "Storage Device 0", true, nullptr, false},
-    {"PartitionRootAdvance", 1, 2, "Storage Device 0", true, "whole disk", false},
+    {"PartitionRootStandard", 1, 1, "Storage Device 1", true, nullptr, false},
+    {"PartitionRootAdvance", 1, 2, "Storage Device 1", true, "whole disk", false},
     {"PartitionNoItem", 1, 2, nullptr, false, nullptr, true},
     {"FoundFs", 2, 2, "NTFS @63", true, "found", false},
     {"FoundFsRoot", 2, 2, "File Systems", true, nullptr, false},
@@ -220,6 +221,20 @@ TEST_P(TreeClicks, DispatchByStep)
 
 INSTANTIATE_TEST_SUITE_P(WizardTree, TreeClicks, ::testing::ValuesIn(kClickCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Drives are named from one; a text that is not exactly a drive item names no drive.
+TEST(WizardTree, DriveItemTextsCountFromOne)
+{
+    EXPECT_EQ(DriveItemText(0), "Storage Device 1");
+    EXPECT_EQ(DriveItemText(31), "Storage Device 32");
+    const std::pair<const char*, long> cases[] = {
+        {"Storage Device 1", 0}, {"Storage Device 12", 11}, {"Storage Device 0", -1},
+        {"Storage Device1", -1}, {"Storage Device 1 ", -1}, {"Storage Device -1", -1},
+        {"Storage Device ", -1}, {"My Computer", -1},       {"Storage Device 99999999999999999999", -1},
+    };
+    for (const auto& [text, row] : cases)
+        EXPECT_EQ(DriveRowFromItemText(text), row) << text;
+}
 
 TEST(Selection, FoundFileSystemFillsVolumeAndLabels)
 {

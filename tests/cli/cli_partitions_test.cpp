@@ -37,7 +37,7 @@ TEST(CliPartitions, ExitStatusSaysWhatHappened)
     auto doc = nlohmann::json::parse(drives.out);
     const auto& last = doc["drives"].back();
     EXPECT_EQ(last["path"], guard.path());
-    EXPECT_EQ(last["label"], "Storage Device" + std::to_string(doc["drives"].size() - 1));
+    EXPECT_EQ(last["label"], "Storage Device " + std::to_string(doc["drives"].size()));
     // The real size; the geometry's whole cylinders apart.
     struct stat st {};
     ASSERT_EQ(::stat(guard.path().c_str(), &st), 0);

@@ -79,7 +79,7 @@ TEST(DriveEnum, ListsWholeDisksInOrderWithModelsAndMissingMedia)
     EXPECT_EQ(e.session.Drives[0].sectorsPerTrack, 63u);
     EXPECT_EQ(e.session.Drives[0].cylinders, 16514064u / 16065);
     EXPECT_EQ(e.surface.TreeTexts(TreeRole::Device),
-              (std::vector<std::string> {"My Computer", "Storage Device 0", "Storage Device 1", "Storage Device 2"}));
+              (std::vector<std::string> {"My Computer", "Storage Device 1", "Storage Device 2", "Storage Device 3"}));
     auto tree = e.surface.Tree(TreeRole::Device);
     EXPECT_TRUE(tree.items[0].expanded);
     EXPECT_EQ(tree.items[1].image, 0);

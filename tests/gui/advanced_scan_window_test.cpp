@@ -14,6 +14,7 @@
 #include "app/quick_help.h"
 #include "gui/gui_harness.h"
 #include "gui/message_dialogs.h"
+#include "gui/saving_dialog.h"
 #include "recovery/sha256.h"
 #include "recovery/temp_folder.h"
 #include "support/fixtures.h"
@@ -33,7 +34,8 @@ QStringList Column(GuiWizard& w, int column)
 }
 
 // Answers every modal dialog: the folder dialog gets the destination, the program's message
-// dialogs are accepted (their texts kept), the Saving dialog is left alone.
+// dialogs are accepted (their texts kept), the Saving dialog is left alone until it shows its
+// summary, which is kept too before the dialog is closed.
 class ModalAnswerer : public QObject {
 public:
     ModalAnswerer()
@@ -46,6 +48,13 @@ public:
             if (auto* files = qobject_cast<QFileDialog*>(d)) {
                 if (test::AnswerFileDialogWhenSettled(files, folder, fileDialog_, fileDialogTicks_))
                     last_ = d;
+            } else if (auto* saving = qobject_cast<gui::CSavingDlg*>(d)) {
+                if (!saving->ShowsSummary())
+                    return;
+                last_ = d;
+                texts << saving->SummaryText();
+                QTest::mouseClick(qobject_cast<QAbstractButton*>(saving->Control(gui::kSavingCloseButton)),
+                                  Qt::LeftButton);
             } else if (qobject_cast<gui::MessageDialogBase*>(d)) {
                 last_ = d;
                 if (auto* label = d->findChild<QLabel*>(QStringLiteral("1068")))
@@ -79,7 +88,7 @@ TEST(AdvancedScanWindow, DamagedDemoDiskFromTheSweepToTheExplorer)
     GuiWizard w({guard.path()});
     ModalAnswerer messages;
     w.ClickButton(kIdAdvanceScanRadio);
-    w.ClickItem(TreeRole::Device, QStringLiteral("Storage Device 0"));
+    w.ClickItem(TreeRole::Device, QStringLiteral("Storage Device 1"));
     w.ClickButton(kIdNext);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.dlg->JobRunning() && !messages.texts.isEmpty(); }, 60000));
     gui::QtDialogSurface::WaitForJob(*w.dlg);
@@ -88,13 +97,13 @@ TEST(AdvancedScanWindow, DamagedDemoDiskFromTheSweepToTheExplorer)
     EXPECT_EQ(messages.texts[0],
               QStringLiteral(" No partitions found, going to make a quick search for missing partitions"));
     EXPECT_EQ(w.Texts(TreeRole::Partition),
-              (QStringList {"Storage Device 0", "Partition 1 - FAT16", "Partition 2 - NTFS", "Partition 3 - FAT16"}));
+              (QStringList {"Storage Device 1", "Partition 1 - FAT16", "Partition 2 - NTFS", "Partition 3 - FAT16"}));
     ASSERT_EQ(w.session.PartitionCount, 3);
     EXPECT_EQ(w.session.Partitions[1].start, 241038u);
     EXPECT_TRUE(w.Shown(kIdNext));
 
     // The disk's root item offers the whole drive for FAT32.
-    w.ClickItem(TreeRole::Partition, QStringLiteral("Storage Device 0"));
+    w.ClickItem(TreeRole::Partition, QStringLiteral("Storage Device 1"));
     auto* combo = qobject_cast<QComboBox*>(w.window.Control(kIdFsCombo));
     ASSERT_TRUE(combo);
     EXPECT_TRUE(combo->isVisible());

@@ -88,7 +88,7 @@ TEST(CommandsWindow, MenuBarOfFourPopupsWithIcons)
     EXPECT_TRUE(w.window.Control(1055)->isEnabled());
 
     // The partition list offers Load; the explorer greys it and offers its own commands.
-    w.ClickItem(TreeRole::Device, Q("Storage Device 0"));
+    w.ClickItem(TreeRole::Device, Q("Storage Device 1"));
     w.ClickButton(1003);
     EXPECT_TRUE(w.window.Action(kCmdLoadSnapshot)->isEnabled());
     EXPECT_TRUE(w.window.Control(1052)->isEnabled());

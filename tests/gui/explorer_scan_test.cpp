@@ -44,7 +44,7 @@ TEST(ExplorerScan, DemoDiskFat32ToTheExplorer)
 {
     test::ImageGuard guard(test::FixturePath("demo-disk.img"));
     GuiWizard w({guard.path()});
-    w.ClickItem(TreeRole::Device, QStringLiteral("Storage Device 0"));
+    w.ClickItem(TreeRole::Device, QStringLiteral("Storage Device 1"));
     w.ClickButton(kIdNext);
     ASSERT_TRUE(w.Find(TreeRole::Partition, QStringLiteral("Partition 2 - FAT32")));
     w.ClickItem(TreeRole::Partition, QStringLiteral("Partition 2 - FAT32"));

@@ -89,10 +89,10 @@ struct GuiWizard {
         const QPoint at = qobject_cast<QPushButton*>(b) ? b->rect().center() : QPoint(8, b->height() / 2);
         QTest::mouseClick(b, Qt::LeftButton, {}, at);
     }
-    // Drive 0, Next, the partition, Next, the closing notice accepted: the explorer.
+    // The first drive, Next, the partition, Next, the closing notice accepted: the explorer.
     void ToExplorer(const QString& partition)
     {
-        ClickItem(TreeRole::Device, QStringLiteral("Storage Device 0"));
+        ClickItem(TreeRole::Device, QStringLiteral("Storage Device 1"));
         ClickButton(1003);
         ClickItem(TreeRole::Partition, partition);
         bool noticed = false;

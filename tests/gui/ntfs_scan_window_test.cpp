@@ -32,7 +32,7 @@ TEST(NtfsScanWindow, DemoDiskNtfsPartitionToTheExplorer)
 {
     test::ImageGuard guard(test::FixturePath("demo-disk.img"));
     GuiWizard w({guard.path()});
-    w.ClickItem(TreeRole::Device, Q("Storage Device 0"));
+    w.ClickItem(TreeRole::Device, Q("Storage Device 1"));
     w.ClickButton(1003);
     w.ClickItem(TreeRole::Partition, Q("Partition 3 - NTFS"));
     EXPECT_EQ(w.Text(1019), "NTFS");

@@ -17,7 +17,9 @@
 #include "gui/message_dialogs.h"
 #include "app/menu_state.h"
 #include <QTreeWidget>
+#include "gui/file_list_widget.h"
 #include "gui/saving_dialog.h"
+#include "recovery/recovery_run.h"
 #include "recovery/sha256.h"
 #include "recovery/temp_folder.h"
 #include "support/fixtures.h"
@@ -29,11 +31,16 @@ namespace {
 namespace fs = std::filesystem;
 
 // Answers every modal dialog the run opens: the folder dialog gets the destination, the
-// program's message dialogs are accepted (their texts kept), the Saving dialog is left alone.
+// program's message dialogs are accepted (their texts kept), the Saving dialog is left alone
+// while it works; once it shows the summary, the summary is kept (and with summaryFile set,
+// saved there first, the summary's file dialog answered with it) and the dialog closed.
 struct ModalAnswerer : QObject {
     std::string folder;
+    std::string summaryFile;
     std::vector<std::string> messages;
+    QString overallText, overallTip; // the Saving dialog's overall line when its summary shows
     int savingDialogs = 0;
+    bool summarySaved = false;
     QTimer timer;
     QPointer<QFileDialog> fileDialog;
     int fileDialogTicks = 0;
@@ -56,9 +63,34 @@ struct ModalAnswerer : QObject {
             if (!d)
                 return;
             if (auto* files = qobject_cast<QFileDialog*>(d)) {
-                test::AnswerFileDialogWhenSettled(files, folder, fileDialog, fileDialogTicks);
-            } else if (qobject_cast<gui::CSavingDlg*>(d)) {
-                // left alone
+                const bool forSummary = files->windowTitle() == QString::fromUtf8(gui::CSavingDlg::kSummaryDialogTitle);
+                if (test::AnswerFileDialogWhenSettled(files, forSummary ? summaryFile : folder, fileDialog,
+                                                      fileDialogTicks) &&
+                    forSummary)
+                    summarySaved = true;
+            } else if (auto* saving = qobject_cast<gui::CSavingDlg*>(d)) {
+                if (!saving->ShowsSummary())
+                    return; // left alone while it works
+                if (!summaryFile.empty() && !summarySaved) {
+                    // Pressed from outside this timer's slot, which would not run again while
+                    // the file dialog it opens waits.
+                    auto* save = qobject_cast<QAbstractButton*>(saving->Control(gui::kSavingSaveSummaryButton));
+                    if (save && !pendingSave) {
+                        pendingSave = true;
+                        QTimer::singleShot(0, save, [this, save] {
+                            save->click();
+                            pendingSave = false;
+                        });
+                    }
+                    return;
+                }
+                if (pendingSave)
+                    return;
+                overallText = qobject_cast<QLabel*>(saving->Control(gui::kSavingOverallLabel))->text();
+                overallTip = saving->Control(gui::kSavingOverallLabel)->toolTip();
+                messages.push_back(saving->SummaryText().toStdString());
+                QTest::mouseClick(qobject_cast<QAbstractButton*>(saving->Control(gui::kSavingCloseButton)),
+                                  Qt::LeftButton);
             } else if (qobject_cast<gui::MessageDialogBase*>(d)) {
                 QString all;
                 for (QLabel* l : d->findChildren<QLabel*>())
@@ -69,22 +101,26 @@ struct ModalAnswerer : QObject {
         });
         timer.start();
     }
+    bool pendingSave = false;
 };
 
-// A destination that fills up: the closing message names the file and the reason, counts it
-// as failed, and no cut-short file keeps a real name.
+// A destination that fills up: the summary names the file and the reason, counts it as
+// failed, lists it among the failures, and says so in the text it saves; no cut-short file
+// keeps a real name.
 TEST(RecoveryWindow, AFullDestinationIsSaidWithTheFileAndTheReason)
 {
     test::ImageGuard guard(test::FixturePath("write_faults.img"));
-    test::TempFolder dir;
+    test::TempFolder dir, elsewhere;
     ASSERT_EQ(::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=2m"), 0) << std::strerror(errno);
     std::vector<std::string> names;
     std::string summary;
+    const fs::path saved = elsewhere / "full destination.txt";
     {
         test::GuiWizard w({guard.path()});
         ModalAnswerer answers;
         answers.folder = dir.path();
-        w.ClickItem(TreeRole::Device, QStringLiteral("Storage Device 0"));
+        answers.summaryFile = saved.string();
+        w.ClickItem(TreeRole::Device, QStringLiteral("Storage Device 1"));
         w.ClickButton(1003);
         w.ClickItem(TreeRole::Partition, QStringLiteral("Partition 1 - FAT16"));
         w.ClickButton(1003);
@@ -103,7 +139,10 @@ TEST(RecoveryWindow, AFullDestinationIsSaidWithTheFileAndTheReason)
     EXPECT_NE(summary.find("Files written: 2"), std::string::npos) << summary;
     EXPECT_NE(summary.find("Failed: 1"), std::string::npos) << summary;
     EXPECT_NE(summary.find("BIG.BIN: No space left on device"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("Failed (1):\n  BIG.BIN: No space left on device"), std::string::npos) << summary;
     EXPECT_EQ(names, (std::vector<std::string> {"SMALL1.TXT", "SMALL2.TXT"}));
+    ASSERT_TRUE(fs::exists(saved));
+    EXPECT_EQ(test::ReadWholeFile(saved), summary + "\n");
 }
 
 // Skip File and Stop Saving pressed while BIG.BIN is being copied (its reads held at a gate):
@@ -132,7 +171,7 @@ TEST_P(RecoveryWindowCut, TheFileCutShortIsKeptAsIncompleteAndSaidSo)
     } releaseFirst {gated};
     ModalAnswerer answers;
     answers.folder = dir.path();
-    w.ClickItem(TreeRole::Device, QStringLiteral("Storage Device 0"));
+    w.ClickItem(TreeRole::Device, QStringLiteral("Storage Device 1"));
     w.ClickButton(1003);
     w.ClickItem(TreeRole::Partition, QStringLiteral("Partition 1 - FAT16"));
     w.ClickButton(1003);
@@ -164,6 +203,10 @@ TEST_P(RecoveryWindowCut, TheFileCutShortIsKeptAsIncompleteAndSaidSo)
     const std::string summary = answers.messages.back();
     EXPECT_NE(summary.find(c.written), std::string::npos) << summary;
     EXPECT_NE(summary.find("Cut short by Skip or Stop (kept as .incomplete): 1"), std::string::npos) << summary;
+    // Listed by name, with the file kept for it.
+    EXPECT_NE(summary.find("Cut short by Skip or Stop (1):\n  BIG.BIN, kept as " + (dir / "BIG.BIN.incomplete")),
+              std::string::npos)
+        << summary;
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir.path()))
         names.push_back(e.path().filename().string());
@@ -195,7 +238,7 @@ TEST(RecoveryWindow, RecoverSelectedWritesTheChosenRowsAndFolders)
     test::TempFolder dir;
     answers.folder = dir.path();
 
-    w.ClickItem(TreeRole::Device, QStringLiteral("Storage Device 0"));
+    w.ClickItem(TreeRole::Device, QStringLiteral("Storage Device 1"));
     w.ClickButton(1003);
     w.ClickItem(TreeRole::Partition, QStringLiteral("Partition 1 - FAT16"));
     w.ClickButton(1003);
@@ -248,6 +291,41 @@ TEST(RecoveryWindow, RecoverSelectedWritesTheChosenRowsAndFolders)
     }
 }
 
+// Recover All of a partition of many files in folders: the Saving dialog's overall line, from
+// the run's own counts, says every planned file was done, and the files and bytes it says were
+// written are those of the tree on disk.
+TEST(RecoveryWindow, TheSavingDialogsTotalsAreThoseOfTheRecoveredTree)
+{
+    test::ImageGuard guard(test::FixturePath("demo-disk.img"));
+    test::GuiWizard w({guard.path()});
+    w.ToExplorer(QStringLiteral("Partition 2 - FAT32"));
+    ModalAnswerer answers;
+    test::TempFolder dir;
+    answers.folder = dir.path();
+    w.ClickButton(1050);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.messages.empty(); }, 60000));
+    const std::string summary = answers.messages.back();
+    EXPECT_EQ(answers.savingDialogs, 1);
+
+    uint64_t files = 0, bytes = 0;
+    for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+        if (e.is_regular_file()) {
+            ++files;
+            bytes += e.file_size();
+        }
+    EXPECT_GT(files, 40u);
+    const RecoveryPlan plan = PlanRecoverAll(w.session);
+    const QString planned = QString::number(plan.Files.size());
+    EXPECT_TRUE(answers.overallText.startsWith(QString::number(files) + QStringLiteral(" of ") + planned +
+                                               QStringLiteral(" files written whole, ") + gui::HumanSize(bytes)))
+        << answers.overallText.toStdString();
+    EXPECT_EQ(answers.overallTip,
+              QStringLiteral("%1 files written whole, %2 written").arg(QString::number(files), gui::ExactSize(bytes)))
+        << answers.overallTip.toStdString();
+    EXPECT_NE(summary.find("Files written: " + std::to_string(files)), std::string::npos) << summary;
+    EXPECT_NE(summary.find("Bytes written: " + gui::ExactSize(bytes).toStdString()), std::string::npos) << summary;
+}
+
 // Keys go where a user's would: to the widget that has the keyboard focus.
 void Press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
@@ -296,7 +374,7 @@ TEST(RecoveryWindow, TheWholeRoadByKeyboardAlone)
     // Drive step: the tree is reached by Tab, the drive chosen by the arrows.
     gui::WizardTreeWidget* devices = w.window.Tree(TreeRole::Device);
     ASSERT_TRUE(TabTo(devices));
-    ASSERT_TRUE(ArrowTo(devices, QStringLiteral("Storage Device 0")));
+    ASSERT_TRUE(ArrowTo(devices, QStringLiteral("Storage Device 1")));
     EXPECT_TRUE(w.Shown(1003));
     EXPECT_FALSE(w.Text(1058).empty());
     // Alt+N, the mnemonic of Next (a button pressed by its mnemonic clicks a moment later).
@@ -393,6 +471,129 @@ TEST(RecoveryWindow, FindFilesShowsNamesAsHeldAndJumpsToTheFile)
     EXPECT_EQ(state, QStringLiteral("Deleted"));
 }
 
+// Recover from the Find File(s) results: the selected result only, byte for byte, under the
+// folder it has in the volume, through the Saving dialog and its summary.
+struct FindRecoverCase {
+    const char* label;
+    const char* partition;
+    int manifestPartition;
+    const char* pattern;
+    const char* path; // in the volume; its last part is the result chosen
+};
+
+class FindRecover : public ::testing::TestWithParam<FindRecoverCase> {};
+
+TEST_P(FindRecover, FindFilesRecoversTheSelectedResults)
+{
+    const FindRecoverCase& c = GetParam();
+    std::ifstream manifestFile(std::string(VESKER_SOURCE_DIR) + "/demo/demo-disk.manifest.json");
+    const auto manifest = nlohmann::json::parse(manifestFile);
+    std::string sha;
+    for (const auto& e : manifest["partitions"][c.manifestPartition]["entries"])
+        if (e["path"] == c.path)
+            sha = e["sha256"];
+    ASSERT_FALSE(sha.empty()) << c.path;
+    const QString name = QString::fromUtf8(fs::path(c.path).filename().c_str());
+
+    test::ImageGuard guard(test::FixturePath("demo-disk.img"));
+    test::GuiWizard w({guard.path()});
+    w.ToExplorer(QString::fromUtf8(c.partition));
+    ModalAnswerer answers;
+    test::TempFolder dir;
+    answers.folder = dir.path();
+
+    bool found = false;
+    bool recoverGreyed = false;
+    test::OnNextModal([&](QDialog* d) {
+        auto* find = qobject_cast<gui::CFindFilesDlg*>(d);
+        ASSERT_TRUE(find);
+        find->findChild<QLineEdit*>(QStringLiteral("1011"))->setText(QString::fromUtf8(c.pattern));
+        find->OnStartSearch();
+        found = QTest::qWaitFor([&] { return !find->Searching() && find->Results()->topLevelItemCount() >= 2; }, 30000);
+        auto* recover = qobject_cast<QAbstractButton*>(find->Control(gui::kFindRecoverButton));
+        if (!found || !recover)
+            return d->reject();
+        recoverGreyed = !recover->isEnabled(); // nothing selected yet
+        for (int r = 0; r < find->Results()->topLevelItemCount(); ++r) {
+            QTreeWidgetItem* item = find->Results()->topLevelItem(r);
+            if (item->text(0) == name) {
+                const QRect rect = find->Results()->visualItemRect(item);
+                QTest::mouseClick(find->Results()->viewport(), Qt::LeftButton, {}, rect.center());
+            }
+        }
+        EXPECT_EQ(find->Results()->selectedItems().size(), 1);
+        EXPECT_TRUE(recover->isEnabled());
+        QTest::mouseClick(recover, Qt::LeftButton);
+        // The recovery ran inside the click; the dialog stays for more.
+        EXPECT_TRUE(find->isVisible());
+        d->reject();
+    });
+    w.Trigger(kCmdFindFiles);
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(recoverGreyed);
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.savingDialogs, 1);
+    EXPECT_NE(answers.messages.back().find("Files written: 1"), std::string::npos) << answers.messages.back();
+    EXPECT_EQ(test::Sha256Hex(test::ReadWholeFile(dir / c.path)), sha);
+    std::vector<std::string> written;
+    for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+        if (e.is_regular_file())
+            written.push_back(fs::relative(e.path(), dir.path()).string());
+    EXPECT_EQ(written, (std::vector<std::string> {c.path}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, FindRecover,
+                         ::testing::Values(FindRecoverCase {"DeletedFat16", "Partition 1 - FAT16", 0, "*.png",
+                                                            "Pictures/Holiday Photo 2020.png"},
+                                           FindRecoverCase {"Ntfs", "Partition 3 - NTFS", 2, "ca*",
+                                                            "Users/Alice/Pictures/CAT2.BMP"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A worker that reports thousands of times in a moment: the dialog shows the updates together,
+// a few dozen times a second at most, and the last of them before it closes.
+TEST(SavingDialog, UpdatesFromTheWorkerAreShownTogether)
+{
+    RecoveryControl control;
+    int barChanges = 0, labelChanges = 0;
+    int lastBar = -1;
+    QElapsedTimer took;
+    took.start();
+    gui::CSavingDlg::RunModal(control, nullptr, [&](SavingView& view) {
+        auto& dlg = static_cast<gui::CSavingDlg&>(view);
+        QMetaObject::invokeMethod(
+            &dlg,
+            [&] {
+                auto* bar = qobject_cast<QProgressBar*>(dlg.Control(gui::kSavingProgressBar));
+                QObject::connect(bar, &QProgressBar::valueChanged, [&](int v) {
+                    ++barChanges;
+                    lastBar = v;
+                });
+                auto* overall = qobject_cast<QProgressBar*>(dlg.Control(gui::kSavingOverallBar));
+                QObject::connect(overall, &QProgressBar::valueChanged, [&](int) { ++labelChanges; });
+            },
+            Qt::BlockingQueuedConnection);
+        SavingTotals t;
+        t.PlannedFiles = 5000;
+        t.PlannedBytes = 5000 * 1000;
+        for (int i = 0; i < 5000; ++i) {
+            view.SetSavingText(SavingText::Total, std::to_string(i));
+            view.SetSavingProgress(i % 2 == 0 ? 10 : 20);
+            t.FilesDone = static_cast<uint64_t>(i) + 1;
+            t.BytesDone = t.FilesDone * 1000;
+            view.SetSavingTotals(t);
+            if (i % 50 == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        view.SetSavingProgress(77);
+    });
+    const qint64 ms = took.elapsed();
+    const qint64 most = ms / gui::CSavingDlg::kRefreshMs + 3;
+    EXPECT_LE(barChanges, most) << ms << " ms";
+    EXPECT_LE(labelChanges, most) << ms << " ms";
+    EXPECT_GE(barChanges, 1);
+    EXPECT_EQ(lastBar, 77);
+}
+
 TEST(SavingDialog, ButtonsSetTheFlagsAndOnlyTheRunClosesIt)
 {
     RecoveryControl control;
@@ -411,8 +612,14 @@ TEST(SavingDialog, ButtonsSetTheFlagsAndOnlyTheRunClosesIt)
                 EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Saving the data please wait"));
                 auto* name = qobject_cast<QLabel*>(dlg.Control(gui::kSavingNameLabel));
                 auto* bar = qobject_cast<QProgressBar*>(dlg.Control(gui::kSavingProgressBar));
-                sawLabels = name && name->text() == QString::fromUtf8("caf\xc3\xa9.txt") && bar && bar->value() == 42 &&
-                    qobject_cast<QLabel*>(dlg.Control(gui::kSavingTotalLabel))->text() == "4";
+                // Shown together within the dialog's refresh interval.
+                sawLabels = QTest::qWaitFor(
+                    [&] {
+                        return name && name->text() == QString::fromUtf8("caf\xc3\xa9.txt") && bar &&
+                            bar->value() == 42 &&
+                            qobject_cast<QLabel*>(dlg.Control(gui::kSavingTotalLabel))->text() == "4";
+                    },
+                    5000);
                 QTest::keyClick(&dlg, Qt::Key_Escape);
                 escapeKeptIt = dlg.isVisible();
                 auto* skip = qobject_cast<QAbstractButton*>(dlg.Control(gui::kSavingSkipButton));

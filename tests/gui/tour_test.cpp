@@ -73,7 +73,7 @@ TEST(Tour, EveryTaskOfARecoveryInTheWindow)
     Shot(&w.window, "01-drives");
 
     // The drive, and a setting changed from the drive list.
-    w.ClickItem(TreeRole::Device, Q("Storage Device 0"));
+    w.ClickItem(TreeRole::Device, Q("Storage Device 1"));
     Shot(&w.window, "02-drive-selected");
     test::OnNextModal([&](QDialog* d) {
         Shot(d, "03-settings");
@@ -205,10 +205,16 @@ TEST(Tour, EveryTaskOfARecoveryInTheWindow)
         if (auto* files = qobject_cast<QFileDialog*>(d)) {
             Shot(files, "17-recover-to");
             test::AcceptFileDialog(files, out.path());
-        } else if (qobject_cast<gui::CSavingDlg*>(d)) {
+        } else if (auto* dialog = qobject_cast<gui::CSavingDlg*>(d)) {
             if (!saving)
                 Shot(d, "18-saving");
             saving = true;
+            if (dialog->ShowsSummary()) {
+                messages.push_back(dialog->SummaryText().toStdString());
+                Shot(d, "19-recovered");
+                QTest::mouseClick(qobject_cast<QAbstractButton*>(dialog->Control(gui::kSavingCloseButton)),
+                                  Qt::LeftButton);
+            }
         } else if (d && d->findChild<QLabel*>(Q("1068"))) {
             messages.push_back(test::MessageText(d).toStdString());
             Shot(d, "19-recovered");

@@ -42,9 +42,9 @@ TEST(WizardWindow, ControlsStandWhereTheDialogPutsThem)
     EXPECT_EQ(inDialog(w.window.Control(1017)), QRect(658, 452, 96, 34));
     EXPECT_EQ(inDialog(w.window.Control(1004)), QRect(556, 496, 96, 34));
     EXPECT_EQ(inDialog(w.window.Control(1011)), QRect(394, 332, 150, 26));
-    EXPECT_EQ(w.Texts(TreeRole::Device), (QStringList {"My Computer", "Storage Device 0"}));
+    EXPECT_EQ(w.Texts(TreeRole::Device), (QStringList {"My Computer", "Storage Device 1"}));
     EXPECT_TRUE(w.Find(TreeRole::Device, Q("My Computer"))->isExpanded());
-    EXPECT_FALSE(w.Find(TreeRole::Device, Q("Storage Device 0"))->icon(0).isNull());
+    EXPECT_FALSE(w.Find(TreeRole::Device, Q("Storage Device 1"))->icon(0).isNull());
     for (int id : {1000, 1001, 1002, 1003, 1004, 1007, 1008, 1009, 1010, 1011, 1012, 1013, 1014, 1015, 1016, 1017,
                    1018, 1019, 1020, 1058, 1059, 1060, 1061, 1062, 1063, 1064, 1065, 1097, 1098, 1100, 1101}) {
         QWidget* c = w.window.Control(id);
@@ -84,9 +84,9 @@ TEST(WizardWindow, DriveNextPartitionsAndBack)
     GuiWizard w({guard.path()});
 
     // A press left of the icon (the indent) is not a selection.
-    w.ClickItem(TreeRole::Device, Q("Storage Device 0"), true);
+    w.ClickItem(TreeRole::Device, Q("Storage Device 1"), true);
     EXPECT_FALSE(w.window.Control(1003)->isVisible());
-    w.ClickItem(TreeRole::Device, Q("Storage Device 0"));
+    w.ClickItem(TreeRole::Device, Q("Storage Device 1"));
     EXPECT_TRUE(w.window.Control(1003)->isVisible());
     EXPECT_EQ(w.Text(1019), "Image pt_basic.img");
     // The capacity of the whole image, the tail past the last whole cylinder included; the
@@ -94,7 +94,7 @@ TEST(WizardWindow, DriveNextPartitionsAndBack)
     const uint64_t bytes = std::filesystem::file_size(guard.path());
     EXPECT_EQ(w.Text(1059), std::to_string(bytes / (1024 * 1024)) + " MB ( Approx )");
     EXPECT_GT(bytes / 512, w.session.Drives[0].totalSectors);
-    EXPECT_EQ(w.Find(TreeRole::Device, Q("Storage Device 0"))->text(1),
+    EXPECT_EQ(w.Find(TreeRole::Device, Q("Storage Device 1"))->text(1),
               QString::fromUtf8("pt_basic.img \u00b7 %1 MiB").arg(bytes / 1048576.0, 0, 'f', 1));
 
     w.ClickButton(1003);
@@ -103,7 +103,7 @@ TEST(WizardWindow, DriveNextPartitionsAndBack)
     EXPECT_FALSE(w.window.Tree(TreeRole::Device)->isVisible());
     EXPECT_FALSE(w.window.Tree(TreeRole::Device)->isEnabled());
     EXPECT_EQ(w.Texts(TreeRole::Partition),
-              (QStringList {"Storage Device 0", "Partition 1 - FAT16", "Partition 2 - FAT32", "Partition 3 - NTFS",
+              (QStringList {"Storage Device 1", "Partition 1 - FAT16", "Partition 2 - FAT32", "Partition 3 - NTFS",
                             "Partition 4 - FAT16"}));
     for (int id : {1001, 1002, 1007, 1101, 1097, 1003, 1010, 1011, 1012, 1016})
         EXPECT_FALSE(w.window.Control(id)->isVisible()) << id;
@@ -139,7 +139,7 @@ TEST(WizardWindow, DriveNextPartitionsAndBack)
     EXPECT_EQ(w.Text(1100), QuickHelpText(QuickHelp::DriveStep));
 
     // Next again builds a new partition tree.
-    w.ClickItem(TreeRole::Device, Q("Storage Device 0"));
+    w.ClickItem(TreeRole::Device, Q("Storage Device 1"));
     QPointer<gui::WizardTreeWidget> first = w.window.Tree(TreeRole::Partition);
     w.ClickButton(1003);
     QTest::qWait(0);
@@ -154,7 +154,7 @@ TEST(WizardWindow, AdvanceRangeErrorShowsTheMessageAndHidesNext)
     GuiWizard w({guard.path()});
     w.ClickButton(1001);
     EXPECT_EQ(w.session.ScanType, 2);
-    w.ClickItem(TreeRole::Device, Q("Storage Device 0"));
+    w.ClickItem(TreeRole::Device, Q("Storage Device 1"));
     w.ClickButton(1003);
     for (int id : {1010, 1011, 1012, 1013, 1014, 1015, 1016, 1098, 1003})
         EXPECT_TRUE(w.window.Control(id)->isVisible()) << id;
@@ -202,7 +202,7 @@ TEST(WizardWindow, EscapeNeverClosesTheWindow)
     test::ImageGuard guard(test::FixturePath("pt_basic.img"));
     GuiWizard w({guard.path()});
     QTest::keyClick(&w.window, Qt::Key_Escape);
-    w.ClickItem(TreeRole::Device, Q("Storage Device 0"));
+    w.ClickItem(TreeRole::Device, Q("Storage Device 1"));
     QTest::keyClick(w.window.Tree(TreeRole::Device), Qt::Key_Escape);
     w.ClickButton(1003);
     auto* start = w.window.Control(1011);
@@ -308,8 +308,8 @@ TEST(WizardWindow, DiskImagesAreAddedByTheFileDialogAndByDropping)
     });
     w.window.Action(gui::QtWizardWindow::kCmdOpenDiskImage)->trigger();
     ASSERT_EQ(w.session.DriveCount, 2);
-    EXPECT_EQ(w.Texts(TreeRole::Device), (QStringList {"My Computer", "Storage Device 0", "Storage Device 1"}));
-    QTreeWidgetItem* added = w.Find(TreeRole::Device, Q("Storage Device 1"));
+    EXPECT_EQ(w.Texts(TreeRole::Device), (QStringList {"My Computer", "Storage Device 1", "Storage Device 2"}));
+    QTreeWidgetItem* added = w.Find(TreeRole::Device, Q("Storage Device 2"));
     ASSERT_TRUE(added);
     EXPECT_TRUE(added->text(1).startsWith(QString::fromUtf8("demo-disk.img \u00b7 "))) << added->text(1).toStdString();
     EXPECT_TRUE(added->isSelected());

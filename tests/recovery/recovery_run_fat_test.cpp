@@ -69,6 +69,36 @@ TEST(RecoveryRunFat, RecoverAllRecreatesTheFoldersAndEveryByte)
     }
     EXPECT_EQ(view.texts[SavingText::Total].front(), "0");
     EXPECT_EQ(view.texts[SavingText::Total].back(), std::to_string(s.Written - 1));
+
+    // The totals the view was given: from the plan at the start, never going back, and at the
+    // end the files and bytes of the tree written.
+    ASSERT_FALSE(view.totals.empty());
+    const size_t planned = PlanRecoverAll(v.session).Files.size();
+    EXPECT_EQ(view.totals.front().PlannedFiles, planned);
+    EXPECT_EQ(view.totals.front().FilesDone, 0u);
+    uint64_t plannedBytes = 0;
+    for (const FatFileEntry& e : v.session.Fat.FatFileList)
+        plannedBytes += e.Size;
+    EXPECT_EQ(view.totals.front().PlannedBytes, plannedBytes);
+    uint64_t lastDone = 0, lastFiles = 0;
+    for (const SavingTotals& t : view.totals) {
+        const uint64_t done = t.BytesDone + t.CurrentWritten;
+        EXPECT_GE(done, lastDone);
+        EXPECT_GE(t.FilesDone, lastFiles);
+        lastDone = done;
+        lastFiles = t.FilesDone;
+    }
+    uint64_t treeBytes = 0;
+    const auto tree = TreeBelow(dir.path());
+    for (const auto& [path, bytes] : tree)
+        treeBytes += bytes.size();
+    const SavingTotals& end = view.totals.back();
+    EXPECT_EQ(end.FilesDone, planned);
+    EXPECT_EQ(end.FilesWritten, tree.size());
+    EXPECT_EQ(end.BytesWritten, treeBytes);
+    EXPECT_EQ(end.BytesDone, plannedBytes);
+    EXPECT_EQ(s.BytesWritten, treeBytes);
+    EXPECT_TRUE(view.summaryBeforeFinish);
 }
 
 TEST(RecoveryRunFat, RecoverSelectedTakesRowsAndTheWholeOfSelectedFolders)
@@ -156,6 +186,8 @@ TEST_P(RecoveryRunFlags, LeavesAPartialFileNamedIncomplete)
     EXPECT_EQ(s.Files[0].Output, dir / "HUGE.BIN.incomplete");
     EXPECT_EQ(s.Files[0].BytesWritten, partial);
     EXPECT_NE(RecoverySummaryText(s, {}).find("Cut short by Skip or Stop (kept as .incomplete): 1"), std::string::npos);
+    EXPECT_EQ(RecoveryProblemList(s, PlanRecoverSelection(v.session, sel)),
+              "Cut short by Skip or Stop (1):\n  HUGE.BIN, kept as " + (dir / "HUGE.BIN.incomplete"));
     if (stop) {
         EXPECT_FALSE(fs::exists(dir / "BIG.BIN"));
         EXPECT_TRUE(s.Stopped);
@@ -353,10 +385,11 @@ TEST(RecoveryRunFat, UnreadableSectorsAreZerosAndCounted)
     sel.Files = {FileIndex(v.session, "ONE.TXT"), FileIndex(v.session, "TENK.BIN")};
     test::TempFolder dir;
     SurfaceQuestions questions(v.session, v.surface);
-    const RecoverySummary s =
-        RunRecovery(v.session, questions, nullptr, dir.path(), PlanRecoverSelection(v.session, sel));
+    const RecoveryPlan plan = PlanRecoverSelection(v.session, sel);
+    const RecoverySummary s = RunRecovery(v.session, questions, nullptr, dir.path(), plan);
     EXPECT_EQ(s.Written, 2u);
     EXPECT_EQ(s.WithUnreadable, 1u);
+    EXPECT_EQ(RecoveryProblemList(s, plan), "Written with unreadable sectors as zeros (1):\n  ONE.TXT: 1 sector");
     ASSERT_EQ(s.Files.size(), 2u);
     EXPECT_EQ(s.Files[0].UnreadableSectors, 1u);
     const std::string got = test::ReadWholeFile(dir / "ONE.TXT");

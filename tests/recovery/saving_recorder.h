@@ -1,5 +1,5 @@
-// A Saving dialog double: keeps every label text and progress position, and can press Skip
-// File or Stop Saving when the progress of a file first passes a chosen value.
+// A Saving dialog double: keeps every label text, progress position and the run's totals, and
+// can press Skip File or Stop Saving when the progress of a file first passes a chosen value.
 #pragma once
 #include <functional>
 #include <map>
@@ -19,10 +19,14 @@ public:
         if (onProgress)
             onProgress(position);
     }
+    void SetSavingTotals(const SavingTotals& t) override { totals.push_back(t); }
+    void SavingSummary(const RecoverySummary&, const RecoveryPlan&) override { summaryBeforeFinish = finished == 0; }
     void SavingFinished() override { ++finished; }
 
     std::map<SavingText, std::vector<std::string>> texts;
     std::vector<int> progress;
+    std::vector<SavingTotals> totals;
+    bool summaryBeforeFinish = false;
     std::function<void(int)> onProgress;
     int finished = 0;
 };

@@ -307,7 +307,7 @@ TEST_P(SnapshotRootItem, FollowsTheStepAtWhichTheSnapshotIsLoaded)
 INSTANTIATE_TEST_SUITE_P(Steps, SnapshotRootItem,
                          ::testing::Values(RootCase {1, 1, "Root", 4}, RootCase {1, 2, "File Systems", 0},
                                            RootCase {2, 2, "Root", 4}, RootCase {2, 1, nullptr, 0},
-                                           RootCase {0, 1, "Storage Device 3", 0}));
+                                           RootCase {0, 1, "Storage Device 4", 0}));
 
 TEST(SnapshotLoad, KeepsTheCurrentDriveAndScanType)
 {

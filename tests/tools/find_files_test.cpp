@@ -31,9 +31,9 @@ std::vector<FindHit> Search(test::WizardHarness& h, const std::string& pattern)
 void AdvancedNtfsMount(test::WizardHarness& h, const std::string& label)
 {
     h.dlg->OnCommand(kIdAdvanceScanRadio);
-    h.Click(TreeRole::Device, "Storage Device 0");
+    h.Click(TreeRole::Device, "Storage Device 1");
     h.Next();
-    h.Click(TreeRole::Partition, "Storage Device 0");
+    h.Click(TreeRole::Partition, "Storage Device 1");
     h.surface.SetComboSelection(kIdFsCombo, 2);
     h.Next();
     h.dlg->Runner().Wait();
@@ -137,7 +137,7 @@ TEST(FindFiles, PatternsAreUpperCasedAndAnEmptyPatternFindsNothing)
 {
     test::ImageGuard guard(test::FixturePath("tools_fat16.img"));
     test::WizardHarness h({guard.path()});
-    h.Click(TreeRole::Device, "Storage Device 0");
+    h.Click(TreeRole::Device, "Storage Device 1");
     h.Next();
     h.Click(TreeRole::Partition, "Partition 1 - FAT16");
     h.Next();

@@ -114,7 +114,7 @@ TEST(LostPartitions, ReplacesTheRowsOfTheTablesAndRestoresTheControls)
     EXPECT_EQ(d.session.PartitionCount, 3);
     const auto texts = d.ui.TreeTexts(TreeRole::Partition);
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "old row"), 0);
-    EXPECT_EQ(texts.front(), "Storage Device 0");
+    EXPECT_EQ(texts.front(), "Storage Device 1");
     for (int id : {kIdBack, kIdSearchPartitions}) {
         EXPECT_TRUE(d.ui.Control(id).visible) << id;
         EXPECT_TRUE(d.ui.Control(id).enabled) << id;
