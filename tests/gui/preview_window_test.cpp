@@ -237,7 +237,7 @@ TEST(PartitionMapWindow, SegmentsFollowTheTableAndAClickSelectsThePartition)
     ASSERT_TRUE(map);
     EXPECT_FALSE(map->isVisible());
     EXPECT_FALSE(map->accessibleName().isEmpty());
-    w.ClickItem(TreeRole::Device, Q("Storage Device 0"));
+    w.ClickItem(TreeRole::Device, Q("Storage Device 1"));
     w.ClickButton(1003);
     ASSERT_TRUE(QTest::qWaitFor([&] { return map->isVisible() && map->Segments().size() == 5; }));
 
@@ -305,7 +305,7 @@ TEST(PartitionMapWindow, AdjacentPartitionsAndSmallGapsOfLogicalOnes)
     test::ImageGuard guard(test::FixturePath("pt_basic.img"));
     test::GuiWizard w({guard.path()});
     PartitionMap* map = w.window.Map();
-    w.ClickItem(TreeRole::Device, Q("Storage Device 0"));
+    w.ClickItem(TreeRole::Device, Q("Storage Device 1"));
     w.ClickButton(1003);
     ASSERT_TRUE(QTest::qWaitFor([&] { return map->isVisible() && !map->Segments().empty(); }));
     struct Expected {
@@ -336,7 +336,7 @@ TEST(PartitionMapWindow, AdjacentPartitionsAndSmallGapsOfLogicalOnes)
     // where the map stands, and no map.
     w.ClickButton(1004);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !map->isVisible(); }));
-    w.ClickItem(TreeRole::Device, Q("Storage Device 0"));
+    w.ClickItem(TreeRole::Device, Q("Storage Device 1"));
     w.ClickButton(1001);
     w.ClickButton(1003);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.session.WizardStep == 1 && w.Shown(1016); }));
