@@ -1,11 +1,12 @@
 // The window benchmark: the real window on the offscreen platform, driven as a user would.
-//   vesker_window_bench IMAGE PARTITION [--runs N] [--folder NAME]
-// PARTITION is the partition tree's label ("Partition 2 - NTFS"). Each run opens a new window on
-// the image, presses the drive, Next, the partition and Next, and times from that press until
-// the explorer is up with the root folder listed (the closing notice answered at once). It then
-// opens the volume's largest folder (or the folder named) by a click on its tree item and times
-// until the list holds all of its rows and has been painted. Prints one JSON object with the
-// medians and every run's figures.
+//   vesker_window_bench IMAGE PARTITION [--runs N] [--folder NAME] [--sort COLUMN]
+// PARTITION is the partition tree's label ("Partition 2 - NTFS"). After a warm-up run, each run
+// opens a new window on the image, presses the drive, Next, the partition and Next, and times
+// from that press until the explorer is up with the root folder listed (the closing notice
+// answered at once). It then opens the volume's largest folder (or the folder named) by a click
+// on its tree item and times until the list holds all of its rows and has been painted; with
+// --sort the list is sorted by that column (as a click on its header would) first. Prints one
+// JSON object with the medians and every run's figures.
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -122,7 +123,7 @@ Folder PickFolder(vesker::ScanSession& s, const std::string& named)
     return best;
 }
 
-Run OneRun(const std::string& image, const QString& partition, const std::string& folderName)
+Run OneRun(const std::string& image, const QString& partition, const std::string& folderName, int sortColumn)
 {
     using namespace vesker;
     Run run;
@@ -171,6 +172,8 @@ Run OneRun(const std::string& image, const QString& partition, const std::string
     run.rootRows = list->Model()->rowCount();
     run.entries = static_cast<long>(session.Ntfs.NtfsFolderList.size() + session.Ntfs.NtfsFileList.size());
 
+    if (sortColumn >= 0)
+        list->SortBy(sortColumn, Qt::AscendingOrder);
     const Folder folder = PickFolder(session, folderName);
     gui::WizardTreeWidget* tree = window.Tree(TreeRole::Folder);
     QTreeWidgetItem* item = tree ? tree->Item(folder.treeItem) : nullptr;
@@ -229,20 +232,25 @@ int main(int argc, char** argv)
 
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() < 2)
-        Fail("usage: vesker_window_bench IMAGE PARTITION [--runs N] [--folder NAME]");
+        Fail("usage: vesker_window_bench IMAGE PARTITION [--runs N] [--folder NAME] [--sort COLUMN]");
     int runs = 3;
+    int sortColumn = -1;
     std::string folder;
     for (size_t i = 2; i + 1 < args.size(); i += 2) {
         if (args[i] == "--runs")
             runs = std::max(1, std::atoi(args[i + 1].c_str()));
+        else if (args[i] == "--sort")
+            sortColumn = std::atoi(args[i + 1].c_str());
         else if (args[i] == "--folder")
             folder = args[i + 1];
         else
             Fail("unknown option " + args[i]);
     }
+    // One run first that is not counted: the icon theme and the type names are loaded once.
+    OneRun(args[0], QString::fromStdString(args[1]), folder, sortColumn);
     std::vector<Run> all;
     for (int r = 0; r < runs; ++r) {
-        all.push_back(OneRun(args[0], QString::fromStdString(args[1]), folder));
+        all.push_back(OneRun(args[0], QString::fromStdString(args[1]), folder, sortColumn));
         std::fprintf(stderr, "run %d: scan %.3f s (%ld entries, %ld root rows), folder %s %.3f s (%ld rows)\n", r + 1,
                      all.back().scan, all.back().entries, all.back().rootRows, all.back().folderName.c_str(),
                      all.back().folder, all.back().folderRows);

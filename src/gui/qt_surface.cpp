@@ -120,7 +120,7 @@ void QtDialogSurface::Hold(const std::function<void(Held&)>& keep)
     const uint64_t generation = heldGeneration_;
     ++counts_.events;
     QMetaObject::invokeMethod(
-        this, [this, wait, generation] { QTimer::singleShot(wait, this, [this, generation] { Tick(generation); }); },
+        this, [this, wait, generation] { QTimer::singleShot(wait, Qt::PreciseTimer, this, [this, generation] { Tick(generation); }); },
         Qt::QueuedConnection);
 }
 
