@@ -1,12 +1,13 @@
 // The window benchmark: the real window on the offscreen platform, driven as a user would.
-//   vesker_window_bench IMAGE PARTITION [--runs N] [--folder NAME] [--sort COLUMN]
+//   vesker_window_bench IMAGE PARTITION [--runs N] [--folder NAME] [--sort COLUMN] [--screenshot PNG]
 // PARTITION is the partition tree's label ("Partition 2 - NTFS"). After a warm-up run, each run
 // opens a new window on the image, presses the drive, Next, the partition and Next, and times
 // from that press until the explorer is up with the root folder listed (the closing notice
 // answered at once). It then opens the volume's largest folder (or the folder named) by a click
 // on its tree item and times until the list holds all of its rows and has been painted; with
 // --sort the list is sorted by that column (as a click on its header would) first. Prints one
-// JSON object with the medians and every run's figures.
+// JSON object with the medians and every run's figures; --screenshot saves the window as the
+// last run leaves it.
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -123,7 +124,8 @@ Folder PickFolder(vesker::ScanSession& s, const std::string& named)
     return best;
 }
 
-Run OneRun(const std::string& image, const QString& partition, const std::string& folderName, int sortColumn)
+Run OneRun(const std::string& image, const QString& partition, const std::string& folderName, int sortColumn,
+           const QString& screenshot = {})
 {
     using namespace vesker;
     Run run;
@@ -193,6 +195,8 @@ Run OneRun(const std::string& image, const QString& partition, const std::string
     run.folder = Seconds(t2, t3);
     run.folderRows = list->Model()->rowCount();
     run.folderName = folder.name;
+    if (!screenshot.isEmpty() && !window.grab().save(screenshot))
+        Fail("could not save " + screenshot.toStdString());
 
     dlg->RequestStop();
     gui::QtDialogSurface::WaitForJob(*dlg);
@@ -232,13 +236,17 @@ int main(int argc, char** argv)
 
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() < 2)
-        Fail("usage: vesker_window_bench IMAGE PARTITION [--runs N] [--folder NAME] [--sort COLUMN]");
+        Fail("usage: vesker_window_bench IMAGE PARTITION [--runs N] [--folder NAME] [--sort COLUMN] "
+             "[--screenshot PNG]");
     int runs = 3;
     int sortColumn = -1;
     std::string folder;
+    QString screenshot;
     for (size_t i = 2; i + 1 < args.size(); i += 2) {
         if (args[i] == "--runs")
             runs = std::max(1, std::atoi(args[i + 1].c_str()));
+        else if (args[i] == "--screenshot")
+            screenshot = QString::fromStdString(args[i + 1]);
         else if (args[i] == "--sort")
             sortColumn = std::atoi(args[i + 1].c_str());
         else if (args[i] == "--folder")
@@ -250,7 +258,8 @@ int main(int argc, char** argv)
     OneRun(args[0], QString::fromStdString(args[1]), folder, sortColumn);
     std::vector<Run> all;
     for (int r = 0; r < runs; ++r) {
-        all.push_back(OneRun(args[0], QString::fromStdString(args[1]), folder, sortColumn));
+        all.push_back(OneRun(args[0], QString::fromStdString(args[1]), folder, sortColumn,
+                             r + 1 == runs ? screenshot : QString()));
         std::fprintf(stderr, "run %d: scan %.3f s (%ld entries, %ld root rows), folder %s %.3f s (%ld rows)\n", r + 1,
                      all.back().scan, all.back().entries, all.back().rootRows, all.back().folderName.c_str(),
                      all.back().folder, all.back().folderRows);

@@ -119,8 +119,13 @@ void QtDialogSurface::Hold(const std::function<void(Held&)>& keep)
     const int wait = static_cast<int>(std::ceil((1 - tokens_) * 1000.0 / kUpdatesPerSecond));
     const uint64_t generation = heldGeneration_;
     ++counts_.events;
+    // The timer is started on the GUI thread, where the surface lives; a precise one, as a coarse
+    // timer may fire early and so exceed the pace.
     QMetaObject::invokeMethod(
-        this, [this, wait, generation] { QTimer::singleShot(wait, Qt::PreciseTimer, this, [this, generation] { Tick(generation); }); },
+        this,
+        [this, wait, generation] {
+            QTimer::singleShot(wait, Qt::PreciseTimer, this, [this, generation] { Tick(generation); });
+        },
         Qt::QueuedConnection);
 }
 
