@@ -133,7 +133,11 @@ void QtDialogSurface::Tick(uint64_t generation)
 {
     std::lock_guard<std::mutex> l(mu_);
     // A later call has handed the values over already (and a newer tick may be on its way).
-    if (generation != heldGeneration_ || held_.Empty())
+    if (generation != heldGeneration_)
+        return;
+    tickScheduled_ = false;
+    // The GUI thread may have set the only value held since.
+    if (held_.Empty())
         return;
     Refill(Clock::now());
     tokens_ = std::max(0.0, tokens_ - 1);
