@@ -187,6 +187,42 @@ def bench_disk(cli, disk, vols, a, only, scratch, rows, tag=""):
             for d in (out_ours, out_tsk, out_cat, out_cp, tree):
                 shutil.rmtree(d, ignore_errors=True)
     return per_entry
+# The window workload's volumes: (workload label, disk option, partition row, the partition
+# tree's label for it). The bench disk's NTFS volume, and the disk of one folder of 100,000 files.
+WINDOW_VOLUMES = [("NTFS", "disk", 2, "Partition 2 - NTFS"), ("wide folder", "wide_disk", 1, "Partition 1 - NTFS")]
+
+
+def bench_window(cli, a, rows):
+    """The window (vesker_window_bench) against vesker-cli scan --json on the same volume: the
+    standard scan from Next to the explorer with the root listed, then the largest folder opened."""
+    for label, disk_opt, part, tree_label in WINDOW_VOLUMES:
+        disk = os.path.abspath(getattr(a, disk_opt))
+        if not os.path.exists(disk):
+            continue
+        ours = Contender("vesker-cli scan --json", [cli, "scan", disk, "--partition", str(part), "--json"])
+        measure([ours], a.runs)
+        p = subprocess.run([a.window_bench, disk, tree_label, "--runs", str(a.runs)], stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+        try:
+            doc = json.loads(p.stdout.decode().strip().splitlines()[-1])
+        except (ValueError, IndexError):
+            doc = {}
+        scan, folder = doc.get("scan_s"), doc.get("folder_s")
+        ratio = scan / ours.median() if scan is not None and ours.median() else None
+        rows.append({"workload": f"window {label}", "contender": "window: Next to the explorer", "median_s": scan,
+                     "runs": len(doc.get("runs", [])), "ratio": ratio, "vs": ours.name, "goal": "<= 1.50",
+                     "rc": p.returncode, "peak_rss": None,
+                     "extra": f"{doc.get('entries', 0)} entries, root {doc.get('root_rows', 0)} rows"})
+        rows.append({"workload": f"window {label}", "contender": ours.name, "median_s": ours.median(),
+                     "runs": len(ours.times), "ratio": None, "vs": "", "goal": "", "rc": ours.rc,
+                     "peak_rss": max(ours.rss) if ours.rss else None, "extra": ""})
+        met = "met" if folder is not None and folder < 0.5 else "not met"
+        rows.append({"workload": f"window {label}", "contender": "window: open the largest folder", "median_s": folder,
+                     "runs": len(doc.get("runs", [])), "ratio": None, "vs": "", "goal": "< 0.50 s",
+                     "rc": p.returncode, "peak_rss": None,
+                     "extra": f"'{doc.get('folder', '')}', {doc.get('folder_rows', 0)} rows ({met})"})
+
+
 def search_windows(sectors):
     """The sector windows the lost-partition search reads on a disk of that many sectors, as
     (first sector, count): every cylinder of 255 x 63 from the sector before its base to 12
@@ -228,8 +264,10 @@ def main():
     ap.add_argument("--scale-disk", default=None,
                     help="the million-file disk (make_images.sh --scale): also run there and compare per entry")
     ap.add_argument("--runs", type=int, default=5)
-    ap.add_argument("--only", default="scan,sweep,recover,search",
-                    help="comma-separated: scan, sweep, recover, search")
+    ap.add_argument("--only", default="scan,sweep,recover,search,window",
+                    help="comma-separated: scan, sweep, recover, search, window")
+    ap.add_argument("--window-bench", default=None, help="vesker_window_bench, for the window workload")
+    ap.add_argument("--wide-disk", default=os.path.join(here, "cache", "wide-folder.img"))
     ap.add_argument("--search-disk", default=os.path.join(here, "cache", "search-disk.img"))
     ap.add_argument("--volumes", default="FAT32,NTFS")
     ap.add_argument("--out", default=None, help="scratch folder for recovered files (default: under /dev/shm)")
@@ -267,6 +305,8 @@ def main():
                              "vs": ref.name if ref else "", "goal": "<= 1.50" if ref else "", "rc": c.rc,
                              "peak_rss": max(c.rss) if c.rss else None,
                              "extra": f"{len(windows)} windows, {nbytes / 2**20:.0f} MiB looked at" if ref else ""})
+        if "window" in only and a.window_bench:
+            bench_window(cli, a, rows)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
         if os.path.exists(RSS_FILE):

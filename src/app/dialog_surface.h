@@ -103,6 +103,10 @@ public:
     {
         return -1;
     }
+
+    // Hands over any updates the surface holds back (a window shows the status and the bar at
+    // its own pace); a job calls it as its last act, so that the window shows its last word.
+    virtual void FlushUpdates() {}
 };
 
 } // namespace vesker

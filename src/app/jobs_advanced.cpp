@@ -50,7 +50,10 @@ void AdvancedSweepJob(ScanSession& session, DialogSurface& ui)
 
 void StartLostPartitionSearch(ScanSession& session, DialogSurface& ui, JobRunner& runner)
 {
-    StartSessionJob(runner, session, [&session, &ui]() { SearchLostPartitions(session, ui); });
+    StartSessionJob(runner, session, [&session, &ui]() {
+        SearchLostPartitions(session, ui);
+        ui.FlushUpdates();
+    });
 }
 
 void StartAdvancedSweep(ScanSession& session, DialogSurface& ui, JobRunner& runner)
@@ -58,7 +61,10 @@ void StartAdvancedSweep(ScanSession& session, DialogSurface& ui, JobRunner& runn
     ClearAdvancedResults(session);
     // Created at step 1 of an advanced scan: hidden, its root item reads "File Systems".
     CWizardTreeCtrl(session, ui, TreeRole::FoundFs).Create();
-    StartSessionJob(runner, session, [&session, &ui]() { AdvancedSweepJob(session, ui); });
+    StartSessionJob(runner, session, [&session, &ui]() {
+        AdvancedSweepJob(session, ui);
+        ui.FlushUpdates();
+    });
 }
 
 namespace {
@@ -94,7 +100,10 @@ void StartFoundFsMount(ScanSession& session, DialogSurface& ui, JobRunner& runne
     if (runner.Running())
         return;
     CWizardTreeCtrl(session, ui, TreeRole::Folder).Create(); // hidden and disabled
-    StartSessionJob(runner, session, [&session, &ui]() { FoundFsMountJob(session, ui); });
+    StartSessionJob(runner, session, [&session, &ui]() {
+        FoundFsMountJob(session, ui);
+        ui.FlushUpdates();
+    });
 }
 
 } // namespace vesker

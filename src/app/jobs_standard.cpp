@@ -102,7 +102,10 @@ void StartStandardScan(ScanSession& session, DialogSurface& surface, JobRunner& 
     if (runner.Running())
         return;
     CWizardTreeCtrl(session, surface, TreeRole::Folder).Create(); // hidden and disabled
-    StartSessionJob(runner, session, [&session, &surface]() { StandardScanJob(session, surface); });
+    StartSessionJob(runner, session, [&session, &surface]() {
+        StandardScanJob(session, surface);
+        surface.FlushUpdates();
+    });
 }
 
 void OnStop(ScanSession& session, DialogSurface& surface)

@@ -437,6 +437,9 @@ FileListWidget::FileListWidget(QWidget* parent) : QWidget(parent)
     details_->setAllColumnsShowFocus(true);
     details_->header()->setStretchLastSection(false);
     details_->header()->setSectionsMovable(false);
+    // Columns fit the rows around the ones shown, not a thousand of them: measuring text is the
+    // costliest part of showing a folder of many thousands of entries.
+    details_->header()->setResizeContentsPrecision(100);
     details_->header()->setSortIndicator(-1, Qt::AscendingOrder);
     details_->setSortingEnabled(true);
     details_->setFrameShape(QFrame::StyledPanel);

@@ -4,9 +4,13 @@
 #include <QHash>
 #include <QMimeDatabase>
 #include <QThread>
+#include <QTimer>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
+#include "app/control_ids.h"
 #include "app/wizard_dialog.h"
 #include "gui/wizard_window.h"
 
@@ -19,13 +23,152 @@ bool QtDialogSurface::OnGuiThread() const
     return QThread::currentThread() == window_.thread();
 }
 
+bool QtDialogSurface::Coalesced(int id)
+{
+    switch (id) {
+    case kIdStatusLine:
+    case kIdInfoValue1:
+    case kIdInfoValue2:
+    case kIdInfoValue3:
+    case kIdInfoValue4:
+    case kIdInfoValue5: return true;
+    default: return false;
+    }
+}
+
+QtDialogSurface::Counts QtDialogSurface::Counted() const
+{
+    std::lock_guard<std::mutex> l(mu_);
+    return counts_;
+}
+
+void QtDialogSurface::WakeDrain()
+{
+    if (drainPosted_)
+        return;
+    drainPosted_ = true;
+    ++counts_.events;
+    QMetaObject::invokeMethod(this, [this] { Drain(false); }, Qt::QueuedConnection);
+}
+
+// Runs the queue in order. An event's turn ends after a slice of time, and the rest waits for
+// the next event, so that input and painting go on while a worker floods the queue; all runs it
+// to the end (before a read or a question, which must see every update made before it).
+void QtDialogSurface::Drain(bool all)
+{
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(30);
+    for (;;) {
+        std::function<void()> f;
+        {
+            std::lock_guard<std::mutex> l(mu_);
+            if (queue_.empty()) {
+                if (!all)
+                    drainPosted_ = false;
+                return;
+            }
+            if (!all && Clock::now() > end) {
+                drainPosted_ = false;
+                WakeDrain();
+                return;
+            }
+            f = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        f();
+    }
+}
+
+void QtDialogSurface::HandOverHeld()
+{
+    if (held_.Empty())
+        return;
+    ++heldGeneration_;
+    tickScheduled_ = false;
+    ++counts_.handOvers;
+    queue_.emplace_back([this, held = std::move(held_)] {
+        for (const auto& [id, text] : held.texts)
+            window_.SetControlText(id, text);
+        if (held.progress >= 0)
+            window_.SetProgress(held.progress);
+    });
+    held_ = Held {};
+}
+
+void QtDialogSurface::Refill(Clock::time_point now)
+{
+    const double seconds = std::chrono::duration<double>(now - refilled_).count();
+    tokens_ = std::min<double>(kUpdateBurst, tokens_ + seconds * kUpdatesPerSecond);
+    refilled_ = now;
+}
+
+void QtDialogSurface::Hold(const std::function<void(Held&)>& keep)
+{
+    std::lock_guard<std::mutex> l(mu_);
+    ++counts_.coalescedCalls;
+    keep(held_);
+    if (tickScheduled_)
+        return; // the tick takes this value too
+    Refill(Clock::now());
+    if (tokens_ >= 1) {
+        tokens_ -= 1;
+        HandOverHeld();
+        WakeDrain();
+        return;
+    }
+    tickScheduled_ = true;
+    const int wait = static_cast<int>(std::ceil((1 - tokens_) * 1000.0 / kUpdatesPerSecond));
+    const uint64_t generation = heldGeneration_;
+    ++counts_.events;
+    // The timer is started on the GUI thread, where the surface lives; a precise one, as a coarse
+    // timer may fire early and so exceed the pace.
+    QMetaObject::invokeMethod(
+        this,
+        [this, wait, generation] {
+            QTimer::singleShot(wait, Qt::PreciseTimer, this, [this, generation] { Tick(generation); });
+        },
+        Qt::QueuedConnection);
+}
+
+void QtDialogSurface::Tick(uint64_t generation)
+{
+    std::lock_guard<std::mutex> l(mu_);
+    // A later call has handed the values over already (and a newer tick may be on its way).
+    if (generation != heldGeneration_)
+        return;
+    tickScheduled_ = false;
+    // The GUI thread may have set the only value held since.
+    if (held_.Empty())
+        return;
+    Refill(Clock::now());
+    tokens_ = std::max(0.0, tokens_ - 1);
+    HandOverHeld();
+    WakeDrain();
+}
+
+void QtDialogSurface::FlushUpdates()
+{
+    {
+        std::lock_guard<std::mutex> l(mu_);
+        HandOverHeld();
+        if (!OnGuiThread()) {
+            WakeDrain();
+            return;
+        }
+    }
+    Drain(true);
+}
+
 template <class F>
 void QtDialogSurface::Post(F&& f)
 {
-    if (OnGuiThread())
+    if (OnGuiThread()) {
         f();
-    else
-        QMetaObject::invokeMethod(&window_, std::forward<F>(f), Qt::QueuedConnection);
+        return;
+    }
+    std::lock_guard<std::mutex> l(mu_);
+    HandOverHeld();
+    queue_.emplace_back(std::forward<F>(f));
+    WakeDrain();
 }
 
 template <class F>
@@ -33,9 +176,19 @@ auto QtDialogSurface::Call(F&& f) -> decltype(f())
 {
     if (OnGuiThread())
         return f();
+    {
+        std::lock_guard<std::mutex> l(mu_);
+        HandOverHeld();
+        ++counts_.events;
+    }
     decltype(f()) result {};
     QMetaObject::invokeMethod(
-        &window_, [&result, &f] { result = f(); }, Qt::BlockingQueuedConnection);
+        this,
+        [this, &result, &f] {
+            Drain(true);
+            result = f();
+        },
+        Qt::BlockingQueuedConnection);
     return result;
 }
 
@@ -58,7 +211,18 @@ void QtDialogSurface::EnableControl(int id, bool enabled)
 }
 void QtDialogSurface::SetControlText(int id, const std::string& text)
 {
-    Post([this, id, text] { window_.SetControlText(id, text); });
+    if (!Coalesced(id)) {
+        Post([this, id, text] { window_.SetControlText(id, text); });
+    } else if (OnGuiThread()) {
+        {
+            // A worker's value still held is older than this one.
+            std::lock_guard<std::mutex> l(mu_);
+            held_.texts.erase(id);
+        }
+        window_.SetControlText(id, text);
+    } else {
+        Hold([id, &text](Held& held) { held.texts[id] = text; });
+    }
 }
 std::string QtDialogSurface::ControlText(int id)
 {
@@ -74,7 +238,16 @@ int QtDialogSurface::ComboSelection(int id)
 }
 void QtDialogSurface::SetProgress(int position)
 {
-    Post([this, position] { window_.SetProgress(position); });
+    position = std::clamp(position, 0, 100);
+    if (OnGuiThread()) {
+        {
+            std::lock_guard<std::mutex> l(mu_);
+            held_.progress = -1;
+        }
+        window_.SetProgress(position);
+    } else {
+        Hold([position](Held& held) { held.progress = position; });
+    }
 }
 void QtDialogSurface::SetControlHint(int id, const std::string& text)
 {
@@ -225,10 +398,28 @@ std::vector<int> QtDialogSurface::SelectedListRows()
 std::string QtDialogSurface::FileTypeName(const std::string& name)
 {
     std::lock_guard<std::mutex> l(typesMu_);
+    // An ASCII extension is looked up as it stands (lower-cased), without a round trip through
+    // QString: a folder of many thousands of files asks once per row.
+    const size_t dot = name.rfind('.');
+    std::string asciiKey = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    bool ascii = true;
+    for (char& c : asciiKey) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (ascii) {
+        auto known = typesByAsciiSuffix_.find(asciiKey);
+        if (known != typesByAsciiSuffix_.end())
+            return known->second;
+    }
     static QHash<QString, QString> bySuffix;
     const QString n = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-    const int dot = n.lastIndexOf(QLatin1Char('.'));
-    const QString suffix = dot >= 0 ? n.mid(dot + 1) : QString();
+    const int qdot = n.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = qdot >= 0 ? n.mid(qdot + 1) : QString();
     const QString key = suffix.toLower();
     auto it = bySuffix.find(key);
     if (it == bySuffix.end()) {
@@ -243,7 +434,10 @@ std::string QtDialogSurface::FileTypeName(const std::string& name)
             text = QStringLiteral("File");
         it = bySuffix.insert(key, text);
     }
-    return it->toUtf8().toStdString();
+    std::string type = it->toUtf8().toStdString();
+    if (ascii)
+        typesByAsciiSuffix_.emplace(std::move(asciiKey), type);
+    return type;
 }
 
 int QtDialogSurface::ShowMessage(const std::string& text, int kind)

@@ -66,8 +66,35 @@ std::optional<int64_t> FileTimeUnix(uint64_t fileTime, long* nanos)
     return static_cast<int64_t>(fileTime / kTicksPerSecond) - kFileTimeToUnixSeconds;
 }
 
+// Writes v as exactly width digits; false when it does not fit.
+bool PutDigits(char*& out, int v, int width)
+{
+    int limit = 1;
+    for (int i = 0; i < width; ++i)
+        limit *= 10;
+    if (v < 0 || v >= limit)
+        return false;
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    }
+    out += width;
+    return true;
+}
+
 std::string Text(const CivilTime& t)
 {
+    // Written digit by digit: a list of a folder of many thousands of entries shows two of these
+    // per row, where the formatted print was the row's largest cost.
+    char fast[20];
+    char* p = fast;
+    bool fits = PutDigits(p, t.Day, 2) && (*p++ = '-') && PutDigits(p, t.Month, 2) && (*p++ = '-') &&
+        PutDigits(p, t.Year, 4);
+    if (fits && t.HasTime)
+        fits = (*p++ = ' ') && PutDigits(p, t.Hour, 2) && (*p++ = ':') && PutDigits(p, t.Minute, 2) &&
+            (*p++ = ':') && PutDigits(p, t.Second, 2);
+    if (fits)
+        return std::string(fast, p);
     char buf[48];
     if (t.HasTime)
         std::snprintf(buf, sizeof buf, "%02d-%02d-%04d %02d:%02d:%02d", t.Day, t.Month, t.Year, t.Hour, t.Minute,

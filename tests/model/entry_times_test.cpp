@@ -110,6 +110,8 @@ TEST(FileTime, UtcIsoLocalTextAndInstant)
     {
         ZoneScope zone("UTC");
         EXPECT_EQ(FileTimeText(ft), "15-01-2023 08:45:00");
+        EXPECT_EQ(FileTimeText(1), "01-01-1601 00:00:00");
+        EXPECT_EQ(FileTimeText(FileTime(253402300799)), "31-12-9999 23:59:59");
     }
     {
         ZoneScope zone("Asia/Tokyo");
