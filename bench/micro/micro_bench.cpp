@@ -10,6 +10,7 @@
 
 #include "app/memory_surface.h"
 #include "app/scan_session.h"
+#include "app/surface_progress.h"
 #include "fat/fat_directory.h"
 #include "ntfs/ntfs_record.h"
 #include "ntfs/ntfs_runs.h"
@@ -69,10 +70,11 @@ void BM_ParseDirectorySector(benchmark::State& state)
     const auto sector = DirectorySector();
     ScanSession session;
     QuietSurface surface;
+    SurfaceProgress progress {surface};
     uint32_t parent = 2;
     for (auto _ : state) {
         int endFlag = 0;
-        ParseDirectorySector(session, surface, sector.data(), parent, endFlag, 1000, 0, 0);
+        ParseDirectorySector(session, progress, sector.data(), parent, endFlag, 1000, 0, 0);
         if (session.Fat.FatFileList.size() > 100000) {
             state.PauseTiming();
             session.Fat = FatLists {};
