@@ -141,7 +141,7 @@ Run OneRun(const std::string& image, const QString& partition, const std::string
     if (!QTest::qWaitForWindowExposed(&window))
         Fail("the window was not shown");
 
-    QTreeWidgetItem* drive = FindItem(window.Tree(TreeRole::Device), QStringLiteral("Storage Device 0"));
+    QTreeWidgetItem* drive = FindItem(window.Tree(TreeRole::Device), QStringLiteral("Storage Device 1"));
     if (!drive)
         Fail("no drive item");
     ClickItem(window.Tree(TreeRole::Device), drive);

@@ -119,7 +119,7 @@ TEST(SurfaceCoalescing, AStandardScanShowsItsLastStatusWithFewUpdates)
     test::ImageGuard guard(test::FixturePath("demo-disk.img"));
     test::GuiWizard w({guard.path()});
     const QtDialogSurface::Counts before = w.surface.Counted();
-    w.ClickItem(TreeRole::Device, QStringLiteral("Storage Device 0"));
+    w.ClickItem(TreeRole::Device, QStringLiteral("Storage Device 1"));
     w.ClickButton(kIdNext);
     w.ClickItem(TreeRole::Partition, QStringLiteral("Partition 3 - NTFS"));
     bool noticed = false;
