@@ -14,8 +14,9 @@ namespace vesker {
 namespace {
 
 // The first four metafiles' records are kept twice, in the MFT and in $MFTMirr, and a sweep
-// finds both. The one at its place in the MFT stays (record r lies 2 × r sectors after the
-// MFT's start); without a known MFT start, the first found.
+// finds both. The one at its place in the MFT stays (record r lies r record sizes after the
+// MFT's start: 2 × r sectors for records of 1,024 bytes, 8 × r for 4,096); without a known MFT
+// start, the first found.
 void MarkMirrorCopies(SweepSession& session)
 {
     static const char* const kMirrored[4] = {"$MFT", "$MFTMirr", "$LogFile", "$Volume"};
@@ -32,9 +33,11 @@ void MarkMirrorCopies(SweepSession& session)
         if (it == byName.end() || it->second.size() < 2)
             continue;
         SweepFileEntry* keep = it->second.front();
+        const uint64_t mft = v.MftStart > 0 ? static_cast<uint64_t>(v.MftStart) : 0;
         for (SweepFileEntry* f : it->second)
-            if (v.MftStart > 0 && f->RecordSector == static_cast<uint64_t>(v.MftStart) + 2 * r)
-                keep = f;
+            for (const uint64_t recordSectors : {2u, 4u, 8u})
+                if (mft != 0 && f->RecordSector == mft + recordSectors * r)
+                    keep = f;
         for (SweepFileEntry* f : it->second)
             f->MirrorCopy = f != keep;
     }
