@@ -82,9 +82,9 @@ enum class FixupResult { Applied, Torn, Invalid };
 // Applies the update-sequence fixups in place to a record (size = its record size) or an index
 // block (size = its allocated size). The strides are 512 bytes whatever the drive's sector size
 // (a 4,096-byte record carries 8 of them, a count of 9). Entry k of the array (k >= 1) goes over
-// the last two bytes of stride the entry lies wholly below byte 84 and the stride wholly inside the buffer. A
-// sector tail that differs from the sequence number is replaced all the same; the result tells
-// the caller, who decides whether to take the record or flag it.
+// the last two bytes of stride k - 1, while the entry lies wholly below byte 84 and the stride
+// wholly inside the buffer. A stride's tail that differs from the sequence number is replaced
+// all the same; the result tells the caller, who decides whether to take the record or flag it.
 FixupResult ApplyFixups(uint8_t* buffer, size_t size);
 
 // The record's size as the walk's bounds see it: the span's, taken as at least 1,024 bytes (a
