@@ -29,6 +29,9 @@ void Row(VolumeEntry& e, const std::string& rawName, bool folder, const std::str
         e.path += e.name;
     }
     e.folder = folder;
+    e.compressed = false;
+    e.encrypted = false;
+    e.stream = false;
 }
 
 // The table shows the window's texts; JSON the ISO forms.
@@ -167,6 +170,10 @@ void NtfsFiles(const EngineSession& s, const SectorWindow& window, const std::ve
         e.deleted = f.Deleted != 0;
         e.damaged = SizeBeyondVolume(window, f.Size);
         NtfsTimes(e, f.Created, f.Modified);
+        // An encrypted attribute is written as stored, so it is never also called compressed.
+        e.encrypted = (f.DataFlags & kNtfsDataEncrypted) != 0;
+        e.compressed = !e.encrypted && (f.DataFlags & kNtfsDataCompressed) != 0;
+        e.stream = !f.StreamName.empty();
         // The MFT record number, as other NTFS tools name a file.
         e.id = f.RecordNumber;
         e.index = i;
@@ -349,6 +356,12 @@ nlohmann::json EntryJson(const VolumeEntry& e)
                         {"id", e.id}};
     if (e.damaged)
         j["size_beyond_volume"] = true;
+    if (e.compressed)
+        j["compressed"] = true;
+    if (e.encrypted)
+        j["encrypted"] = true;
+    if (e.stream)
+        j["stream"] = true;
     return j;
 }
 
@@ -357,12 +370,22 @@ void WriteVolumeJson(std::FILE* out, const EngineSession& session, const EntrySc
     // The keys in the order the library writes them (sorted), so that both ways give one text.
     auto append = [](std::string& chunk, const VolumeEntry& e, bool pretty) {
         const char* sep = pretty ? ",\n      \"" : ",\"";
-        chunk += pretty ? "{\n      \"created\": " : "{\"created\":";
+        // The flags of NTFS data, like the damage below, appear only where they hold.
+        chunk += pretty ? "{\n      \"" : "{\"";
+        if (e.compressed) {
+            chunk += pretty ? "compressed\": true" : "compressed\":true";
+            chunk += sep;
+        }
+        chunk += pretty ? "created\": " : "created\":";
         AppendJsonTime(chunk, e.createdIso);
         chunk += sep;
         chunk += e.deleted ? (pretty ? "deleted\": true" : "deleted\":true")
                            : (pretty ? "deleted\": false" : "deleted\":false");
         chunk += sep;
+        if (e.encrypted) {
+            chunk += pretty ? "encrypted\": true" : "encrypted\":true";
+            chunk += sep;
+        }
         chunk += pretty ? "id\": " : "id\":";
         AppendNumber(chunk, e.id);
         chunk += sep;
@@ -384,6 +407,10 @@ void WriteVolumeJson(std::FILE* out, const EngineSession& session, const EntrySc
         if (e.damaged) {
             chunk += sep;
             chunk += pretty ? "size_beyond_volume\": true" : "size_beyond_volume\":true";
+        }
+        if (e.stream) {
+            chunk += sep;
+            chunk += pretty ? "stream\": true" : "stream\":true";
         }
         chunk += pretty ? "\n    }" : "}";
     };

@@ -22,6 +22,9 @@ struct VolumeEntry {
     uint64_t size = 0;
     bool deleted = false;
     bool damaged = false;    // a file whose size is more than its volume holds (the size as claimed)
+    bool compressed = false; // NTFS data stored compressed (written expanded)
+    bool encrypted = false;  // NTFS data stored encrypted (written as stored)
+    bool stream = false;     // an NTFS named data stream, listed as "name:stream"
     std::string created;     // the explorer's Created column
     std::string modified;    // the explorer's Modified column
     std::string createdIso;  // ISO 8601; "" when absent (null in JSON)

@@ -101,9 +101,8 @@ void IndexFolderRecords(NtfsLists& lists)
         lists.FolderByRecord[lists.NtfsFolderList[i].RecordNumber].push_back(i);
 }
 
-// The records named by a non-resident attribute list (a file too large or too fragmented for
-// its record): the list is read from its clusters, at most kMaxListBytes of it, and every
-// entry's record number added to the set.
+} // namespace
+
 void CollectStreamedListedRecords(MountSession& session, RecordBytes record, FileRecordSet& set)
 {
     constexpr size_t kMaxListBytes = 256 * 1024;
@@ -143,8 +142,6 @@ void CollectStreamedListedRecords(MountSession& session, RecordBytes record, Fil
         pos += length;
     }
 }
-
-} // namespace
 
 void AddNtfsFolder(MountSession& session, const std::string& name, uint32_t recordNumber, uint32_t parentNumber,
                    uint64_t created, uint64_t modified, TreeItem treeItem, uint32_t deleted)

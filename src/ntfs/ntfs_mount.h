@@ -4,6 +4,7 @@
 // caller's to build, from the root key 5.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "disk/progress.h"
@@ -12,6 +13,7 @@
 namespace vesker {
 
 struct MountSession;
+struct FileRecordSet;
 
 // The NTFS root folder's record number, the key its children name as their parent.
 constexpr uint32_t kNtfsRootRecord = 5;
@@ -22,6 +24,11 @@ constexpr uint32_t kNtfsRootRecord = 5;
 // "Reading Sector <n> Of <total>". Ends early when stop is requested. Returns 1 when the MFT was
 // found, 0 when its run list was empty (the lists are then empty).
 int ReadNtfsVolume(MountSession& session, ProgressSink& progress, StopToken stop);
+
+// Adds to set the record numbers of the record's non-resident attribute list (a file too large
+// or too fragmented for its record), read from its clusters on Volume, at most 256 KiB of it.
+// Nothing when the record has no such list.
+void CollectStreamedListedRecords(MountSession& session, std::span<const uint8_t> record, FileRecordSet& set);
 
 // Appends a folder (the name copied), counts it and keeps the record-number index up to date.
 void AddNtfsFolder(MountSession& session, const std::string& name, uint32_t recordNumber, uint32_t parentNumber,

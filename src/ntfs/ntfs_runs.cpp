@@ -183,6 +183,20 @@ int ReadMftRecord(DriveSession& session, uint64_t sector, uint8_t* record, uint3
     return ok;
 }
 
+int ReadMftRecordOfItsSize(DriveSession& session, uint64_t sector, uint8_t* record, uint32_t& recordBytes)
+{
+    std::memset(record, 0, kMaxMftRecordSize);
+    int ok = ReadSectors(session, sector, kMftRecordSize / 512, record);
+    recordBytes = RecordBytesFromHeader(record);
+    if (recordBytes > kMftRecordSize)
+        ok &= ReadSectors(session, sector + kMftRecordSize / 512, (recordBytes - kMftRecordSize) / 512,
+                          record + kMftRecordSize);
+    else
+        recordBytes = kMftRecordSize;
+    ApplyFixups(record, recordBytes);
+    return ok;
+}
+
 uint32_t NtfsMftRecordBytes(DriveSession& session, uint64_t clusterBase, uint64_t mftStart, uint32_t sectorsPerCluster)
 {
     std::array<uint8_t, 512> sector {};

@@ -39,6 +39,13 @@ std::optional<uint64_t> MftRecordSector(const RunList& runs, uint32_t recordNumb
 // disk holds.
 int ReadMftRecord(DriveSession& session, uint64_t sector, uint8_t* record, uint32_t recordBytes = 1024);
 
+// Reads the record at sector at the size its header declares (allocated size at 0x1C: 1,024
+// bytes, or 2,048 or 4,096 where the header says so with an array to match; record holds
+// kMaxMftRecordSize bytes) with the fixups applied; recordBytes gets that size. Returns the
+// reads' result (1/0), as ReadMftRecord does. For records met without their MFT, as the sweep
+// meets them.
+int ReadMftRecordOfItsSize(DriveSession& session, uint64_t sector, uint8_t* record, uint32_t& recordBytes);
+
 // The size of the MFT records of the volume at clusterBase whose MFT starts at mftStart: the
 // boot sector's (byte 0x40) when it is there and usable, unless record 0's header declares
 // another usable size with a fixup array to match, which then wins (it describes the records

@@ -8,6 +8,7 @@
 #include "ntfs/ntfs_record.h"
 #include "ntfs/ntfs_runs.h"
 #include "recovery/data_copy.h"
+#include "scan/found_ntfs_mount.h"
 #include "tools/engine_session.h"
 #include "volume/le_bytes.h"
 
@@ -108,6 +109,34 @@ std::vector<uint8_t> AttributeListBytes(EngineSession& session, const uint8_t* r
     return out;
 }
 
+// Reads the record at sector at the size its header declares (4,096 bytes on volumes of
+// 4,096-byte sectors, else 1,024; record holds kMaxFileRecordBytes) with its fixups applied:
+// its length goes to length. Sectors that cannot be read stay zero; true when all were read.
+bool ReadRecordOfItsSize(EngineSession& session, uint64_t sector, uint8_t* record, uint32_t& length)
+{
+    std::memset(record, 0, kMaxFileRecordBytes);
+    bool read = ReadSectorsZeroFill(session, sector, kFileRecordBytes / 512, record) == 0;
+    length = RecordBytesFromHeader(record);
+    if (length > kFileRecordBytes)
+        read = ReadSectorsZeroFill(session, sector + kFileRecordBytes / 512, (length - kFileRecordBytes) / 512,
+                                   record + kFileRecordBytes) == 0 &&
+            read;
+    else
+        length = kFileRecordBytes;
+    ApplyFixups(record, length);
+    return read;
+}
+
+// Where record number lies: through the MFT's runs on a standard mount (or a snapshot of one);
+// on an advanced one among the records of spread files the sweep found of the mounted file
+// system (the base itself, or an extension record of baseNumber).
+std::optional<uint64_t> LocateRecord(const EngineSession& session, uint32_t number, uint32_t baseNumber)
+{
+    if (session.ScanType == 2)
+        return SweptRecordSector(session.Sweep, number, baseNumber);
+    return MftRecordSector(session.MftRunList, number, session.MftRecordBytes / 512);
+}
+
 // A file whose unnamed data is split over several records (its base record's attribute list
 // names them, each with the first cluster of the file it holds): the runs of all of them in
 // file order. A record that is gone, or holds another extent, leaves zeros for its clusters and
@@ -115,24 +144,25 @@ std::vector<uint8_t> AttributeListBytes(EngineSession& session, const uint8_t* r
 bool GatherListedRuns(EngineSession& session, const uint8_t* record, uint32_t recordLength,
                       std::vector<ClusterRun>& runs, ExtractReport& report)
 {
-    // Records are found by number through the MFT's runs, which only a standard mount (or a
-    // snapshot of one) has for this volume.
-    if (session.ScanType == 2 || session.MftRunList.RunCount() == 0 || session.Volume.SectorsPerCluster == 0)
+    // Records are found by number: through the MFT's runs, which a standard mount (or a
+    // snapshot of one) has, or among the records the sweep found.
+    const bool located =
+        session.ScanType == 2 ? !session.Sweep.SpreadByNumber.empty() : session.MftRunList.RunCount() != 0;
+    if (!located || session.Volume.SectorsPerCluster == 0)
         return false;
-    // The record with the data may be an extension: its base record holds the list. The
-    // volume's other records are as long as its MFT's.
-    const uint32_t bytes = session.MftRecordBytes;
-    const uint32_t perRecord = bytes / 512;
+    // The record with the data may be an extension: its base record holds the list.
     std::vector<uint8_t> base(record, record + recordLength);
+    base.resize(kMaxFileRecordBytes, 0);
     uint32_t baseLength = recordLength;
-    const uint32_t baseNumber = Le32(record + 0x20);
+    uint32_t baseNumber = Le32(record + 0x20);
     if (baseNumber != 0) {
-        base.assign(bytes, 0);
-        baseLength = bytes;
-        const auto sector = MftRecordSector(session.MftRunList, baseNumber, perRecord);
-        if (!sector || ReadMftRecord(session, *sector, base.data(), bytes) != 1 ||
+        const auto sector = LocateRecord(session, baseNumber, baseNumber);
+        if (!sector || !ReadRecordOfItsSize(session, *sector, base.data(), baseLength) ||
             std::memcmp(base.data(), "FILE", 4) != 0)
             return false;
+    } else {
+        // The record's own number (kept in the header since NTFS 3.1): the list names it too.
+        baseNumber = Le16(record + 0x04) >= 0x30 ? Le32(record + 0x2C) : 0;
     }
     uint32_t off = Le16(base.data() + 0x14);
     uint32_t listAt = 0;
@@ -170,12 +200,13 @@ bool GatherListedRuns(EngineSession& session, const uint8_t* record, uint32_t re
     runs.clear();
     uint64_t next = 0;     // the first cluster of the file not yet covered
     uint64_t clusters = 0; // the file's clusters, from the first extent
-    std::vector<uint8_t> rec(bytes);
+    std::vector<uint8_t> rec(kMaxFileRecordBytes);
+    uint32_t bytes = kFileRecordBytes;
     std::vector<ClusterRun> part;
     for (const Extent& e : extents) {
-        const auto sector = MftRecordSector(session.MftRunList, e.Record, perRecord);
+        const auto sector = LocateRecord(session, e.Record, baseNumber);
         uint32_t attr = 0;
-        const bool read = sector && ReadMftRecord(session, *sector, rec.data(), bytes) == 1 &&
+        const bool read = sector && ReadRecordOfItsSize(session, *sector, rec.data(), bytes) &&
             std::memcmp(rec.data(), "FILE", 4) == 0 &&
             FindUnnamedData(rec.data(), &attr, bytes) == kDataNonResident && attr + 0x30 <= bytes &&
             Le64(rec.data() + attr + 0x10) == e.Vcn;
@@ -265,15 +296,8 @@ int ExtractNtfsFile(EngineSession& session, RecoveryQuestions& questions, Saving
 
     // The record is as long as its header says: 4,096 bytes on volumes of 4,096-byte sectors.
     uint8_t record[kMaxFileRecordBytes];
-    std::memset(record, 0, sizeof record);
-    ReadSectorsZeroFill(session, request.RecordSector, kFileRecordBytes / 512, record);
-    uint32_t recordLength = RecordBytesFromHeader(record);
-    if (recordLength > kFileRecordBytes)
-        ReadSectorsZeroFill(session, request.RecordSector + kFileRecordBytes / 512,
-                            (recordLength - kFileRecordBytes) / 512, record + kFileRecordBytes);
-    else
-        recordLength = kFileRecordBytes;
-    ApplyFixups(record, recordLength);
+    uint32_t recordLength = kFileRecordBytes;
+    ReadRecordOfItsSize(session, request.RecordSector, record, recordLength);
 
     uint32_t offset = 0;
     const int kind = FindDataStream(record, request.NtfsStream, &offset, recordLength);

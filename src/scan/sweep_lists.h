@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/parent_index.h"
@@ -48,6 +49,17 @@ struct SweepFileEntry {
     std::string StreamName {}; // an alternate data stream listed as "name:stream"; in memory only
 };
 
+// A record of a file spread over several records: a base record with an attribute list, or an
+// extension record (BaseNumber set). Kept so that such a file can be listed and read whole,
+// its records found by number, where the sweep met them.
+struct SpreadRecordEntry {
+    uint64_t RecordSector = 0;
+    uint32_t RecordNumber = 0; // the record's own (0 when its header keeps none)
+    uint32_t BaseNumber = 0;   // of an extension record: its base record's number; 0 for a base
+    uint8_t Flags = 0;         // the record's in-use and folder flags (header offset 0x16)
+    bool Listed = false;       // a base record whose file an advanced mount has listed
+};
+
 struct IndexBlockEntry {
     uint64_t RecordSector = 0;
     uint32_t DirectoryNumber = 0;
@@ -69,6 +81,9 @@ struct SweepResults {
     uint32_t FolderFoundCount = 0;
     std::vector<SweepFileEntry> SweepFiles;
     uint32_t FileFoundCount = 0;
+    std::vector<SpreadRecordEntry> SpreadRecords;
+    // Of the mounted file system: (record number, index in SpreadRecords), by number.
+    std::vector<std::pair<uint32_t, uint32_t>> SpreadByNumber;
     std::vector<IndexBlockEntry> IndexBlocks;
     uint32_t IndexBlockCount = 0;
     std::vector<FoundFileSystem> FoundFsList;

@@ -1,12 +1,14 @@
 // The NTFS sweep's handlers: MFT records and index blocks met in the range.
 //
 // A record is taken at the size its header declares (allocated size at 0x1C: 1,024 bytes, or
-// 4,096 on volumes of 4,096-byte sectors), with its fixups applied; only its own attributes are looked
-// at (attribute lists are not followed). Names are chosen Win32 or Win32+DOS, then POSIX, then
-// DOS; a file is taken once per parent its names (hard links) point at. An index block's size comes from its header (allocated
-// size of the entries + 24) and is refused above 64 KiB; the first entry's position is read from
-// the block and must lie inside it, so a damaged header is passed over rather than followed
-// outside the buffer.
+// 4,096 on volumes of 4,096-byte sectors) with its fixups applied; only its own attributes are
+// looked at. The records of a file spread over several (a base record with an attribute list,
+// its extension records) are noted as well: the advanced mount puts such a file together. Names
+// are chosen Win32 or Win32+DOS, then POSIX, then DOS; a file is taken once per parent its names
+// (hard links) point at. An index block's size comes from its header (allocated size of the
+// entries + 24) and is refused above 64 KiB; the first entry's position is read from the block
+// and must lie inside it, so a damaged header is passed over rather than followed outside the
+// buffer.
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -47,6 +49,16 @@ bool EqualsIgnoringCase(const std::string& a, const char* b)
     return true;
 }
 
+bool HasAttributeList(RecordBytes record)
+{
+    bool found = false;
+    WalkAttributes(record, [&](size_t at) {
+        found = Le32(record.data() + at) == kAttrAttributeList;
+        return !found;
+    });
+    return found;
+}
+
 } // namespace
 
 void OnMftRecordFound(SweepSession& session, uint64_t sector, const uint8_t* recordBytes, uint32_t recordSize)
@@ -54,18 +66,24 @@ void OnMftRecordFound(SweepSession& session, uint64_t sector, const uint8_t* rec
     // Reused from record to record: the sweep may meet millions of them.
     thread_local std::array<uint8_t, kMaxMftRecordSize> record;
     thread_local std::vector<FileNameInfo> links;
-    const size_t size = UsableMftRecordBytes(recordSize) ? recordSize : kMftRecordSize;
+    const size_t length = UsableMftRecordBytes(recordSize) ? recordSize : kMftRecordSize;
     if (recordBytes) {
-        std::memcpy(record.data(), recordBytes, size);
+        std::memcpy(record.data(), recordBytes, length);
     } else {
-        std::fill_n(record.data(), size, 0);
-        ReadSectors(session, sector, static_cast<uint32_t>(size / 512), record.data());
+        std::fill_n(record.data(), length, 0);
+        ReadSectors(session, sector, static_cast<uint32_t>(length / 512), record.data());
     }
     // A torn record is taken as it is: the sweep looks for what is left, not for clean copies.
-    ApplyFixups(record.data(), size);
-    const RecordBytes bytes(record.data(), size);
+    ApplyFixups(record.data(), length);
+    const RecordBytes bytes(record.data(), length);
     FindLinkNames(bytes, links);
-    if (IsExtensionRecord(bytes))
+    const bool extension = IsExtensionRecord(bytes);
+    // The records of a file spread over several, whatever they hold: the advanced mount lists
+    // and reads such a file from all of them.
+    if (extension || HasAttributeList(bytes))
+        session.Sweep.SpreadRecords.push_back(
+            {sector, OwnRecordNumber(record.data()), extension ? Le32(record.data() + 0x20) : 0, record[0x16], false});
+    if (extension)
         DropPosixLinks(links);
     if (links.empty())
         return;
@@ -117,7 +135,8 @@ void OnMftRecordFound(SweepSession& session, uint64_t sector, const uint8_t* rec
             f.Name = name.Name;
             f.RecordSector = sector;
             f.ParentNumber = name.ParentNumber;
-            f.RecordNumber = 0;
+            // The id every road gives the file (0 where the header keeps no number).
+            f.RecordNumber = OwnRecordNumber(record.data());
             f.Created = name.Created;
             f.Modified = name.Modified;
             f.Size = dataSize;
@@ -134,6 +153,7 @@ void OnMftRecordFound(SweepSession& session, uint64_t sector, const uint8_t* rec
                 f.Name = name.Name + ":" + st.Name;
                 f.RecordSector = sector;
                 f.ParentNumber = name.ParentNumber;
+                f.RecordNumber = OwnRecordNumber(record.data());
                 f.Created = name.Created;
                 f.Modified = name.Modified;
                 f.Size = st.Size;

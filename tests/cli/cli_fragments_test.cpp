@@ -1,9 +1,11 @@
 // Deleted data rebuilt as other tools rebuild it (make_fragments.sh): a deleted FAT file laid
-// around a live one, and an NTFS folder of 12 files removed as a whole, by both roads.
+// around a live one, and an NTFS folder of 12 files removed as a whole, by both roads (and by
+// the advanced one when the folder's record is gone too).
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "recovery/sha256.h"
@@ -103,6 +105,120 @@ TEST(CliFragments, ContiguousRuleOnRequest)
     }
     EXPECT_EQ(RunCli("recover " + guard.path() + " --partition 1 --all --fragments guess --to " + dir.path()).status,
               2);
+}
+
+// The listing's entries by path.
+std::map<std::string, nlohmann::json> EntriesByPath(const std::string& args)
+{
+    const auto r = RunCli("--json " + args);
+    EXPECT_EQ(r.status, 0) << args;
+    std::map<std::string, nlohmann::json> out;
+    if (r.status != 0)
+        return out;
+    const auto doc = nlohmann::json::parse(r.out);
+    for (const auto& e : doc["entries"])
+        out[e["path"].get<std::string>()] = e;
+    return out;
+}
+
+uint32_t Le32At(const std::string& bytes, size_t at)
+{
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i)
+        v |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i])) << (8 * i);
+    return v;
+}
+
+// The folder Album was removed with its 12 files. The standard scan, and the advanced rebuild of
+// the disk whose MBR and boot sector are zeroed, list each file under Album and recover it as
+// written; with the folder's own record gone too, the rebuild still lists all 12 together under
+// one made-up folder and recovers them.
+TEST(CliFragments, FilesOfADeletedNtfsFolderStayUnderItByBothRoads)
+{
+    test::ImageGuard whole(test::FixturePath("frag_ntfs.img"));
+    test::ImageGuard bare(test::FixturePath("frag_ntfs_nombr.img"));
+    const auto written = ManifestFiles("frag_ntfs.manifest");
+    ASSERT_GE(written.size(), 12u);
+
+    // A copy of the bare disk without Album's record: the MFT's place from the intact copy's
+    // boot sector (the volume starts at sector 2048), Album's record number from its manifest.
+    test::TempFolder scratch;
+    const std::string noFolder = scratch / "no_folder.img";
+    {
+        const std::string disk = test::ReadWholeFile(whole.path());
+        const std::string boot = disk.substr(2048 * 512, 512);
+        const uint64_t cluster =
+            static_cast<uint64_t>(static_cast<uint8_t>(boot[11]) | static_cast<uint8_t>(boot[12]) << 8) *
+            static_cast<uint8_t>(boot[13]);
+        const uint64_t mft = 2048 * 512 + uint64_t {Le32At(boot, 0x30)} * cluster;
+        std::string copy = test::ReadWholeFile(bare.path());
+        const size_t album = static_cast<size_t>(mft + 64 * 1024);
+        ASSERT_EQ(copy.substr(album, 4), "FILE");
+        ASSERT_EQ(Le32At(copy, album + 0x2C), 64u) << "Album's record";
+        std::fill(copy.begin() + static_cast<std::ptrdiff_t>(album),
+                  copy.begin() + static_cast<std::ptrdiff_t>(album + 1024), '\0');
+        std::ofstream(noFolder, std::ios::binary) << copy;
+    }
+
+    struct Road {
+        const char* name;
+        std::string list, recover;
+        bool folderKept;
+    };
+    const Road roads[] = {
+        {"standard", "scan " + whole.path() + " --partition 1", "recover " + whole.path() + " --partition 1", true},
+        {"advanced", "sweep " + bare.path() + " --fs NTFS --mount 1",
+         "recover " + bare.path() + " --sweep --fs NTFS --mount 1", true},
+        {"advanced_folder_gone", "sweep " + noFolder + " --fs NTFS --mount 1",
+         "recover " + noFolder + " --sweep --fs NTFS --mount 1", false},
+    };
+    std::map<std::string, nlohmann::json> standard;
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        const auto entries = EntriesByPath(road.list);
+        if (standard.empty())
+            standard = entries;
+        // Ids are the records' own numbers whichever road found the file.
+        for (const auto& [path, e] : entries)
+            if (standard.count(path)) {
+                EXPECT_EQ(e["id"], standard.at(path)["id"]) << path;
+            }
+        if (road.folderKept) {
+            ASSERT_TRUE(entries.count("Album")) << entries.size() << " entries, from " << road.list;
+            EXPECT_EQ(entries.at("Album")["deleted"], true);
+        }
+        test::TempFolder dir;
+        const auto r = RunCli("--json " + road.recover + " --all --to " + dir.path());
+        ASSERT_EQ(r.status, 0) << r.out;
+        const auto doc = nlohmann::json::parse(r.out);
+        std::set<std::string> lostFolders;
+        for (const auto& [path, w] : written) {
+            SCOPED_TRACE(path);
+            std::string listed = path;
+            if (!road.folderKept && path.rfind("Album/", 0) == 0) {
+                // Under a folder of the root that stands for the lost one: the same for all 12.
+                const std::string name = path.substr(6);
+                for (const auto& [p, e] : entries)
+                    if (p.size() > name.size() + 1 &&
+                        p.compare(p.size() - name.size() - 1, std::string::npos, "/" + name) == 0 &&
+                        p.find('/') == p.size() - name.size() - 1 && p.rfind("Album/", 0) != 0)
+                        listed = p;
+                ASSERT_NE(listed, path) << "not listed";
+                lostFolders.insert(listed.substr(0, listed.find('/')));
+            }
+            ASSERT_TRUE(entries.count(listed)) << listed;
+            EXPECT_EQ(entries.at(listed)["deleted"], w.deleted);
+            EXPECT_EQ(entries.at(listed)["size"], w.size);
+            const auto* f = FileByPath(doc, listed);
+            ASSERT_TRUE(f) << listed;
+            EXPECT_EQ((*f)["bytes_written"], w.size);
+            EXPECT_EQ(test::Sha256Hex(test::ReadWholeFile((*f)["output"].get<std::string>())), w.sha256);
+        }
+        if (!road.folderKept) {
+            EXPECT_EQ(lostFolders.size(), 1u);
+            EXPECT_FALSE(entries.count("Album"));
+        }
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // vesker-cli over an NTFS file split over extension records (a non-resident attribute list, its
 // file name and three of its four extents outside the base record): listed and recovered whole
 // as icat reads it; with one extension record gone, the rest of the file and a damaged report.
+// Both roads: the standard scan finds the records through the MFT, the advanced rebuild among
+// the records its sweep met.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -27,10 +29,13 @@ std::string ManifestField(const std::string& kind, size_t field)
     return {};
 }
 
+constexpr const char* kSwept = " --sweep --fs NTFS --mount 1";
+
 struct ListedCase {
     const char* name;
     const char* image;
     bool damaged;
+    const char* road; // how the volume is found: its partition, or the sweep's rebuild
 };
 
 class CliNtfsAttrList : public ::testing::TestWithParam<ListedCase> {};
@@ -43,7 +48,7 @@ TEST_P(CliNtfsAttrList, FileIsReadThroughItsExtensionRecords)
     const auto* holes = manifest.Find("holes.bin");
     ASSERT_NE(holes, nullptr);
     test::TempFolder dir;
-    const auto r = RunCli("--json recover " + guard.path() + " --partition 1 --to '" + dir.path() + "' --all");
+    const auto r = RunCli("--json recover " + guard.path() + c.road + " --to '" + dir.path() + "' --all");
     ASSERT_EQ(r.status, 0) << r.out;
     const auto doc = nlohmann::json::parse(r.out);
     bool seen = false;
@@ -65,8 +70,10 @@ TEST_P(CliNtfsAttrList, FileIsReadThroughItsExtensionRecords)
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, CliNtfsAttrList,
-                         ::testing::Values(ListedCase {"whole", "ntfs_attrlist.img", false},
-                                           ListedCase {"extent_gone", "ntfs_attrlist_gone.img", true}),
+                         ::testing::Values(ListedCase {"whole", "ntfs_attrlist.img", false, " --partition 1"},
+                                           ListedCase {"extent_gone", "ntfs_attrlist_gone.img", true, " --partition 1"},
+                                           ListedCase {"whole_advanced", "ntfs_attrlist.img", false, kSwept},
+                                           ListedCase {"extent_gone_advanced", "ntfs_attrlist_gone.img", true, kSwept}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

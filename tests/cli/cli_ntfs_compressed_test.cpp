@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fstream>
 #include <map>
 
 #include "ntfs/ntfs_manifest.h"
@@ -126,6 +127,121 @@ TEST(CliNtfsCompressed, SnapshotRecoversEveryFileExpanded)
                           "' --all");
     ASSERT_EQ(r.status, 0) << r.out;
     ExpectAllRecovered(nlohmann::json::parse(r.out), out, m, true);
+}
+
+// The advanced rebuild writes what the standard scan writes, deleted files and streams
+// included: the same files with the same bytes and flags, and the same counts in the summary.
+struct RoadsCase {
+    const char* name;
+    const char* image;
+    int encrypted;
+    int damaged;
+};
+
+class CliNtfsCompressedRoads : public ::testing::TestWithParam<RoadsCase> {};
+
+TEST_P(CliNtfsCompressedRoads, AdvancedRoadWritesWhatTheStandardOneWrites)
+{
+    const RoadsCase& c = GetParam();
+    test::ImageGuard guard(test::FixturePath(c.image));
+    const auto m = ReadManifest();
+    std::map<std::string, std::string> written[2]; // path -> flags and digest, by road
+    const char* const roads[2] = {" --partition 1", " --sweep --fs NTFS --mount 1"};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(roads[k]);
+        test::TempFolder dir;
+        const auto r = RunCli("--json recover " + guard.path() + roads[k] + " --to '" + dir.path() + "' --all");
+        ASSERT_EQ(r.status, 0) << r.out;
+        const auto doc = nlohmann::json::parse(r.out);
+        EXPECT_EQ(doc["compressed"], 12);
+        EXPECT_EQ(doc["encrypted"], c.encrypted);
+        EXPECT_EQ(doc["damaged"], c.damaged);
+        EXPECT_EQ(doc["streams"], 2);
+        EXPECT_EQ(doc["written"], 17); // 15 files, the deleted one too, and 2 streams
+        for (const auto& [path, f] : FilesByPath(doc))
+            written[k][path] = f["outcome"].get<std::string>() + (f["compressed"] == true ? " compressed" : "") +
+                (f["encrypted"] == true ? " encrypted" : "") + (f["damaged"] == true ? " damaged" : "") +
+                (f["stream"] == true ? " stream " : " ") + test::Sha256Hex(test::ReadWholeFile(dir / path));
+        if (c.damaged == 0 && c.encrypted == 0)
+            ExpectAllRecovered(doc, dir, m, true);
+    }
+    EXPECT_EQ(written[1], written[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, CliNtfsCompressedRoads,
+                         ::testing::Values(RoadsCase {"sound", "ntfs_compressed.img", 0, 0},
+                                           RoadsCase {"damaged_unit", "ntfs_compressed_damaged.img", 0, 1},
+                                           RoadsCase {"encrypted", "ntfs_compressed_efs.img", 1, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The listing says which entries are stored compressed or encrypted and which are named
+// streams, by both roads, with keys the schema allows; the lines form carries the same document.
+TEST(CliNtfsCompressed, ListingFlagsCompressedEncryptedAndStreamEntries)
+{
+    test::ImageGuard guard(test::FixturePath("ntfs_compressed_efs.img"));
+    const auto m = ReadManifest();
+    ASSERT_FALSE(m.encrypted.empty());
+    const std::string src = VESKER_SOURCE_DIR;
+    for (const char* args : {"scan $IMG --partition 1", "sweep $IMG --fs NTFS --mount 1"}) {
+        SCOPED_TRACE(args);
+        std::string command = args;
+        command.replace(command.find("$IMG"), 4, guard.path());
+        test::TempFolder dir;
+        const auto r = RunCli("--json " + command);
+        ASSERT_EQ(r.status, 0) << r.out;
+        const auto lines = RunCli("--jsonl " + command);
+        ASSERT_EQ(lines.status, 0);
+        std::ofstream(dir / "doc.json", std::ios::binary) << r.out;
+        std::ofstream(dir / "doc.jsonl", std::ios::binary) << lines.out;
+        const std::string validate =
+            "python3 " + src + "/tests/cli/validate_json.py " + src + "/docs/json.schema.json volume ";
+        const auto whole = test::RunShell(validate + test::Quoted(dir / "doc.json") + " 2>&1");
+        ASSERT_EQ(whole.status, 0) << whole.out;
+        const auto rebuilt = test::RunShell(validate + test::Quoted(dir / "doc.jsonl") + " --jsonl 2>&1");
+        ASSERT_EQ(rebuilt.status, 0) << rebuilt.out;
+        const auto doc = nlohmann::json::parse(r.out);
+        EXPECT_EQ(nlohmann::json::parse(rebuilt.out), doc);
+
+        size_t compressed = 0, streams = 0;
+        bool encryptedSeen = false;
+        for (const auto& e : doc["entries"]) {
+            const std::string path = e["path"];
+            SCOPED_TRACE(path);
+            const bool file = e["kind"] == "file";
+            const bool stream = file && e["name"].get<std::string>().find(':') != std::string::npos;
+            const bool packed = file && path.rfind("packed/", 0) == 0;
+            const bool encrypted = path == m.encrypted;
+            // A flag is there only where it holds, as true.
+            EXPECT_EQ(e.value("compressed", false), packed);
+            EXPECT_EQ(e.value("encrypted", false), encrypted);
+            EXPECT_EQ(e.value("stream", false), stream);
+            EXPECT_EQ(e.contains("compressed"), packed);
+            EXPECT_EQ(e.contains("encrypted"), encrypted);
+            EXPECT_EQ(e.contains("stream"), stream);
+            compressed += packed;
+            streams += m.streams.count(path);
+            encryptedSeen = encryptedSeen || encrypted;
+        }
+        EXPECT_EQ(compressed, 12u); // the packed folder's files, the deleted one too
+        EXPECT_EQ(streams, 2u);
+        EXPECT_TRUE(encryptedSeen);
+    }
+
+    // Find's matches are entries too, with the same keys.
+    test::TempFolder dir;
+    const auto found = RunCli("--json find " + guard.path() + " --partition 1 '*'");
+    ASSERT_EQ(found.status, 0);
+    std::ofstream(dir / "find.json", std::ios::binary) << found.out;
+    const auto valid = test::RunShell("python3 " + src + "/tests/cli/validate_json.py " + src +
+                                      "/docs/json.schema.json find " + test::Quoted(dir / "find.json") + " 2>&1");
+    ASSERT_EQ(valid.status, 0) << valid.out;
+    std::map<std::string, nlohmann::json> matches;
+    const auto findDoc = nlohmann::json::parse(found.out);
+    for (const auto& e : findDoc["matches"])
+        matches[e["path"].get<std::string>()] = e;
+    EXPECT_EQ(matches.at(m.encrypted).value("encrypted", false), true);
+    EXPECT_EQ(matches.at("packed/small.txt").value("compressed", false), true);
+    EXPECT_EQ(matches.at("notes.txt:thumbnail").value("stream", false), true);
 }
 
 // Bytes of the first unit of one file are overwritten: that unit comes out as zeros, the rest

@@ -1,5 +1,6 @@
 // The streamed scan document is the library's document byte for byte, for hand-made lists whose
-// names need every kind of escaping, with and without entries, for both families.
+// names need every kind of escaping and whose NTFS files carry every mix of data flags, with and
+// without entries, for both families.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -58,10 +59,21 @@ TEST_P(StreamedJson, MatchesTheLibraryDocument)
             if (c.fs == kFsNtfs) {
                 // Folder n sits in folder n-1 (the first in the root, 5); one file in each.
                 s.Ntfs.NtfsFolderList.push_back({name, 100 + n, n == 1 ? 5u : 99 + n, 1000 * n, 2000 * n, n, n % 2});
-                if (c.scanType == 2)
+                // Data flags and streams in every mix: compressed, encrypted (never also called
+                // compressed), a named stream, a compressed stream, none.
+                const auto flags = static_cast<uint16_t>(n % 4 == 1       ? 0x0001
+                                                             : n % 4 == 2 ? kNtfsDataEncrypted | 0x0001
+                                                                          : 0);
+                const std::string stream = n % 3 == 1 ? "s" : "";
+                if (c.scanType == 2) {
                     s.Sweep.SweepFiles.push_back({name, 200 + n, 100 + n, 300 + n, 11, 22, 33 * n, 1, n % 3 == 0});
-                else
+                    s.Sweep.SweepFiles.back().DataFlags = flags;
+                    s.Sweep.SweepFiles.back().StreamName = stream;
+                } else {
                     s.Ntfs.NtfsFileList.push_back({name, 300 + n, 100 + n, 11, 22, 33 * n, n % 3 == 0, 400 + n});
+                    s.Ntfs.NtfsFileList.back().DataFlags = flags;
+                    s.Ntfs.NtfsFileList.back().StreamName = stream;
+                }
             } else {
                 s.Fat.FatFolderList.push_back({name, 10 + n, n == 1 ? 0u : 9 + n, 0x2821, 0x2822, n, n % 2});
                 s.Fat.FatFileList.push_back({name, 50 + n, 10 + n, 0x2821, 0x2822, 7 * n, n % 3 == 0, n});
@@ -77,6 +89,11 @@ TEST_P(StreamedJson, MatchesTheLibraryDocument)
     if (c.withEntries) {
         ASSERT_NE(lib.find("caf\xc3\xa9"), std::string::npos); // the lists did produce entries
         ASSERT_NE(lib.find("\\u0001"), std::string::npos);
+        if (c.fs == kFsNtfs) {
+            ASSERT_NE(lib.find("\"compressed\": true"), std::string::npos);
+            ASSERT_NE(lib.find("\"encrypted\": true"), std::string::npos);
+            ASSERT_NE(lib.find("\"stream\": true"), std::string::npos);
+        }
     }
     EXPECT_EQ(Streamed(s), lib);
 }

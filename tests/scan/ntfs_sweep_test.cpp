@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <optional>
+
 #include "app/control_ids.h"
 #include "app/jobs_sweep.h"
+#include "scan/found_ntfs_mount.h"
 #include "scan/identify.h"
 #include "scan/scan_support.h"
 #include "scan/sweep.h"
@@ -72,7 +77,13 @@ TEST(NtfsSweep, RecordsDirectoriesFilesAndIndexBlocks)
     EXPECT_EQ(readme->Size, 6u);
     EXPECT_EQ(readme->Deleted, 0u);
     EXPECT_EQ(readme->ParentNumber, 5u);
-    EXPECT_EQ(readme->RecordNumber, 0u);
+    // Its record's own number: its slot in the MFT, two sectors a record from record 0 ($MFT,
+    // the first copy met; the mirror lies further on), as the standard scan numbers files.
+    const SweepFileEntry* mft = FileNamed(s, "$MFT");
+    ASSERT_NE(mft, nullptr);
+    ASSERT_GT(readme->RecordSector, mft->RecordSector);
+    EXPECT_EQ(readme->RecordNumber, (readme->RecordSector - mft->RecordSector) / 2);
+    EXPECT_GT(readme->RecordNumber, 15u);
     size_t deleted = 0, documents = 0;
     for (const auto& f : s.Sweep.SweepFiles)
         if (f.Name.rfind("document_number_", 0) == 0) {
@@ -169,6 +180,41 @@ TEST(NtfsSweep, ReadsTheRangeInChunksAndOnlyStraddlersAgain)
         EXPECT_EQ(d->session.Sweep.SweepFiles[i].Name, whole.session.Sweep.SweepFiles[i].Name);
         EXPECT_EQ(d->session.Sweep.SweepFiles[i].Size, whole.session.Sweep.SweepFiles[i].Size);
     }
+}
+
+// A file spread over extension records (ntfs_attrlist.img: holes.bin's base record 64 holds a
+// non-resident attribute list, records 65 to 68 its name and data): the sweep notes the base and
+// each extension record with its base's number; the file itself has no name in its base record.
+TEST(NtfsSweep, NotesTheRecordsOfASpreadFile)
+{
+    test::ImageGuard guard(test::FixturePath("ntfs_attrlist.img"));
+    DiskSession d(guard.path());
+    d.Range(kFsNtfs, 0, d.Sectors());
+    SweepRange(d.session, d.ui);
+    std::map<uint32_t, uint32_t> baseOf;
+    for (const SpreadRecordEntry& e : d.session.Sweep.SpreadRecords)
+        baseOf[e.RecordNumber] = e.BaseNumber;
+    EXPECT_EQ(baseOf, (std::map<uint32_t, uint32_t> {{64, 0}, {65, 64}, {66, 64}, {67, 64}, {68, 64}}));
+}
+
+// Records are found by number among the noted ones: the base itself, or an extension record of
+// that base; a record of the same number that belongs to another file (an older MFT's copy) is
+// not taken.
+TEST(NtfsSweep, SpreadRecordsAreFoundByNumberForTheirOwnBase)
+{
+    SweepResults r;
+    r.SpreadRecords = {{100, 66, 90}, {200, 66, 64}, {300, 64, 0}, {400, 64, 12}, {500, 67, 64}};
+    for (uint32_t i = 0; i < r.SpreadRecords.size(); ++i)
+        r.SpreadByNumber.emplace_back(r.SpreadRecords[i].RecordNumber, i);
+    std::sort(r.SpreadByNumber.begin(), r.SpreadByNumber.end());
+    struct Case {
+        uint32_t number, base;
+        std::optional<uint64_t> sector;
+    };
+    const Case cases[] = {{66, 64, 200}, {66, 90, 100}, {64, 64, 300}, {67, 64, 500},
+                          {67, 90, std::nullopt}, {65, 64, std::nullopt}, {12, 12, std::nullopt}};
+    for (const Case& c : cases)
+        EXPECT_EQ(SweptRecordSector(r, c.number, c.base), c.sector) << c.number << " of " << c.base;
 }
 
 } // namespace
