@@ -1,8 +1,9 @@
 // An NTFS volume on a disk of 4096-byte sectors (gpt_4k, row 2): 4096-byte clusters and
 // 4096-byte MFT records, one resident file reaching past its record's first 1,024 bytes, a
-// folder, large files and a deleted one. Every road lists each file the fixture wrote with its
+// folder, large files, one spread over extension records by an attribute list, and a deleted
+// one. Every road lists each file the fixture wrote with its
 // size and state and recovers it byte for byte; the Sleuth Kit's icat, reading the same volume by
-// record number, gives the same bytes as the standard scan.
+// the record number each road gives as the file's id, gives the same bytes.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -37,7 +38,6 @@ struct RoadCase {
     std::string list;    // the listing command, its arguments after the image
     std::string recover; // recover's arguments after the image that name the volume
     bool snapshot;       // a snapshot of the standard scan is saved first, and "SNAPSHOT" names it
-    bool ids;            // the listing's ids are MFT record numbers
 };
 
 std::string WithSnapshot(std::string args, const std::string& snapshot)
@@ -97,14 +97,12 @@ TEST_P(Ntfs4kRoad, ListsAndRecoversEveryFileAsWritten)
         EXPECT_EQ(bytes.size(), f["size"].get<size_t>()) << path;
         EXPECT_EQ(test::Sha256Hex(bytes), f["sha256"]) << path;
 
-        if (c.ids) {
-            // icat takes the record number the listing gives as the file's id.
-            const auto icat = test::RunShell("icat -b 4096 -o " + std::to_string(kStartOwnSectors) + " " +
-                                             test::Quoted(guard.path()) + " " +
-                                             std::to_string((*entry)["id"].get<uint64_t>()));
-            ASSERT_EQ(icat.status, 0) << "icat of " << path;
-            EXPECT_EQ(icat.out, bytes) << path;
-        }
+        // icat takes the record number the listing gives as the file's id.
+        const auto icat = test::RunShell("icat -b 4096 -o " + std::to_string(kStartOwnSectors) + " " +
+                                         test::Quoted(guard.path()) + " " +
+                                         std::to_string((*entry)["id"].get<uint64_t>()));
+        ASSERT_EQ(icat.status, 0) << "icat of " << path;
+        EXPECT_EQ(icat.out, bytes) << path;
     }
     std::filesystem::remove_all(dest);
     if (c.snapshot)
@@ -113,10 +111,9 @@ TEST_P(Ntfs4kRoad, ListsAndRecoversEveryFileAsWritten)
 
 INSTANTIATE_TEST_SUITE_P(
     Roads, Ntfs4kRoad,
-    ::testing::Values(RoadCase {"Standard", "scan --partition 2", "--partition 2", false, true},
-                      RoadCase {"Snapshot", "scan --snapshot SNAPSHOT", "--snapshot SNAPSHOT", true, true},
-                      RoadCase {"Advanced", "sweep" + kRange + " --mount 1", "--sweep" + kRange + " --mount 1", false,
-                                false}),
+    ::testing::Values(RoadCase {"Standard", "scan --partition 2", "--partition 2", false},
+                      RoadCase {"Snapshot", "scan --snapshot SNAPSHOT", "--snapshot SNAPSHOT", true},
+                      RoadCase {"Advanced", "sweep" + kRange + " --mount 1", "--sweep" + kRange + " --mount 1", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The rows count 512-byte units on every disk; the listing says so where the disk's own sectors
