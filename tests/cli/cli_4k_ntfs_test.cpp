@@ -1,9 +1,9 @@
 // An NTFS volume on a disk of 4096-byte sectors (gpt_4k, row 2): 4096-byte clusters and
 // 4096-byte MFT records, one resident file reaching past its record's first 1,024 bytes, a
 // folder, large files, one spread over extension records by an attribute list, and a deleted
-// one. Every road lists each file the fixture wrote with its
-// size and state and recovers it byte for byte; the Sleuth Kit's icat, reading the same volume by
-// the record number each road gives as the file's id, gives the same bytes.
+// one. Every road lists each file the fixture wrote with its size and state and recovers it
+// byte for byte; the Sleuth Kit's icat, reading the same volume by the record number each road
+// gives as the file's id, gives the same bytes.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
