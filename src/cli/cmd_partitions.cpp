@@ -43,8 +43,16 @@ void RegisterPartitionsCommand(CLI::App& app, GlobalOptions& opts, int& rc)
         }
         // "search" when the rows come from the lost-partition search, not from a table.
         const char* table = searched ? "search" : session.PartitionTableKind == kPartitionTableGpt ? "GPT" : "MBR";
+        // Rows count 512-byte units whatever the disk's own sectors are, as every sector number
+        // the commands take does; the disk's own size is said beside them.
+        const uint32_t diskSector = session.SectorBytes >= 512 ? session.SectorBytes : 512;
         if (opts.json) {
-            EmitJson(opts, {{"table", table}, {"from_backup", session.PartitionTableFromBackup}, {"partitions", list}},
+            EmitJson(opts,
+                     {{"table", table},
+                      {"from_backup", session.PartitionTableFromBackup},
+                      {"sector_size", 512},
+                      {"disk_sector_size", diskSector},
+                      {"partitions", list}},
                      "partitions");
         } else if (count > 0) {
             if (!searched && session.PartitionTableFromBackup)
@@ -53,6 +61,9 @@ void RegisterPartitionsCommand(CLI::App& app, GlobalOptions& opts, int& rc)
                 std::printf("%s partition table\n", table);
             else if (!search)
                 std::printf("The partition tables list nothing; found by the lost-partition search:\n");
+            if (diskSector != 512)
+                std::printf("START and SECTORS count 512-byte units; this disk's own sectors are %u bytes\n",
+                            static_cast<unsigned>(diskSector));
             TextTable rows({"#", "LABEL", "START", "SECTORS", "SIZE", "FS"}, {true, false, true, true, true, false});
             for (const auto& p : list)
                 rows.Add({std::to_string(p["number"].get<int>()), p["label"].get<std::string>(),

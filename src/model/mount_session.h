@@ -13,6 +13,9 @@ struct MountSession : VolumeSession {
     NtfsLists Ntfs;
     // Runs of the MFT of the volume last mounted by the standard NTFS scan.
     RunList MftRunList;
+    // The size of that volume's MFT records in bytes (1,024 unless its boot sector or record 0
+    // says 2,048 or 4,096); record n lies MftRecordBytes / 512 x n sectors into the runs.
+    uint32_t MftRecordBytes = 1024;
     // What the last mount could not read; emptied with the lists.
     UnreadableMetadata Unreadable;
 };

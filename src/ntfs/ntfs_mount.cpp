@@ -1,4 +1,4 @@
-// Slot n of the MFT's runs (two sectors each, counted whether valid or not) is record n, which
+// Slot n of the MFT's runs (one record size each, counted whether valid or not) is record n, which
 // matches the numbering parent references use. Records without "FILE", without a name (Win32,
 // Win32+DOS, POSIX or DOS, chosen in that order), or that cannot be read are passed over
 // silently. A file is listed once per parent folder its names (hard links) point at, each entry
@@ -59,11 +59,12 @@ public:
             sector = inHandSector_;
             return inHand_;
         }
-        auto located = MftRecordSector(session_.MftRunList, set.Numbers[k]);
+        const uint32_t bytes = session_.MftRecordBytes;
+        auto located = MftRecordSector(session_.MftRunList, set.Numbers[k], bytes / 512);
         if (!located)
             return nullptr;
         sector = *located;
-        ReadMftRecord(session_, sector, other_.data());
+        ReadMftRecord(session_, sector, other_.data(), bytes);
         return other_.data();
     }
 
@@ -71,7 +72,7 @@ private:
     MountSession& session_;
     const uint8_t* inHand_;
     uint64_t inHandSector_ = 0;
-    std::array<uint8_t, kMftRecordSize> other_ {};
+    std::array<uint8_t, kMaxMftRecordSize> other_ {};
 };
 
 // Whether the record number at position k of the set came earlier in it (a list names one
@@ -230,13 +231,14 @@ int ReadNtfsVolume(MountSession& session, ProgressSink& sink, StopToken stop)
         // Without the MFT's own record (or the root's, which vouches for its place) nothing can
         // be listed; one that cannot be read is a loss to say, not an empty volume. The volume's
         // parameters leave MftStart at 0 when record 0 was not found where the boot sector says.
-        std::array<uint8_t, 2 * 512> probe {};
+        std::array<uint8_t, kMaxMftRecordSize> probe {};
         const uint64_t mft = static_cast<uint64_t>(volume.MftStart);
+        const uint32_t perRecord = session.MftRecordBytes / 512;
         if (mft == 0)
             ++session.Unreadable.MftRecords;
         else
-            for (const uint64_t at : {mft, mft + 10})
-                if (ReadSectors(session, at, 2, probe.data()) != 1)
+            for (const uint64_t at : {mft, mft + 5 * perRecord})
+                if (ReadSectors(session, at, perRecord, probe.data()) != 1)
                     ++session.Unreadable.MftRecords;
     }
 
@@ -245,8 +247,10 @@ int ReadNtfsVolume(MountSession& session, ProgressSink& sink, StopToken stop)
     uint64_t sectorsRead = 0;
     uint32_t n = 0;
     Progress progress(sink);
-    std::array<uint8_t, kMftRecordSize> record {};
-    const RecordBytes inHand(record);
+    const uint32_t recordBytes = session.MftRecordBytes;
+    const uint32_t perRecord = recordBytes / 512;
+    std::array<uint8_t, kMaxMftRecordSize> record {};
+    const RecordBytes inHand(record.data(), recordBytes);
     FileRecordSet set;
     std::vector<FileNameInfo> links;
     std::vector<FileNameInfo> found;
@@ -258,23 +262,23 @@ int ReadNtfsVolume(MountSession& session, ProgressSink& sink, StopToken stop)
     for (size_t r = 0; r < runs.RunCount() && !stop.Requested(); ++r) {
         const uint64_t start = runs.RunStart[r];
         const uint64_t length = runs.RunLength[r];
-        for (uint64_t i = 0; i < length; i += 2) {
+        for (uint64_t i = 0; i < length; i += perRecord) {
             if (stop.Requested())
                 break;
             const uint64_t sector = start + i;
-            if (driveSectors != 0 && sector + 2 > driveSectors) {
+            if (driveSectors != 0 && sector + perRecord > driveSectors) {
                 // Slots past the drive's end cannot be read: they are counted as unreadable in
                 // one step (a damaged record 0 may claim an MFT of billions of records).
-                const uint64_t slots = (length - i + 1) / 2;
+                const uint64_t slots = (length - i + perRecord - 1) / perRecord;
                 n += static_cast<uint32_t>(slots);
-                sectorsRead += 2 * slots;
-                i += 2 * slots - 2;
+                sectorsRead += perRecord * slots;
+                i += perRecord * slots - perRecord;
                 continue;
             }
-            sectorsRead += 2;
+            sectorsRead += perRecord;
             sink.Field(ProgressField::Value3, std::to_string(sector));
-            std::memset(record.data(), 0, record.size());
-            if (!ReadSectors(session, sector, 2, record.data())) {
+            std::memset(record.data(), 0, recordBytes);
+            if (!ReadSectors(session, sector, perRecord, record.data())) {
                 ++session.Unreadable.MftRecords;
                 ++n;
                 continue;
@@ -284,7 +288,7 @@ int ReadNtfsVolume(MountSession& session, ProgressSink& sink, StopToken stop)
                 continue;
             }
             // A torn record is read as it is: it is the best copy of the entry there is.
-            ApplyFixups(record.data(), record.size());
+            ApplyFixups(record.data(), recordBytes);
             set.Clear();
             set.Add(n);
             CollectListedRecords(inHand, set);
@@ -302,7 +306,7 @@ int ReadNtfsVolume(MountSession& session, ProgressSink& sink, StopToken stop)
                     continue;
                 uint64_t at = 0;
                 if (const uint8_t* rec = fetcher.Fetch(set, k, at)) {
-                    FindLinkNames(RecordBytes(rec, kMftRecordSize), found);
+                    FindLinkNames(RecordBytes(rec, recordBytes), found);
                     MergeLinks(links, found);
                 }
             }
@@ -347,7 +351,7 @@ int ReadNtfsVolume(MountSession& session, ProgressSink& sink, StopToken stop)
                     if (!rec)
                         continue;
                     dataSector = at;
-                    sized = FindDataSize(RecordBytes(rec, kMftRecordSize), size, &dataFlags);
+                    sized = FindDataSize(RecordBytes(rec, recordBytes), size, &dataFlags);
                 }
                 if (!sized)
                     size = 0;
@@ -365,7 +369,7 @@ int ReadNtfsVolume(MountSession& session, ProgressSink& sink, StopToken stop)
                     const uint8_t* rec = fetcher.Fetch(set, k, at);
                     if (!rec)
                         continue;
-                    for (NamedStream& st : FindNamedStreams(RecordBytes(rec, kMftRecordSize))) {
+                    for (NamedStream& st : FindNamedStreams(RecordBytes(rec, recordBytes))) {
                         if (std::find(streamNames.begin(), streamNames.end(), st.Name) != streamNames.end())
                             continue;
                         streamNames.push_back(st.Name);

@@ -10,7 +10,7 @@ namespace {
 
 size_t RecordLimit(RecordBytes record)
 {
-    return record.size() < kMftRecordSize ? record.size() : kMftRecordSize;
+    return record.size() < kMaxMftRecordSize ? record.size() : kMaxMftRecordSize;
 }
 
 // Offset 0x09: the attribute's name length in characters.
@@ -56,7 +56,7 @@ void WalkFileNames(RecordBytes record, Visit&& visit)
         if (Le32(r + attr) != kAttrFileName || !Fits(limit, attr, 0x16) || NameLength(r, attr) != 0)
             return true;
         const size_t value = attr + Le16(r + attr + 0x14);
-        if (value > kMftRecordSize - 1 || !Fits(limit, value, 0x42))
+        if (value > RecordEnd(record) - 1 || !Fits(limit, value, 0x42))
             return true;
         if (!Fits(limit, value + 0x42, 2 * size_t {r[value + 0x40]}))
             return true;
@@ -276,7 +276,7 @@ uint32_t DirectoryNumberFromIndexRoot(RecordBytes record)
     // The first index entry sits at a fixed 64 bytes into the attribute: value at 32, node
     // header at 48, entries 16 bytes after it; its key is a file-name value.
     const size_t entry = root + 64;
-    if (!(entry + 64 < kMftRecordSize - 1) || !Fits(limit, root + 144, 1))
+    if (!(entry + 64 < RecordEnd(record) - 1) || !Fits(limit, root + 144, 1))
         return 0;
     if (r[root + 144] == 0)
         return 0;
@@ -292,7 +292,7 @@ int32_t FirstIndexCluster(RecordBytes record)
     if (alloc == 0 || !Fits(limit, alloc + 0x20, 2))
         return 0;
     const size_t runs = alloc + Le16(r + alloc + 0x20);
-    if (!(runs < kMftRecordSize) || !Fits(limit, runs, 1))
+    if (!(runs < RecordEnd(record)) || !Fits(limit, runs, 1))
         return 0;
     const uint8_t header = r[runs];
     const size_t lengthBytes = header & 0x0F;
@@ -319,7 +319,7 @@ void CollectListedRecords(RecordBytes record, FileRecordSet& set)
             return true;
         const size_t valueOffset = Le16(r + attr + 0x14);
         const size_t value = attr + valueOffset;
-        if (valueOffset == 0 || value >= kMftRecordSize - 1)
+        if (valueOffset == 0 || value >= RecordEnd(record) - 1)
             return false;
         // The entries end with the list's value: what follows it is the next attribute's header.
         size_t end = value + Le32(r + attr + 0x10);
@@ -329,7 +329,7 @@ void CollectListedRecords(RecordBytes record, FileRecordSet& set)
         while (Fits(end, pos, 6)) {
             const uint32_t type = Le32(r + pos);
             const size_t length = Le16(r + pos + 4);
-            if (type == 0 || type == kAttrEnd || length == 0 || length > kMftRecordSize - 1)
+            if (type == 0 || type == kAttrEnd || length == 0 || length > RecordEnd(record) - 1)
                 break;
             if (!Fits(end, pos, length) || !Fits(end, pos, 0x14))
                 break;

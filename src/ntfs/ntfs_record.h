@@ -1,11 +1,13 @@
 // MFT file records and the lookups the engine makes inside one record.
 //
-// A file record is always handled as 1,024 bytes (two sectors) beginning with "FILE", whatever
-// record size the boot sector declares. Every lookup walks the record's attributes from the
-// offset at 0x14 and never leaves those 1,024 bytes: the walk ends at a type of 0 or
-// 0xFFFFFFFF, at a length of 0 or above 1,024, or when the next attribute would start at or
-// beyond byte 1,023. Every field read inside an attribute is checked against the record first;
-// an attribute whose field would lie outside is passed over, so a damaged record yields
+// A file record begins with "FILE" and is as long as its volume says: 1,024 bytes on most
+// volumes, 4,096 where the sectors are 4,096 bytes (the boot sector's byte 0x40, and the
+// record's own allocated size at 0x1C). The lookups take the record as a span of that size
+// (at most 4,096 bytes). Every lookup walks the record's attributes from the offset at 0x14
+// and never leaves the span: the walk ends at a type of 0 or 0xFFFFFFFF, at a length of 0 or
+// above the record's size, or when the next attribute would start at or beyond its last byte
+// but one. Every field read inside an attribute is checked against the record first; an
+// attribute whose field would lie outside is passed over, so a damaged record yields
 // "not found", never a read outside the buffer.
 #pragma once
 #include <array>
@@ -20,7 +22,10 @@
 
 namespace vesker {
 
+// The record size of most volumes, and the one taken when nothing says otherwise.
 constexpr size_t kMftRecordSize = 1024;
+// The largest record size taken: what volumes of 4,096-byte sectors use.
+constexpr size_t kMaxMftRecordSize = 4096;
 
 constexpr uint32_t kAttrStandardInformation = 0x10;
 constexpr uint32_t kAttrAttributeList = 0x20;
@@ -50,25 +55,55 @@ inline bool IsFileRecord(RecordBytes record)
     return record.size() >= 4 && std::memcmp(record.data(), "FILE", 4) == 0;
 }
 
+// A record size worth taking: 1,024, 2,048 or 4,096 bytes.
+inline bool UsableMftRecordBytes(uint64_t bytes)
+{
+    return bytes == 1024 || bytes == 2048 || bytes == 4096;
+}
+
+// The record size a "FILE" header declares (allocated size at 0x1C) when it is usable and its
+// update sequence array covers that many 512-byte strides; else 0.
+inline uint32_t RecordBytesFromHeader(const uint8_t* header)
+{
+    if (std::memcmp(header, "FILE", 4) != 0)
+        return 0;
+    const uint32_t bytes = Le32(header + 0x1C);
+    if (!UsableMftRecordBytes(bytes) || Le16(header + 0x06) != bytes / 512 + 1)
+        return 0;
+    return bytes;
+}
+
 // What applying the fixups found. Torn: some sector's last two bytes did not hold the sequence
 // number, so that sector was written at another time than the others (the record is still
 // fixed up and usable, but may mix two versions). Invalid: no header, no array, or an array cut
 // short by the limits below (the entries that fit are applied).
 enum class FixupResult { Applied, Torn, Invalid };
 
-// Applies the update-sequence fixups in place to a record (size 1,024) or an index block (size =
-// its allocated size). Entry k of the array (k >= 1) goes over the last two bytes of sector
-// k - 1, while the entry lies wholly below byte 84 and the sector wholly inside the buffer. A
-// sector tail that differs from the sequence number is replaced all the same; the result tells
-// the caller, who decides whether to take the record or flag it.
+// Applies the update-sequence fixups in place to a record (size = its record size) or an index
+// block (size = its allocated size). The strides are 512 bytes whatever the drive's sector size
+// (a 4,096-byte record carries 8 of them, a count of 9). Entry k of the array (k >= 1) goes over
+// the last two bytes of stride k - 1, while the entry lies wholly below byte 84 and the stride
+// wholly inside the buffer. A stride's tail that differs from the sequence number is replaced
+// all the same; the result tells the caller, who decides whether to take the record or flag it.
 FixupResult ApplyFixups(uint8_t* buffer, size_t size);
+
+// The record's size as the walk's bounds see it: the span's, taken as at least 1,024 bytes (a
+// shorter span is a record cut short, whose fields are still checked against the span) and at
+// most 4,096.
+inline size_t RecordEnd(RecordBytes record)
+{
+    if (record.size() < kMftRecordSize)
+        return kMftRecordSize;
+    return record.size() < kMaxMftRecordSize ? record.size() : kMaxMftRecordSize;
+}
 
 // Calls visit(offset) for each attribute of the record in order, with at least the type and the
 // length (8 bytes) at offset inside the record; visit returns false to end the walk.
 template <typename Visit>
 void WalkAttributes(RecordBytes record, Visit&& visit)
 {
-    const size_t limit = record.size() < kMftRecordSize ? record.size() : kMftRecordSize;
+    const size_t limit = record.size() < kMaxMftRecordSize ? record.size() : kMaxMftRecordSize;
+    const size_t end = RecordEnd(record);
     if (limit < 0x16)
         return;
     const uint8_t* r = record.data();
@@ -76,9 +111,9 @@ void WalkAttributes(RecordBytes record, Visit&& visit)
     while (Fits(limit, pos, 8)) {
         const uint32_t type = Le32(r + pos);
         const uint32_t length = Le32(r + pos + 4);
-        if (type == kAttrEnd || type == 0 || length == 0 || length > kMftRecordSize)
+        if (type == kAttrEnd || type == 0 || length == 0 || length > end)
             return;
-        if (pos + length >= kMftRecordSize - 1)
+        if (pos + length >= end - 1)
             return;
         if (!visit(pos))
             return;
@@ -177,8 +212,8 @@ struct FileRecordSet {
 };
 
 // Appends the record numbers of the record's first resident attribute list to set (a
-// non-resident list is passed over). An entry of type 0 or 0xFFFFFFFF, of length 0 or above
-// 1,023, or reaching beyond the record ends the list.
+// non-resident list is passed over). An entry of type 0 or 0xFFFFFFFF, of length 0 or not
+// below the record's last byte, or reaching beyond the record ends the list.
 void CollectListedRecords(RecordBytes record, FileRecordSet& set);
 
 } // namespace vesker

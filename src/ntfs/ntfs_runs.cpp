@@ -11,6 +11,7 @@
 #include "disk/sector_reader.h"
 #include "model/mount_session.h"
 #include "ntfs/ntfs_record.h"
+#include "volume/boot_sector.h"
 
 namespace vesker {
 
@@ -161,9 +162,9 @@ size_t ReadRunList(std::span<const uint8_t> bytes, size_t position, size_t end, 
     return added;
 }
 
-std::optional<uint64_t> MftRecordSector(const RunList& runs, uint32_t recordNumber)
+std::optional<uint64_t> MftRecordSector(const RunList& runs, uint32_t recordNumber, uint32_t recordSectors)
 {
-    const uint64_t target = 2ull * recordNumber;
+    const uint64_t target = uint64_t {recordSectors} * recordNumber;
     uint64_t before = 0;
     for (size_t i = 0; i < runs.RunCount(); ++i) {
         const uint64_t length = runs.RunLength[i];
@@ -174,42 +175,79 @@ std::optional<uint64_t> MftRecordSector(const RunList& runs, uint32_t recordNumb
     return std::nullopt;
 }
 
-int ReadMftRecord(DriveSession& session, uint64_t sector, uint8_t* record)
+int ReadMftRecord(DriveSession& session, uint64_t sector, uint8_t* record, uint32_t recordBytes)
 {
-    std::memset(record, 0, kMftRecordSize);
-    const int ok = ReadSectors(session, sector, 2, record);
-    ApplyFixups(record, kMftRecordSize);
+    std::memset(record, 0, recordBytes);
+    const int ok = ReadSectors(session, sector, recordBytes / 512, record);
+    ApplyFixups(record, recordBytes);
     return ok;
+}
+
+int ReadMftRecordOfItsSize(DriveSession& session, uint64_t sector, uint8_t* record, uint32_t& recordBytes)
+{
+    std::memset(record, 0, kMaxMftRecordSize);
+    int ok = ReadSectors(session, sector, kMftRecordSize / 512, record);
+    recordBytes = RecordBytesFromHeader(record);
+    if (recordBytes > kMftRecordSize)
+        ok &= ReadSectors(session, sector + kMftRecordSize / 512, (recordBytes - kMftRecordSize) / 512,
+                          record + kMftRecordSize);
+    else
+        recordBytes = kMftRecordSize;
+    ApplyFixups(record, recordBytes);
+    return ok;
+}
+
+uint32_t NtfsMftRecordBytes(DriveSession& session, uint64_t clusterBase, uint64_t mftStart, uint32_t sectorsPerCluster)
+{
+    std::array<uint8_t, 512> sector {};
+    uint64_t fromBoot = 0;
+    if (ReadSectors(session, clusterBase, 1, sector.data()) == 1 && HasBootSignature(sector.data()) &&
+        std::memcmp(sector.data() + 3, "NTFS", 4) == 0) {
+        fromBoot = NtfsSizeFromCode(sector[0x40], uint64_t {sectorsPerCluster} * 512);
+        if (!UsableMftRecordBytes(fromBoot))
+            fromBoot = 0;
+    }
+    sector.fill(0);
+    ReadSectors(session, mftStart, 1, sector.data());
+    const uint32_t fromRecord = RecordBytesFromHeader(sector.data());
+    if (fromRecord != 0)
+        return fromRecord;
+    return fromBoot != 0 ? static_cast<uint32_t>(fromBoot) : static_cast<uint32_t>(kMftRecordSize);
 }
 
 void BuildMftRunList(MountSession& session, uint64_t clusterBase, int64_t mftStart, uint32_t sectorsPerCluster)
 {
-    BuildMftRunList(session, clusterBase, mftStart, sectorsPerCluster, session.MftRunList);
+    BuildMftRunList(session, clusterBase, mftStart, sectorsPerCluster, session.MftRunList, &session.MftRecordBytes);
 }
 
 void BuildMftRunList(DriveSession& session, uint64_t clusterBase, int64_t mftStart, uint32_t sectorsPerCluster,
-                     RunList& out)
+                     RunList& out, uint32_t* recordBytes)
 {
     out.Clear();
     // A negative start is a sector number past 2^31 kept in a signed 32-bit field (snapshots).
     const uint64_t mft = mftStart < 0 ? static_cast<uint32_t>(mftStart) : static_cast<uint64_t>(mftStart);
-    std::array<uint8_t, kMftRecordSize> record {};
-    const RecordBytes bytes(record);
+    const uint32_t size = NtfsMftRecordBytes(session, clusterBase, mft, sectorsPerCluster);
+    const uint32_t perRecord = size / 512;
+    if (recordBytes)
+        *recordBytes = size;
+    std::array<uint8_t, kMaxMftRecordSize> buffer {};
+    uint8_t* const record = buffer.data();
+    const RecordBytes bytes(record, size);
 
     // The root directory's record must be where the boot sector puts the MFT.
-    std::memset(record.data(), 0, record.size());
-    ReadSectors(session, mft + 10, 2, record.data());
+    std::memset(record, 0, size);
+    ReadSectors(session, mft + 5 * perRecord, perRecord, record);
     if (!IsFileRecord(bytes))
         return;
 
-    ReadMftRecord(session, mft, record.data());
+    ReadMftRecord(session, mft, record, size);
     if (!IsFileRecord(bytes))
         return;
     AppendDataRuns(bytes, clusterBase, sectorsPerCluster, out);
 
     ListedRecords listed;
     if (auto list = FirstAttribute(bytes, kAttrAttributeList)) {
-        if (Fits(record.size(), *list, 0x16) && Le16(record.data() + *list + 0x14) == 24)
+        if (Fits(bytes.size(), *list, 0x16) && Le16(record + *list + 0x14) == 24)
             CollectResidentDataRecords(bytes, *list, listed);
         else
             CollectStreamedDataRecords(session, bytes, *list, clusterBase, sectorsPerCluster, listed);
@@ -223,14 +261,14 @@ void BuildMftRunList(DriveSession& session, uint64_t clusterBase, int64_t mftSta
     for (size_t i = 0; i < listed.Count; ++i) {
         uint64_t sector;
         if (i == 0) {
-            sector = mft + 2 * uint64_t {listed.Numbers[0]};
+            sector = mft + perRecord * uint64_t {listed.Numbers[0]};
         } else {
-            auto located = MftRecordSector(out, listed.Numbers[i]);
+            auto located = MftRecordSector(out, listed.Numbers[i], perRecord);
             if (!located)
                 continue;
             sector = *located;
         }
-        ReadMftRecord(session, sector, record.data());
+        ReadMftRecord(session, sector, record, size);
         if (!IsFileRecord(bytes))
             return;
         if (i == 0)

@@ -29,20 +29,35 @@ constexpr size_t kNoRunLimit = std::numeric_limits<size_t>::max();
 size_t ReadRunList(std::span<const uint8_t> bytes, size_t position, size_t end, uint64_t clusterBase,
                    uint32_t sectorsPerCluster, RunList& target, size_t maxRuns = kNoRunLimit);
 
-// Sector of the first sector of MFT record recordNumber, which lies 2 x recordNumber sectors
-// into the data the runs describe; none when the runs do not reach it.
-std::optional<uint64_t> MftRecordSector(const RunList& runs, uint32_t recordNumber);
+// Sector of the first sector of MFT record recordNumber, which lies recordSectors x
+// recordNumber sectors into the data the runs describe; none when the runs do not reach it.
+std::optional<uint64_t> MftRecordSector(const RunList& runs, uint32_t recordNumber, uint32_t recordSectors = 2);
 
-// Reads a record by sector the way every caller does: the 1,024-byte buffer is cleared, two
-// sectors are read into it and the fixups applied. A failed read leaves it cleared. Returns the
-// read's result (1/0); a torn record is taken as it is, the best copy the disk holds.
-int ReadMftRecord(DriveSession& session, uint64_t sector, uint8_t* record);
+// Reads a record by sector the way every caller does: recordBytes of the buffer are cleared,
+// recordBytes / 512 sectors are read into it and the fixups applied. A failed read leaves it
+// cleared. Returns the read's result (1/0); a torn record is taken as it is, the best copy the
+// disk holds.
+int ReadMftRecord(DriveSession& session, uint64_t sector, uint8_t* record, uint32_t recordBytes = 1024);
+
+// Reads the record at sector at the size its header declares (allocated size at 0x1C: 1,024
+// bytes, or 2,048 or 4,096 where the header says so with an array to match; record holds
+// kMaxMftRecordSize bytes) with the fixups applied; recordBytes gets that size. Returns the
+// reads' result (1/0), as ReadMftRecord does. For records met without their MFT, as the sweep
+// meets them.
+int ReadMftRecordOfItsSize(DriveSession& session, uint64_t sector, uint8_t* record, uint32_t& recordBytes);
+
+// The size of the MFT records of the volume at clusterBase whose MFT starts at mftStart: the
+// boot sector's (byte 0x40) when it is there and usable, unless record 0's header declares
+// another usable size with a fixup array to match, which then wins (it describes the records
+// as written); record 0's size when there is no boot sector; else 1,024.
+uint32_t NtfsMftRecordBytes(DriveSession& session, uint64_t clusterBase, uint64_t mftStart, uint32_t sectorsPerCluster);
 
 // Builds the runs of the MFT's unnamed $DATA attribute from record 0 at mftStart, following its
 // attribute list to the extent records when it has one. Empty when record 5 or record 0 does
-// not begin with "FILE". The first overload fills session.MftRunList.
+// not begin with "FILE". The records are NtfsMftRecordBytes long; recordBytes gets that size
+// when given. The first overload fills session.MftRunList and session.MftRecordBytes.
 void BuildMftRunList(MountSession& session, uint64_t clusterBase, int64_t mftStart, uint32_t sectorsPerCluster);
 void BuildMftRunList(DriveSession& session, uint64_t clusterBase, int64_t mftStart, uint32_t sectorsPerCluster,
-                     RunList& out);
+                     RunList& out, uint32_t* recordBytes = nullptr);
 
 } // namespace vesker

@@ -25,16 +25,25 @@ uint32_t SignedFieldLow32(const uint8_t* p, unsigned len)
     return v;
 }
 
+// A record's length as the walks take it: 1,024 bytes up to 4,096.
+uint32_t RecordLength(uint32_t recordLength)
+{
+    return recordLength < kFileRecordBytes      ? kFileRecordBytes
+        : recordLength > kMaxFileRecordBytes ? kMaxFileRecordBytes
+                                             : recordLength;
+}
+
 } // namespace
 
-int FindUnnamedData(const uint8_t* record, uint32_t* attributeOffset)
+int FindUnnamedData(const uint8_t* record, uint32_t* attributeOffset, uint32_t recordLength)
 {
+    const uint32_t end = RecordLength(recordLength);
     uint32_t off = Le16(record + 0x14);
-    if (off >= 1023)
+    if (off >= end - 1)
         return kDataNotFound;
     for (;;) {
         // Type, length, non-resident flag and name length must lie inside the record.
-        if (off + 10 > kFileRecordBytes)
+        if (off + 10 > end)
             return kDataNotFound;
         const uint8_t* a = record + off;
         const uint32_t type = Le32(a);
@@ -51,25 +60,27 @@ int FindUnnamedData(const uint8_t* record, uint32_t* attributeOffset)
         const uint32_t len = Le32(a + 4);
         if (len == 0)
             return kDataNotFound;
-        if (type == 0x80 ? len > 1023 : len >= 1023)
+        if (type == 0x80 ? len > end - 1 : len >= end - 1)
             return kDataNotFound;
         off += len;
-        if (off >= 1023)
+        if (off >= end - 1)
             return kDataNotFound;
     }
 }
 
-int FindDataStream(const uint8_t* record, const std::string& stream, uint32_t* attributeOffset)
+int FindDataStream(const uint8_t* record, const std::string& stream, uint32_t* attributeOffset,
+                   uint32_t recordLength)
 {
     if (stream.empty())
-        return FindUnnamedData(record, attributeOffset);
+        return FindUnnamedData(record, attributeOffset, recordLength);
+    const uint32_t end = RecordLength(recordLength);
     uint32_t off = Le16(record + 0x14);
     std::string name;
-    while (off + 0x18 <= kFileRecordBytes) {
+    while (off + 0x18 <= end) {
         const uint8_t* a = record + off;
         const uint32_t type = Le32(a);
         const uint32_t len = Le32(a + 4);
-        if (type == 0 || type == 0xFFFFFFFFu || len == 0 || len > kFileRecordBytes - off)
+        if (type == 0 || type == 0xFFFFFFFFu || len == 0 || len > end - off)
             return kDataNotFound;
         const uint32_t units = a[9];
         const uint32_t at = Le16(a + 0x0A);
@@ -89,7 +100,7 @@ int FindDataStream(const uint8_t* record, const std::string& stream, uint32_t* a
 int DecodeRunList(uint32_t recordLength, const uint8_t* record, uint32_t attributeOffset, std::vector<ClusterRun>& runs)
 {
     runs.clear();
-    const uint32_t end = recordLength < kFileRecordBytes ? recordLength : kFileRecordBytes;
+    const uint32_t end = recordLength < kMaxFileRecordBytes ? recordLength : kMaxFileRecordBytes;
     if (uint64_t {attributeOffset} + 0x22 > end)
         return 0;
     uint32_t pos = attributeOffset + Le16(record + attributeOffset + 0x20);

@@ -80,21 +80,22 @@ bool CopyCompressedUnits(DataCopier& copier, const std::vector<ClusterRun>& runs
 
 // An attribute list's bytes: resident in the record, or read from its clusters (at most a few
 // hundred KiB; a longer list is cut there).
-std::vector<uint8_t> AttributeListBytes(EngineSession& session, const uint8_t* record, uint32_t attr)
+std::vector<uint8_t> AttributeListBytes(EngineSession& session, const uint8_t* record, uint32_t recordLength,
+                                        uint32_t attr)
 {
     std::vector<uint8_t> out;
     const uint8_t* a = record + attr;
     if (a[8] == 0) {
         const uint32_t len = Le32(a + 0x10);
         const uint32_t at = Le16(a + 0x14);
-        if (uint64_t {attr} + at + len <= kFileRecordBytes)
+        if (uint64_t {attr} + at + len <= recordLength)
             out.assign(a + at, a + at + len);
         return out;
     }
     const uint64_t spc = session.Volume.SectorsPerCluster;
     const uint64_t real = std::min<uint64_t>(Le64(a + 0x30), 256 * 1024);
     std::vector<ClusterRun> runs;
-    DecodeRunList(kFileRecordBytes, record, attr, runs);
+    DecodeRunList(recordLength, record, attr, runs);
     std::vector<uint8_t> cluster(static_cast<size_t>(spc * 512));
     for (const ClusterRun& r : runs)
         for (uint32_t k = 0; k < r.Count && out.size() < real && spc > 0; ++k) {
@@ -108,6 +109,24 @@ std::vector<uint8_t> AttributeListBytes(EngineSession& session, const uint8_t* r
     return out;
 }
 
+// Reads the record at sector at the size its header declares (4,096 bytes on volumes of
+// 4,096-byte sectors, else 1,024; record holds kMaxFileRecordBytes) with its fixups applied:
+// its length goes to length. Sectors that cannot be read stay zero; true when all were read.
+bool ReadRecordOfItsSize(EngineSession& session, uint64_t sector, uint8_t* record, uint32_t& length)
+{
+    std::memset(record, 0, kMaxFileRecordBytes);
+    bool read = ReadSectorsZeroFill(session, sector, kFileRecordBytes / 512, record) == 0;
+    length = RecordBytesFromHeader(record);
+    if (length > kFileRecordBytes)
+        read = ReadSectorsZeroFill(session, sector + kFileRecordBytes / 512, (length - kFileRecordBytes) / 512,
+                                   record + kFileRecordBytes) == 0 &&
+            read;
+    else
+        length = kFileRecordBytes;
+    ApplyFixups(record, length);
+    return read;
+}
+
 // Where record number lies: through the MFT's runs on a standard mount (or a snapshot of one);
 // on an advanced one among the records of spread files the sweep found of the mounted file
 // system (the base itself, or an extension record of baseNumber).
@@ -115,15 +134,15 @@ std::optional<uint64_t> LocateRecord(const EngineSession& session, uint32_t numb
 {
     if (session.ScanType == 2)
         return SweptRecordSector(session.Sweep, number, baseNumber);
-    return MftRecordSector(session.MftRunList, number);
+    return MftRecordSector(session.MftRunList, number, session.MftRecordBytes / 512);
 }
 
 // A file whose unnamed data is split over several records (its base record's attribute list
 // names them, each with the first cluster of the file it holds): the runs of all of them in
 // file order. A record that is gone, or holds another extent, leaves zeros for its clusters and
 // marks the file damaged. False when the record is no such file (its own runs are then used).
-bool GatherListedRuns(EngineSession& session, const uint8_t* record, std::vector<ClusterRun>& runs,
-                      ExtractReport& report)
+bool GatherListedRuns(EngineSession& session, const uint8_t* record, uint32_t recordLength,
+                      std::vector<ClusterRun>& runs, ExtractReport& report)
 {
     // Records are found by number: through the MFT's runs, which a standard mount (or a
     // snapshot of one) has, or among the records the sweep found.
@@ -132,11 +151,14 @@ bool GatherListedRuns(EngineSession& session, const uint8_t* record, std::vector
     if (!located || session.Volume.SectorsPerCluster == 0)
         return false;
     // The record with the data may be an extension: its base record holds the list.
-    std::vector<uint8_t> base(record, record + kFileRecordBytes);
+    std::vector<uint8_t> base(record, record + recordLength);
+    base.resize(kMaxFileRecordBytes, 0);
+    uint32_t baseLength = recordLength;
     uint32_t baseNumber = Le32(record + 0x20);
     if (baseNumber != 0) {
         const auto sector = LocateRecord(session, baseNumber, baseNumber);
-        if (!sector || ReadMftRecord(session, *sector, base.data()) != 1 || std::memcmp(base.data(), "FILE", 4) != 0)
+        if (!sector || !ReadRecordOfItsSize(session, *sector, base.data(), baseLength) ||
+            std::memcmp(base.data(), "FILE", 4) != 0)
             return false;
     } else {
         // The record's own number (kept in the header since NTFS 3.1): the list names it too.
@@ -144,10 +166,10 @@ bool GatherListedRuns(EngineSession& session, const uint8_t* record, std::vector
     }
     uint32_t off = Le16(base.data() + 0x14);
     uint32_t listAt = 0;
-    while (off + 0x18 <= kFileRecordBytes) {
+    while (off + 0x18 <= baseLength) {
         const uint32_t type = Le32(base.data() + off);
         const uint32_t len = Le32(base.data() + off + 4);
-        if (type == 0 || type == 0xFFFFFFFFu || len == 0 || len > kFileRecordBytes - off)
+        if (type == 0 || type == 0xFFFFFFFFu || len == 0 || len > baseLength - off)
             break;
         if (type == 0x20) {
             listAt = off;
@@ -157,7 +179,7 @@ bool GatherListedRuns(EngineSession& session, const uint8_t* record, std::vector
     }
     if (listAt == 0)
         return false;
-    const std::vector<uint8_t> list = AttributeListBytes(session, base.data(), listAt);
+    const std::vector<uint8_t> list = AttributeListBytes(session, base.data(), baseLength, listAt);
     struct Extent {
         uint64_t Vcn;
         uint32_t Record;
@@ -178,14 +200,16 @@ bool GatherListedRuns(EngineSession& session, const uint8_t* record, std::vector
     runs.clear();
     uint64_t next = 0;     // the first cluster of the file not yet covered
     uint64_t clusters = 0; // the file's clusters, from the first extent
-    std::vector<uint8_t> rec(kFileRecordBytes);
+    std::vector<uint8_t> rec(kMaxFileRecordBytes);
+    uint32_t bytes = kFileRecordBytes;
     std::vector<ClusterRun> part;
     for (const Extent& e : extents) {
         const auto sector = LocateRecord(session, e.Record, baseNumber);
         uint32_t attr = 0;
-        const bool read = sector && ReadMftRecord(session, *sector, rec.data()) == 1 &&
-            std::memcmp(rec.data(), "FILE", 4) == 0 && FindUnnamedData(rec.data(), &attr) == kDataNonResident &&
-            attr + 0x30 <= kFileRecordBytes && Le64(rec.data() + attr + 0x10) == e.Vcn;
+        const bool read = sector && ReadRecordOfItsSize(session, *sector, rec.data(), bytes) &&
+            std::memcmp(rec.data(), "FILE", 4) == 0 &&
+            FindUnnamedData(rec.data(), &attr, bytes) == kDataNonResident && attr + 0x30 <= bytes &&
+            Le64(rec.data() + attr + 0x10) == e.Vcn;
         if (!read) {
             report.Damaged = true;
             continue;
@@ -200,7 +224,7 @@ bool GatherListedRuns(EngineSession& session, const uint8_t* record, std::vector
             report.Damaged = true; // overlapping extents: the first one read stands
             continue;
         }
-        DecodeRunList(kFileRecordBytes, rec.data(), attr, part);
+        DecodeRunList(bytes, rec.data(), attr, part);
         uint64_t covered = 0;
         for (const ClusterRun& r : part)
             covered += r.Count;
@@ -272,24 +296,24 @@ int ExtractNtfsFile(EngineSession& session, RecoveryQuestions& questions, Saving
         view->SetSavingProgress(0);
     }
 
-    uint8_t record[kFileRecordBytes];
-    std::memset(record, 0, sizeof record);
-    ReadSectorsZeroFill(session, request.RecordSector, 2, record);
-    ApplyFixups(record, kFileRecordBytes);
+    // The record is as long as its header says: 4,096 bytes on volumes of 4,096-byte sectors.
+    uint8_t record[kMaxFileRecordBytes];
+    uint32_t recordLength = kFileRecordBytes;
+    ReadRecordOfItsSize(session, request.RecordSector, record, recordLength);
 
     uint32_t offset = 0;
-    const int kind = FindDataStream(record, request.NtfsStream, &offset);
+    const int kind = FindDataStream(record, request.NtfsStream, &offset, recordLength);
     rep.Stream = !request.NtfsStream.empty();
     if (kind == kDataResident) {
         // The unnamed data is taken 24 bytes into its attribute; a named stream's value lies
         // after its name, where the value offset says.
         uint32_t value = 24;
         if (rep.Stream) {
-            if (uint64_t {offset} + 0x16 > kFileRecordBytes)
+            if (uint64_t {offset} + 0x16 > recordLength)
                 return 0;
             value = Le16(record + offset + 0x14);
         }
-        if (uint64_t {offset} + value + size > 1023)
+        if (uint64_t {offset} + value + size > recordLength - 1)
             return 0;
         OutputFile out;
         if (!CreateRequestOutput(session, questions, request, name, path, rep, out))
@@ -301,12 +325,12 @@ int ExtractNtfsFile(EngineSession& session, RecoveryQuestions& questions, Saving
     }
     if (kind == kDataNonResident) {
         std::vector<ClusterRun> runs;
-        if (!(request.NtfsStream.empty() && GatherListedRuns(session, record, runs, rep)))
-            DecodeRunList(kFileRecordBytes, record, offset, runs);
+        if (!(request.NtfsStream.empty() && GatherListedRuns(session, record, recordLength, runs, rep)))
+            DecodeRunList(recordLength, record, offset, runs);
         // Flags of the attribute: the low byte names a compression, 0x4000 marks EFS data, which
         // cannot be decrypted here and goes out as stored. A compressed attribute's unit is
         // 2^n clusters (n at 0x22, 4 on every volume that compresses).
-        const bool header = offset + 0x24 <= kFileRecordBytes;
+        const bool header = offset + 0x24 <= recordLength;
         const uint16_t flags = header ? Le16(record + offset + 0x0C) : 0;
         const uint32_t unitShift = header ? record[offset + 0x22] : 0;
         uint32_t unitClusters = 0;

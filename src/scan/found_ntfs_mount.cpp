@@ -20,8 +20,9 @@ namespace vesker {
 namespace {
 
 // The first four metafiles' records are kept twice, in the MFT and in $MFTMirr, and a sweep
-// finds both. The one at its place in the MFT stays (record r lies 2 × r sectors after the
-// MFT's start); without a known MFT start, the first found.
+// finds both. The one at its place in the MFT stays (record r lies r record sizes after the
+// MFT's start: 2 × r sectors for records of 1,024 bytes, 8 × r for 4,096); without a known MFT
+// start, the first found.
 void MarkMirrorCopies(SweepSession& session)
 {
     static const char* const kMirrored[4] = {"$MFT", "$MFTMirr", "$LogFile", "$Volume"};
@@ -38,9 +39,11 @@ void MarkMirrorCopies(SweepSession& session)
         if (it == byName.end() || it->second.size() < 2)
             continue;
         SweepFileEntry* keep = it->second.front();
+        const uint64_t mft = v.MftStart > 0 ? static_cast<uint64_t>(v.MftStart) : 0;
         for (SweepFileEntry* f : it->second)
-            if (v.MftStart > 0 && f->RecordSector == static_cast<uint64_t>(v.MftStart) + 2 * r)
-                keep = f;
+            for (const uint64_t recordSectors : {2u, 4u, 8u})
+                if (mft != 0 && f->RecordSector == mft + recordSectors * r)
+                    keep = f;
         for (SweepFileEntry* f : it->second)
             f->MirrorCopy = f != keep;
     }
@@ -71,8 +74,10 @@ void ListSpreadFiles(SweepSession& session, StopToken stop)
     SweepResults& r = session.Sweep;
     std::unordered_set<uint64_t> replaced;
     std::vector<SweepFileEntry> added;
-    std::array<uint8_t, kMftRecordSize> base {};
-    std::array<uint8_t, kMftRecordSize> other {};
+    // Each record is read at the size its header declares: 4,096 bytes on volumes of
+    // 4,096-byte sectors.
+    std::array<uint8_t, kMaxMftRecordSize> baseBuffer {};
+    std::array<uint8_t, kMaxMftRecordSize> otherBuffer {};
     std::vector<FileNameInfo> links, found;
     std::vector<std::string> streamNames;
     FileRecordSet set;
@@ -83,7 +88,11 @@ void ListSpreadFiles(SweepSession& session, StopToken stop)
         if (b.Listed || b.BaseNumber != 0 || b.RecordNumber == 0 || !file || !InVolume(session.Volume, b.RecordSector))
             continue;
         b.Listed = true;
-        if (ReadMftRecord(session, b.RecordSector, base.data()) != 1 || !IsFileRecord(base))
+        uint32_t baseBytes = 0;
+        if (ReadMftRecordOfItsSize(session, b.RecordSector, baseBuffer.data(), baseBytes) != 1)
+            continue;
+        const RecordBytes base(baseBuffer.data(), baseBytes);
+        if (!IsFileRecord(base))
             continue;
         set.Clear();
         set.Add(b.RecordNumber);
@@ -102,7 +111,11 @@ void ListSpreadFiles(SweepSession& session, StopToken stop)
             if (seen)
                 continue;
             const std::optional<uint64_t> sector = SweptRecordSector(r, number, b.RecordNumber);
-            if (!sector || ReadMftRecord(session, *sector, other.data()) != 1 || !IsFileRecord(other))
+            uint32_t otherBytes = 0;
+            if (!sector || ReadMftRecordOfItsSize(session, *sector, otherBuffer.data(), otherBytes) != 1)
+                continue;
+            const RecordBytes other(otherBuffer.data(), otherBytes);
+            if (!IsFileRecord(other))
                 continue;
             records.emplace_back(*sector, std::vector<uint8_t>(other.begin(), other.end()));
         }

@@ -30,6 +30,7 @@
 #include "scan/identify.h"
 #include "scan/identify_internal.h"
 #include "scan/sweep_session.h"
+#include "volume/boot_sector.h"
 
 namespace vesker {
 namespace {
@@ -365,18 +366,20 @@ void IdentifyNtfs(SweepSession& session, ProgressSink& sink)
             break;
         bs.fill(0);
         ReadSectors(session, start, 1, bs.data());
-        const uint32_t spc = bs[13];
-        if (!UsableSectorsPerCluster(spc))
+        // The boot sector counts its volume's own sectors: 8 of these units each where they
+        // are 4,096 bytes.
+        const uint32_t scale = BootSectorScale(bs.data());
+        if (!UsableSectorsPerCluster(bs[13]))
             continue;
+        const uint32_t spc = bs[13] * scale;
         VolumeParams v;
         v.FsType = kFsNtfs;
         v.SectorsPerCluster = spc;
         v.ClusterBase = start;
-        v.VolumeEnd = start + Le64(bs.data() + 40);
+        v.VolumeEnd = start + BootSectorSectors(bs.data(), kFsNtfs);
         v.MftStart = static_cast<int64_t>(start + uint64_t {spc} * Le32(bs.data() + 48));
         v.MftMirrorStart = static_cast<int64_t>(start + uint64_t {spc} * Le32(bs.data() + 56));
-        const uint32_t perIndex = Le32(bs.data() + 68);
-        v.IndexBufferSectors = static_cast<int32_t>(perIndex == 0xF4 ? 8 : spc * perIndex);
+        v.IndexBufferSectors = static_cast<int32_t>(NtfsSizeFromCode(bs[68], uint64_t {spc} * 512) / 512);
         if (MatchAndMark(session, index, start, spc, v.VolumeEnd))
             AddFoundFileSystem(session, v);
     }

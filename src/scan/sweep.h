@@ -26,9 +26,11 @@ void ClearAdvancedResults(SweepSession& session);
 // found so far kept; OutOfMemory (kOutOfMemoryMessage) when no read buffer could be had.
 EngineError SweepSectorRange(SweepSession& session, ProgressSink& progress, StopToken stop);
 
-// The NTFS sweep's handlers. OnMftRecordFound reads the two sectors of the record at sector;
-// when the caller already holds those 1,024 bytes as read from the disk it may pass them.
-void OnMftRecordFound(SweepSession& session, uint64_t sector, const uint8_t* recordBytes = nullptr);
+// The NTFS sweep's handlers. OnMftRecordFound reads the record of recordSize bytes (1,024,
+// 2,048 or 4,096: what its header declares) at sector; when the caller already holds those
+// bytes as read from the disk it may pass them.
+void OnMftRecordFound(SweepSession& session, uint64_t sector, const uint8_t* recordBytes = nullptr,
+                      uint32_t recordSize = 1024);
 // firstSector is the block's first sector as read; available (bytes from the block's start that
 // the caller holds, at least 512) lets it skip re-reading what it already has.
 void OnIndexBlockFound(SweepSession& session, uint64_t sector, const uint8_t* firstSector, size_t available = 512);

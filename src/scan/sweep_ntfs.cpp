@@ -1,9 +1,10 @@
 // The NTFS sweep's handlers: MFT records and index blocks met in the range.
 //
-// A record is taken as 1,024 bytes with its fixups applied; only its own attributes are looked
-// at. The records of a file spread over several (a base record with an attribute list, its
-// extension records) are noted as well: the advanced mount puts such a file together. Names are
-// chosen Win32 or Win32+DOS, then POSIX, then DOS; a file is taken once per parent its names
+// A record is taken at the size its header declares (allocated size at 0x1C: 1,024 bytes, or
+// 4,096 on volumes of 4,096-byte sectors) with its fixups applied; only its own attributes are
+// looked at. The records of a file spread over several (a base record with an attribute list,
+// its extension records) are noted as well: the advanced mount puts such a file together. Names
+// are chosen Win32 or Win32+DOS, then POSIX, then DOS; a file is taken once per parent its names
 // (hard links) point at. An index block's size comes from its header (allocated size of the
 // entries + 24) and is refused above 64 KiB; the first entry's position is read from the block
 // and must lie inside it, so a damaged header is passed over rather than followed outside the
@@ -60,20 +61,21 @@ bool HasAttributeList(RecordBytes record)
 
 } // namespace
 
-void OnMftRecordFound(SweepSession& session, uint64_t sector, const uint8_t* recordBytes)
+void OnMftRecordFound(SweepSession& session, uint64_t sector, const uint8_t* recordBytes, uint32_t recordSize)
 {
     // Reused from record to record: the sweep may meet millions of them.
-    thread_local std::array<uint8_t, kMftRecordSize> record;
+    thread_local std::array<uint8_t, kMaxMftRecordSize> record;
     thread_local std::vector<FileNameInfo> links;
+    const size_t length = UsableMftRecordBytes(recordSize) ? recordSize : kMftRecordSize;
     if (recordBytes) {
-        std::memcpy(record.data(), recordBytes, kMftRecordSize);
+        std::memcpy(record.data(), recordBytes, length);
     } else {
-        record.fill(0);
-        ReadSectors(session, sector, 2, record.data());
+        std::fill_n(record.data(), length, 0);
+        ReadSectors(session, sector, static_cast<uint32_t>(length / 512), record.data());
     }
     // A torn record is taken as it is: the sweep looks for what is left, not for clean copies.
-    ApplyFixups(record.data(), record.size());
-    const RecordBytes bytes(record.data(), record.size());
+    ApplyFixups(record.data(), length);
+    const RecordBytes bytes(record.data(), length);
     FindLinkNames(bytes, links);
     const bool extension = IsExtensionRecord(bytes);
     // The records of a file spread over several, whatever they hold: the advanced mount lists
@@ -208,8 +210,10 @@ void ExamineNtfsSector(SweepSession& session, const uint8_t* s, size_t available
         return;
     }
     if (std::memcmp(s, "FILE", 4) == 0) {
-        if (Le16(s + 0x1C) == kMftRecordSize)
-            OnMftRecordFound(session, lba, available >= kMftRecordSize ? s : nullptr);
+        // No boot sector is known here: the record's own header gives its size.
+        const uint32_t size = Le32(s + 0x1C);
+        if (UsableMftRecordBytes(size))
+            OnMftRecordFound(session, lba, available >= size ? s : nullptr, size);
         return;
     }
     if (std::memcmp(s, "INDX", 4) == 0)

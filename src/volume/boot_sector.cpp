@@ -77,6 +77,16 @@ uint32_t BootSectorScale(const uint8_t* s)
     return bytes == 1024 || bytes == 2048 || bytes == 4096 ? bytes / 512 : 1;
 }
 
+uint64_t NtfsSizeFromCode(uint8_t code, uint64_t clusterBytes)
+{
+    const int value = static_cast<int8_t>(code);
+    if (value > 0)
+        return static_cast<uint64_t>(value) * clusterBytes;
+    if (value < 0 && value >= -31)
+        return uint64_t {1} << -value;
+    return 0;
+}
+
 uint64_t BootSectorSectors(const uint8_t* s, FsTypeCode fs)
 {
     const uint64_t scale = BootSectorScale(s);

@@ -30,6 +30,11 @@ FsTypeCode FsTypeFromShortMarks(const uint8_t* sector);
 // is 512, 1024, 2048 or 4096, else 1. Every sector count of the boot sector is in its own sectors.
 uint32_t BootSectorScale(const uint8_t* sector);
 
+// A size an NTFS boot sector gives as a signed byte (MFT record size at 0x40, index block size
+// at 0x44): that many clusters when positive, else 2^(-value) bytes. 0 for a value of 0 or one
+// below -31.
+uint64_t NtfsSizeFromCode(uint8_t code, uint64_t clusterBytes);
+
 // Sectors (512-byte units, see BootSectorScale) a volume's boot sector says it covers. FAT12/FAT16/FAT32: the 16-bit count at 19 when it is
 // not 0 (small volumes keep it there), else the 32-bit count at 32. NTFS: the 64-bit total at 40. 0 for any other code.
 uint64_t BootSectorSectors(const uint8_t* sector, FsTypeCode fs);

@@ -2,8 +2,8 @@
 //
 // Structures read: the FAT boot sector (BPB: sectors per cluster at 13, reserved sectors at 14,
 // root entries at 17, 16-bit FAT size at 22, 32-bit FAT size at 36, root cluster at 44), the
-// first bytes of FAT copy 2 (media mark 0xF8), the NTFS boot sector (MFT and mirror clusters at
-// 48 and 56, index-buffer code at 68) and the "FILE" tag of an MFT record. A boot sector counts
+// first bytes of FAT copy 2 (media mark 0xF8), the NTFS boot sector (bytes per sector at 11,
+// MFT and mirror clusters at 48 and 56, index-block size code at 68) and the "FILE" tag of an MFT record. A boot sector counts
 // only with 0x55 0xAA at 510/511. Damaged input: a failed read leaves a zeroed buffer, so it
 // fails every test; FAT32 falls back to its copy at +6, NTFS to the volume's last sector.
 // Values read are not range-checked beyond that; sector numbers are 64-bit.
@@ -159,14 +159,15 @@ int ComputeNtfs(VolumeSession& session)
     }
     auto readCopy = [&](bool ofStart) { ReadOne(session, ofStart ? start : end, last); };
 
-    uint32_t spc = last[13];
-    if (!IsPowerOfTwoUpTo128(spc)) {
+    // Cluster numbers count the volume's own sectors, which on a drive of 4,096-byte sectors
+    // are 8 of the 512-byte units used here.
+    if (!IsPowerOfTwoUpTo128(last[13])) {
         currentIsStart = !currentIsStart;
         readCopy(currentIsStart);
-        spc = last[13];
-        if (!IsPowerOfTwoUpTo128(spc))
+        if (!IsPowerOfTwoUpTo128(last[13]))
             return 0;
     }
+    const uint32_t spc = last[13] * BootSectorScale(last);
 
     Sector record;
     uint64_t m = uint64_t {Le32(last, 48)} * spc + start;
@@ -195,8 +196,8 @@ int ComputeNtfs(VolumeSession& session)
     if (v.MftStart == 0 && v.MftMirrorStart == 0)
         return 0;
 
-    const uint32_t code = Le32(last, 68);
-    v.IndexBufferSectors = code == 0xF4 ? 8 : static_cast<int32_t>(code * spc);
+    // The index block size at 0x44: clusters when positive, else 2^(-value) bytes.
+    v.IndexBufferSectors = static_cast<int32_t>(NtfsSizeFromCode(last[68], uint64_t {spc} * 512) / 512);
     v.SectorsPerCluster = spc;
     v.ClusterBase = start;
     v.NtfsFlag = 2;

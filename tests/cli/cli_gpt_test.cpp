@@ -220,7 +220,18 @@ INSTANTIATE_TEST_SUITE_P(
                       4831839310,
                       {"BIG.BIN", "DOCS/README.TXT"}},
         FarSweepCase {
-            "Fat32On4096ByteSectors", "gpt_4k.img", false, "FAT32", 0, 559104, 3376, {"BIG.BIN", "DOCS/README.TXT"}}),
+            "Fat32On4096ByteSectors", "gpt_4k.img", false, "FAT32", 0, 559104, 3376, {"BIG.BIN", "DOCS/README.TXT"}},
+        // 4096-byte clusters and MFT records; the deleted file, and the one spread over
+        // extension records, are found too.
+        FarSweepCase {"NtfsOn4096ByteSectors",
+                      "gpt_4k.img",
+                      false,
+                      "NTFS",
+                      559104,
+                      591872,
+                      559104,
+                      {"Reports/ledger.bin", "Reports/summary.txt", "archive.bin", "gone.bin", "holes.bin",
+                       "notes.txt"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

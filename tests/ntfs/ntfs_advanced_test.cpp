@@ -193,5 +193,30 @@ TEST(ReadFoundNtfsVolume, CopiesTheChosenFoldersWithoutAWindow)
               (std::vector<std::string> {"Extracting entries for the file system", "Searching For Lost Data"}));
 }
 
+// The first metafiles are found twice, in the MFT and in its mirror; the copy at its place in the
+// MFT is the one kept, whatever the record size, even when the sweep met the mirror's first.
+TEST(ReadFoundNtfsVolume, KeepsTheMetafileAtItsPlaceInTheMft)
+{
+    struct {
+        const char* name;
+        uint32_t record;
+        uint32_t recordSectors; // 2 for records of 1,024 bytes, 8 for 4,096
+    } cases[] = {{"$MFTMirr", 1, 2}, {"$Volume", 3, 2}, {"$MFTMirr", 1, 8}, {"$LogFile", 2, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " in records of " + std::to_string(c.recordSectors) + " sectors");
+        SweepSession s;
+        s.FoundFsPosition = 1;
+        s.Volume.ClusterBase = 100;
+        s.Volume.MftStart = 200;
+        s.Volume.VolumeEnd = 5000;
+        s.Sweep.SweepFolders = {Folder(".", 240, 5, 5, 1)};
+        s.Sweep.SweepFiles = {File(c.name, 3000, 5), File(c.name, 200 + c.recordSectors * c.record, 5)};
+        test::RecordingProgress progress;
+        ReadFoundNtfsVolume(s, progress, StopToken(), LostFolderScope::FoldersOnly);
+        EXPECT_TRUE(s.Sweep.SweepFiles[0].MirrorCopy);
+        EXPECT_FALSE(s.Sweep.SweepFiles[1].MirrorCopy);
+    }
+}
+
 } // namespace
 } // namespace vesker

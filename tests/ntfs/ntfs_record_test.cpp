@@ -66,6 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FixupCase {"array_at_0x52_reaches_byte_84", 1024, 0x52, 3, 0, FixupResult::Invalid},
                       FixupCase {"array_at_0x50_only_first_entry_fits", 1024, 0x50, 3, 1, FixupResult::Invalid},
                       FixupCase {"index_block_4096", 4096, 0x28, 9, 8, FixupResult::Applied},
+                      // What mkntfs writes on 4096-byte sectors: strides of 512 bytes all the same.
+                      FixupCase {"record_4096_at_0x30", 4096, 0x30, 9, 8, FixupResult::Applied},
                       FixupCase {"count_beyond_buffer_stops_at_its_end", 1024, 0x28, 9, 2, FixupResult::Invalid},
                       FixupCase {"count_one_restores_nothing", 1024, 0x30, 1, 0, FixupResult::Applied},
                       FixupCase {"count_zero_restores_nothing", 1024, 0x30, 0, 0, FixupResult::Invalid}),
@@ -293,6 +295,54 @@ TEST(FindDataSize, ResidentNonResidentNamedAndMissing)
     RecordBuilder none;
     none.FileName(5, 1, "dir").ResidentData(5, "stream").End();
     EXPECT_EQ(FindDataSize(none.Bytes(), size), 0);
+}
+
+// ---- record sizes ----
+
+// The size a header declares counts only with an array of one entry per 512-byte stride.
+TEST(RecordBytesFromHeader, AllocatedSizeWithAMatchingArray)
+{
+    struct {
+        const char* name;
+        uint32_t allocated;
+        uint16_t count;
+        bool file;
+        uint32_t expected;
+    } cases[] = {
+        {"1024", 1024, 3, true, 1024},          {"2048", 2048, 5, true, 2048},
+        {"4096", 4096, 9, true, 4096},          {"4096 with the array of 1024", 4096, 3, true, 0},
+        {"8192 is not taken", 8192, 17, true, 0}, {"512 is not taken", 512, 2, true, 0},
+        {"not a record", 4096, 9, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordBuilder b;
+        b.Put32(0x1C, c.allocated);
+        b.Put16(0x06, c.count);
+        if (!c.file)
+            b.Bytes()[0] = 'B';
+        EXPECT_EQ(RecordBytesFromHeader(b.Bytes().data()), c.expected);
+    }
+}
+
+// A 4096-byte record keeps attributes past its first 1,024 bytes (a resident file of a few KB):
+// the lookups reach them within the record's span, fixed up over all eight strides.
+TEST(LargeRecord, AttributesPastTheFirst1024BytesAreFound)
+{
+    RecordBuilder b(1, 0x48, 4096);
+    b.ResidentData(2000).FileName(5, 1, "late.txt").End().Protect(0x0003);
+    auto& r = b.Bytes();
+    ASSERT_GT(b.LastAttribute(), 2000u);
+    EXPECT_EQ(ApplyFixups(r.data(), r.size()), FixupResult::Applied);
+    EXPECT_EQ(r[1534], 0x61); // a tail inside the data, restored
+    FileNameInfo info;
+    ASSERT_EQ(FindBestFileName(r, info), 1);
+    EXPECT_EQ(info.Name, "late.txt");
+    uint64_t size = 0;
+    ASSERT_EQ(FindDataSize(r, size), 1);
+    EXPECT_EQ(size, 2000u);
+    // Seen as a record of 1,024 bytes, the name lies outside it.
+    EXPECT_EQ(FindBestFileName(RecordBytes(r.data(), 1024), info), 0);
 }
 
 // ---- attribute walk ----

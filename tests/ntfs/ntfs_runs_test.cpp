@@ -112,6 +112,10 @@ TEST(MftRecordSector, WalksTheRunsInOrder)
         EXPECT_EQ(MftRecordSector(list, c.record), c.sector);
     }
     EXPECT_EQ(MftRecordSector(RunList {}, 0), std::nullopt);
+    // Records of 4,096 bytes: 8 sectors each.
+    EXPECT_EQ(MftRecordSector(list, 12, 8), 1096u);
+    EXPECT_EQ(MftRecordSector(list, 13, 8), 5004u);
+    EXPECT_EQ(MftRecordSector(list, 19, 8), std::nullopt);
 }
 
 // ---- the MFT's run list from a disk ----
@@ -280,6 +284,65 @@ TEST(BuildMftRunList, EndlessListStreamStopsAtTheSizeLimit)
     RunList runs = disk.Build();
     EXPECT_EQ(Pairs(runs), (Runs {{132, 16}}));
     EXPECT_LE(disk.source_->Reads().size(), 520u); // 512 list sectors at most, not billions
+}
+
+// Records of 4,096 bytes, as on volumes of 4,096-byte sectors: record r lies 8r sectors into the
+// MFT. The size comes from the boot sector at the cluster base (0x40: clusters when positive,
+// else 2^(-value) bytes); record 0's own header, when it declares a size with an array to match,
+// wins over it.
+struct RecordSizeCase {
+    const char* name;
+    int bootCode;            // byte 0x40 of an NTFS boot sector at the cluster base; -1: none there
+    bool headerDeclaresSize; // record 0's allocated size at 0x1C is left as written
+    uint32_t expected;
+};
+
+class MftRecordSizes : public ::testing::TestWithParam<RecordSizeCase> {};
+
+TEST_P(MftRecordSizes, RecordsAreReadAtTheirSize)
+{
+    const RecordSizeCase& c = GetParam();
+    MftDisk disk;
+    if (c.bootCode >= 0) {
+        std::string boot(512, '\0');
+        boot.replace(3, 8, "NTFS    ");
+        boot[0x40] = static_cast<char>(c.bootCode);
+        boot[510] = '\x55';
+        boot[511] = '\xAA';
+        disk.Put(MftDisk::kBase, boot);
+    }
+    RecordBuilder root(3, 0x48, 4096);
+    root.FileName(5, 3, ".");
+    disk.PutRecord(MftDisk::kMft + 5 * 8, root);
+    RecordBuilder r0(1, 0x48, 4096);
+    r0.FileName(5, 3, "$MFT").NonResidentData(5 * 4096, kTwoRuns);
+    r0.End().Protect();
+    if (!c.headerDeclaresSize)
+        r0.Put32(0x1C, 0);
+    disk.Put(MftDisk::kMft, r0.String());
+    EXPECT_EQ(Pairs(disk.Build()), (Runs {{132, 16}, {260, 24}}));
+    EXPECT_EQ(disk.session.MftRecordBytes, c.expected);
+    EXPECT_EQ(NtfsMftRecordBytes(disk.session, MftDisk::kBase, MftDisk::kMft, MftDisk::kSpc), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MftRecordSizes,
+                         ::testing::Values(RecordSizeCase {"BootSectorAndHeaderAgree", 0x01, true, 4096},
+                                           RecordSizeCase {"BootSectorInBytes", 0xF4, false, 4096},
+                                           RecordSizeCase {"BootSectorInClusters", 0x01, false, 4096},
+                                           RecordSizeCase {"HeaderWithoutBootSector", -1, true, 4096},
+                                           RecordSizeCase {"HeaderOverABootSectorOf1024", 0xF6, true, 4096}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MftRecordSizes, NeitherBootSectorNorHeaderGives1024)
+{
+    MftDisk disk;
+    disk.PutRoot();
+    RecordBuilder r0;
+    r0.FileName(5, 3, "$MFT").NonResidentData(5 * 4096, kTwoRuns).End().Protect();
+    r0.Put32(0x1C, 0);
+    disk.Put(MftDisk::kMft, r0.String());
+    EXPECT_EQ(Pairs(disk.Build()), (Runs {{132, 16}, {260, 24}}));
+    EXPECT_EQ(disk.session.MftRecordBytes, 1024u);
 }
 
 } // namespace

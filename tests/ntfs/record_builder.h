@@ -11,15 +11,18 @@ namespace vesker::test {
 
 class RecordBuilder {
 public:
-    explicit RecordBuilder(uint8_t flags = 1, uint16_t firstAttribute = 0x38) : bytes_(1024, 0), pos_(firstAttribute)
+    // size: 1,024, or 4,096 as on volumes of 4,096-byte sectors (its array of 9 entries then
+    // reaches 0x42, so its first attribute goes at 0x48).
+    explicit RecordBuilder(uint8_t flags = 1, uint16_t firstAttribute = 0x38, size_t size = 1024)
+        : bytes_(size > 1024 ? size : 1024, 0), pos_(firstAttribute)
     {
         std::memcpy(bytes_.data(), "FILE", 4);
         Put16(0x04, 0x30);
-        Put16(0x06, 3);
+        Put16(0x06, static_cast<uint16_t>(bytes_.size() / 512 + 1));
         Put16(0x14, firstAttribute);
         bytes_[0x16] = flags;
         Put32(0x18, 0); // bytes in use, set by End()
-        Put32(0x1C, 1024);
+        Put32(0x1C, static_cast<uint32_t>(bytes_.size()));
     }
 
     RecordBuilder& FileName(uint32_t parent, uint8_t nameSpace, const std::string& name, uint64_t created = 0,
@@ -173,7 +176,7 @@ public:
     RecordBuilder& Protect(uint16_t sequence = 0x0007)
     {
         Put16(0x30, sequence);
-        for (int k = 1; k <= 2; ++k) {
+        for (size_t k = 1; k <= bytes_.size() / 512; ++k) {
             bytes_[0x30 + 2 * k] = bytes_[512 * k - 2];
             bytes_[0x30 + 2 * k + 1] = bytes_[512 * k - 1];
             Put16(512 * k - 2, sequence);

@@ -2,6 +2,7 @@
 // come back as mounted, and what the loaded entries name is read from the current drive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 #include "app/scan_session.h"
@@ -185,7 +186,13 @@ TEST(SnapshotOfAMount, LoadedWithAnotherDiskSelectedReadsThatDisk)
     later.ScanType = 1;
     ASSERT_EQ(LoadSnapshot(later, surface, m.snapshot), 1);
     ASSERT_FALSE(disk->Reads().empty());
-    EXPECT_EQ(disk->Reads()[0].offset, uint64_t(mftStart + 10) * 512);
+    // The boot sector first (the records' size), then the MFT's start and the root's record.
+    EXPECT_EQ(disk->Reads()[0].offset, m.session.Volume.ClusterBase * 512);
+    std::vector<uint64_t> offsets;
+    for (const auto& read : disk->Reads())
+        offsets.push_back(read.offset);
+    EXPECT_NE(std::find(offsets.begin(), offsets.end(), uint64_t(mftStart) * 512), offsets.end());
+    EXPECT_NE(std::find(offsets.begin(), offsets.end(), uint64_t(mftStart + 10) * 512), offsets.end());
     EXPECT_EQ(later.MftRunList.RunCount(), 0u); // nothing there: no runs, the lists still load
     EXPECT_EQ(later.Ntfs.NtfsFileCount, m.kept.size());
 }

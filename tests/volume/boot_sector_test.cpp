@@ -175,5 +175,21 @@ TEST(BootSector, TypeOneIsFat12)
     EXPECT_STREQ(FsTypeName(kFsFat12), "FAT12");
 }
 
+// The NTFS boot sector's record and index-block sizes: clusters when positive, else 2^(-value)
+// bytes.
+TEST(BootSector, NtfsSizeCodes)
+{
+    struct {
+        uint8_t code;
+        uint64_t clusterBytes;
+        uint64_t bytes;
+    } cases[] = {{0x01, 4096, 4096}, {0x02, 2048, 4096}, {0xF6, 4096, 1024}, {0xF4, 512, 4096},
+                 {0xE1, 512, 1u << 31}, {0x00, 4096, 0},  {0x80, 4096, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.code));
+        EXPECT_EQ(NtfsSizeFromCode(c.code, c.clusterBytes), c.bytes);
+    }
+}
+
 } // namespace
 } // namespace vesker

@@ -462,6 +462,31 @@ TEST_P(NtfsParams, FromEitherBootSector)
     EXPECT_EQ(p.NtfsFlag, 2);
 }
 
+// A volume of 4096-byte sectors counts its clusters in them: 1 of them is 8 of the 512-byte units
+// here, and its index blocks of 1 cluster are 8 units long.
+TEST(NtfsParams, SectorsOf4096Bytes)
+{
+    Synthetic d(4000);
+    d.session.SelectedFsType = kFsNtfs;
+    d.session.RangeStart = 100;
+    d.session.RangeEnd = 3299;
+    d.Signature(100);
+    d.Put(100, 3, "NTFS    ");
+    d.Put16(100, 11, 4096);
+    d.Byte(100, 13, 1);
+    d.Put32(100, 48, 4); // MFT cluster
+    d.Put32(100, 56, 300); // mirror cluster
+    d.Byte(100, 68, 1);
+    d.Put(100 + 4 * 8, 0, "FILE0");
+    d.Put(100 + 300 * 8, 0, "FILE0");
+    ASSERT_EQ(ComputeVolumeParams(d.session), 1);
+    const VolumeParams& p = d.session.Volume;
+    EXPECT_EQ(p.SectorsPerCluster, 8u);
+    EXPECT_EQ(p.MftStart, 100 + 4 * 8);
+    EXPECT_EQ(p.MftMirrorStart, 100 + 300 * 8);
+    EXPECT_EQ(p.IndexBufferSectors, 8);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, NtfsParams,
     ::testing::Values(NtfsCase {"Intact", true, 8, 8, true, true, 1, 1, 8, 8},
