@@ -83,9 +83,12 @@ void ShowPartitionInfo(ScanSession& session, DialogSurface& surface)
     if (IsFatFamily(fs) || fs == kFsNtfs)
         surface.SetControlText(kIdInfoValue1, FsTypeName(fs));
     surface.SetControlText(kIdInfoCaption2, "Partition Start    ");
-    surface.SetControlText(kIdInfoValue2, std::to_string(session.RangeStart));
+    // Sector numbers count 512-byte units on every disk, as the range fields and the command
+    // line do; a disk of larger sectors would otherwise read as if its own were meant.
+    const std::string unit = session.SectorBytes > 512 ? " (512-byte units)" : "";
+    surface.SetControlText(kIdInfoValue2, std::to_string(session.RangeStart) + unit);
     surface.SetControlText(kIdInfoCaption3, "Partition End      ");
-    surface.SetControlText(kIdInfoValue3, std::to_string(session.RangeEnd));
+    surface.SetControlText(kIdInfoValue3, std::to_string(session.RangeEnd) + unit);
     surface.SetControlText(kIdInfoCaption4, "Partition Size     ");
     surface.SetControlText(kIdInfoValue4, std::to_string(session.RangeLength / 2048) + " MB ( Approx )");
 }

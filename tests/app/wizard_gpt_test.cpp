@@ -18,6 +18,7 @@ struct WizardGptCase {
     uint64_t start, end, length;
     FsTypeCode fs;
     const char* size;
+    const char* unit = "";
 };
 
 class WizardGpt : public ::testing::TestWithParam<WizardGptCase> {};
@@ -42,8 +43,8 @@ TEST_P(WizardGpt, ListsTheRowsAtThePartitionStepAndSelectsThem)
     EXPECT_EQ(h.session.RangeStart, c.start);
     EXPECT_EQ(h.session.RangeEnd, c.end);
     EXPECT_EQ(h.session.RangeLength, c.length);
-    EXPECT_EQ(h.Text(1059), std::to_string(c.start));
-    EXPECT_EQ(h.Text(1061), std::to_string(c.end));
+    EXPECT_EQ(h.Text(1059), std::to_string(c.start) + c.unit);
+    EXPECT_EQ(h.Text(1061), std::to_string(c.end) + c.unit);
     EXPECT_EQ(h.Text(1063), c.size);
     EXPECT_TRUE(h.Visible(kIdNext));
     EXPECT_TRUE(h.Enabled(kIdNext));
@@ -90,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      559103,
                                      557056,
                                      kFsFat32,
-                                     "272 MB ( Approx )"}),
+                                     "272 MB ( Approx )",
+                                     " (512-byte units)"}),
     [](const auto& info) {
         std::string n = info.param.image;
         return n.substr(0, n.find('.'));
