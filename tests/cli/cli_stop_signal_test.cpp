@@ -37,7 +37,8 @@ struct StopCase {
     const char* name;
     std::vector<std::string> args; // after "--json"; DRIVE stands for the drive, SNAP for the snapshot
     uint64_t gate;
-    bool snapshot; // whether the command, left alone, saves a snapshot
+    bool snapshot;    // whether the command, left alone, saves a snapshot
+    const char* kind; // the schema's definition of the stopped document
 };
 
 void PrintTo(const StopCase& c, std::ostream* os)
@@ -108,6 +109,12 @@ TEST_P(CliStopSignal, StopsThroughTheStopPathExits130AndSavesNoSnapshot)
     const auto doc = nlohmann::json::parse(out); // a whole document, not one cut off
     EXPECT_EQ(doc["stopped"], true) << out;
     EXPECT_EQ(doc["format"], 1);
+    const std::string src = VESKER_SOURCE_DIR;
+    EXPECT_EQ(test::RunShell("python3 " + src + "/tests/cli/validate_json.py " + src + "/docs/json.schema.json " +
+                             c.kind + " " + test::Quoted(outPath) + " >/dev/null && echo valid")
+                  .out,
+              "valid\n")
+        << out;
     EXPECT_FALSE(fs::exists(snap)) << "a snapshot of an unfinished job";
     if (c.snapshot) {
         EXPECT_NE(err.find("no snapshot was saved"), std::string::npos) << err;
@@ -115,10 +122,10 @@ TEST_P(CliStopSignal, StopsThroughTheStopPathExits130AndSavesNoSnapshot)
 }
 
 const StopCase kCases[] = {
-    {"ScanMidMft", {"scan", "DRIVE", "--partition", "1", "--save-snapshot", "SNAP"}, kMftRecord70, true},
-    {"SweepMidRange", {"sweep", "DRIVE", "--fs", "NTFS", "--mount", "1", "--save-snapshot", "SNAP"}, kMiddle, true},
-    {"SweepListMidRange", {"sweep", "DRIVE", "--fs", "NTFS"}, kMiddle, false},
-    {"FindMidMft", {"find", "DRIVE", "--partition", "1", "*.txt"}, kMftRecord70, false},
+    {"ScanMidMft", {"scan", "DRIVE", "--partition", "1", "--save-snapshot", "SNAP"}, kMftRecord70, true, "volume"},
+    {"SweepMidRange", {"sweep", "DRIVE", "--fs", "NTFS", "--mount", "1", "--save-snapshot", "SNAP"}, kMiddle, true, "sweep"},
+    {"SweepListMidRange", {"sweep", "DRIVE", "--fs", "NTFS"}, kMiddle, false, "sweep"},
+    {"FindMidMft", {"find", "DRIVE", "--partition", "1", "*.txt"}, kMftRecord70, false, "find"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, CliStopSignal,
