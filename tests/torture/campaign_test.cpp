@@ -51,10 +51,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // Small fixtures of every family and layout: FAT12, FAT16, FAT32, NTFS with 1- and 8-sector
-// clusters, fragmented and attribute-list files, GPT and many partitions.
-const char* const kFixtures[] = {"fat12_floppy.img", "fat16_s1.img",   "rec_fat16.img",     "fat32_s1.img",
-                                 "ntfs_std.img",     "ntfs_spc1.img",  "frag_ntfs.img",     "ntfs_attrlist.img",
-                                 "frag_fat16.img",   "pt_types.img",   "gpt_basic.img",     "ntfs_compressed.img"};
+// clusters, fragmented and attribute-list files, GPT and many partitions, lost tables and boot
+// sectors, a reformatted volume, and the demo disk.
+const char* const kFixtures[] = {"fat12_floppy.img",   "fat16_s1.img",          "rec_fat16.img",
+                                 "fat32_s1.img",       "ntfs_std.img",          "ntfs_spc1.img",
+                                 "frag_ntfs.img",      "ntfs_attrlist.img",     "frag_fat16.img",
+                                 "pt_types.img",       "gpt_basic.img",         "ntfs_compressed.img",
+                                 "sweep_lost_mbr.img", "sweep_ntfs_noboot.img", "sweep_fat_reformat.img",
+                                 "demo-disk.img"};
 
 constexpr uint64_t kSmallFile = 1u << 20; // files above it are written in a few runs only
 constexpr size_t kMaxFiles = 48;
@@ -221,6 +225,16 @@ size_t RegularFilesUnder(const std::string& root, uint64_t* largest)
     return n;
 }
 
+// What a failure says of the volume, to tell a fault of the run from one of the program.
+std::string VolumeText(const ScanSession& s)
+{
+    const VolumeParams& v = s.Volume;
+    return "fs " + std::to_string(v.FsType) + ", cluster base " + std::to_string(v.ClusterBase) + ", end " +
+        std::to_string(v.VolumeEnd) + ", range " + std::to_string(s.RangeStart) + "-" + std::to_string(s.RangeEnd) +
+        ", FAT at " + std::to_string(v.FirstFatStart) + " after " + std::to_string(v.ReservedSectors) +
+        " reserved, drive of " + std::to_string(s.DriveHandle ? s.DriveHandle->SizeBytes() / 512 : 0) + " sectors";
+}
+
 // Recover All of what the session lists (small files, and in a few runs one large), and the
 // four properties over what was written.
 void RecoverAndCheck(ScanSession& s, std::mt19937& rng, Sink& sink, Tally& tally, const std::string& run)
@@ -245,7 +259,10 @@ void RecoverAndCheck(ScanSession& s, std::mt19937& rng, Sink& sink, Tally& tally
     MemorySurface ui;
     SurfaceQuestions questions(s, ui);
     const RecoverySummary summary = RunRecovery(s, questions, nullptr, dest, plan);
-    const uint64_t volumeBytes = MountedVolumeWindow(s).Bytes();
+    // An NTFS file whose data is held in its MFT record (at most a record of 1,024 bytes) is
+    // not read from the volume's sectors: a partition row of no sectors still gives it.
+    const uint64_t windowBytes = MountedVolumeWindow(s).Bytes();
+    const uint64_t volumeBytes = s.Volume.FsType == kFsNtfs ? std::max<uint64_t>(windowBytes, 1024) : windowBytes;
     const bool fat = s.Volume.FsType == kFsFat16 || s.Volume.FsType == kFsFat32 || s.Volume.FsType == kFsFat12;
     const std::string inside = dest + "/";
     uint32_t kept = 0;
@@ -265,7 +282,7 @@ void RecoverAndCheck(ScanSession& s, std::mt19937& rng, Sink& sink, Tally& tally
                            std::to_string(f.BytesWritten) + " reported");
         if (f.BytesWritten > volumeBytes)
             tally.Fail(run, what + ": " + std::to_string(f.BytesWritten) + " bytes from a volume of " +
-                           std::to_string(volumeBytes));
+                           std::to_string(volumeBytes) + " (" + VolumeText(s) + ")");
         if (f.BytesWritten > f.Size)
             tally.Fail(run, what + ": more bytes than its size");
         const bool flagged = f.CutShort || f.Short;
@@ -490,7 +507,7 @@ void CommandRun(uint32_t seed, std::mt19937& rng, Sink& sink, Tally& tally, cons
     std::string image = FixturePath(kFixtures[rng() % std::size(kFixtures)]);
     const uint64_t sectors = fs::file_size(image) / 512;
     const uint64_t imageBytes = sectors * 512;
-    if (rng() % 2 == 0) {
+    if (rng() % 2 == 0 && imageBytes <= (64u << 20)) {
         // A damaged copy in memory: copied sparse data, then the seeded sectors written over it.
         const std::string copy = sink.File("damaged.img");
         std::error_code ec;
