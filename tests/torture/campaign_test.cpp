@@ -3,8 +3,8 @@
 // run in-process, followed by a recovery into a folder in memory (tmpfs). Every run must end
 // (a watchdog ends the process naming the run's seed), write nothing beyond its volume's size,
 // and flag every file written shorter than its entry says. The suite runs a few hundred runs;
-// scripts/test.sh then runs ten thousand (VESKER_CAMPAIGN_RUNS), under half a minute on two
-// cores. A failing run is reproduced by its seed alone: VESKER_CAMPAIGN_FIRST=SEED
+// scripts/test.sh then runs ten thousand (VESKER_CAMPAIGN_RUNS) in the sanitizer build, about a
+// minute on two cores (under half a minute without the sanitizers). A failing run is reproduced by its seed alone: VESKER_CAMPAIGN_FIRST=SEED
 // VESKER_CAMPAIGN_RUNS=1.
 #include <algorithm>
 #include <atomic>
