@@ -1,7 +1,7 @@
-// Ctrl-C and SIGTERM during the commands that only read (scan, sweep, find), through a real
-// signal to a real vesker-cli process held mid-read: each ends through the job's Stop, says so
-// on stderr, exits 130, prints a JSON document that says it stopped, and saves no snapshot of
-// what it did not finish.
+// Ctrl-C and SIGTERM during the commands that only read (scan, sweep, find, the lost-partition
+// search), through a real signal to a real vesker-cli process held mid-read: each ends through
+// the job's Stop, says so on stderr, exits 130, prints a JSON document that says it stopped,
+// and saves no snapshot of what it did not finish.
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -126,6 +126,7 @@ const StopCase kCases[] = {
     {"SweepMidRange", {"sweep", "DRIVE", "--fs", "NTFS", "--mount", "1", "--save-snapshot", "SNAP"}, kMiddle, true, "sweep"},
     {"SweepListMidRange", {"sweep", "DRIVE", "--fs", "NTFS"}, kMiddle, false, "sweep"},
     {"FindMidMft", {"find", "DRIVE", "--partition", "1", "*.txt"}, kMftRecord70, false, "find"},
+    {"PartitionSearchMidDisk", {"partitions", "DRIVE", "--search"}, kMiddle, false, "partitions"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, CliStopSignal,
