@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, makes the fixture images and runs every test: the suite,
-# then the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer, then the tests
-# that run work on threads built with ThreadSanitizer, then a short run of every fuzz target over
-# its seed corpus (the fault inputs kept as regression cases). The three test builds treat warnings
-# as errors. VESKER_JOBS caps the parallel jobs (default: all cores); VESKER_FUZZ_SECONDS is the
+# then the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer and in that
+# build the mutation campaign at full length, then the tests that run work on threads built
+# with ThreadSanitizer, then a short run of every fuzz target over its seed corpus (the fault
+# inputs kept as regression cases). The three test builds treat warnings as errors. VESKER_JOBS caps the parallel jobs (default: all cores); VESKER_FUZZ_SECONDS is the
 # time per fuzz target (default 20).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -34,6 +34,15 @@ cmake --build "$asan" -j"$jobs"
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 900)
 echo "test: sanitizer suite passed after $((SECONDS - started)) s"
+
+# The mutation campaign of the torture suite at full length, under the sanitizers: ten thousand
+# seeded runs over damaged images, damaged snapshots and odd command lines, each recovered into
+# memory (the suites above ran a few hundred). About a minute on two cores; it prints its count
+# line.
+ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  VESKER_CAMPAIGN_RUNS=${VESKER_CAMPAIGN_RUNS:-10000} "$asan/tests/vesker_tests" \
+  --gtest_filter='MutationCampaign.*' --gtest_brief=1
+echo "test: mutation campaign passed after $((SECONDS - started)) s"
 
 # ThreadSanitizer, without the window: the tests whose work runs on a thread of its own (the
 # wizard's jobs, the scans and sweeps, the recovery runs with their Saving dialog on a worker,

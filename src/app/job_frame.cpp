@@ -30,6 +30,13 @@ std::string ListingIncompleteText(const ScanSession& session)
             text += "\n";
         text += unreadable + ".";
     }
+    // Not a loss, but the volume's own record of its MFT was damaged.
+    const std::string fallback = MetadataFallbackText(session.Unreadable);
+    if (!fallback.empty()) {
+        if (!text.empty())
+            text += "\n";
+        text += fallback + ".";
+    }
     return text;
 }
 

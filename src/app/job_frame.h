@@ -19,7 +19,7 @@ void ShowAndEnable(DialogSurface& surface, int id, bool on);
 void ResetProgressBar(DialogSurface& surface);
 
 // Why the listing just made is not the whole volume: the job was stopped, metadata could not
-// be read. "" when it is whole.
+// be read; and a damaged record whose copy stood in for it. "" when there is nothing to say.
 std::string ListingIncompleteText(const ScanSession& session);
 
 // Says ListingIncompleteText in a message when there is anything to say.

@@ -1,4 +1,5 @@
 #include "cli/cli_common.h"
+#include "cli/interrupt.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -303,6 +304,8 @@ CliSurface::~CliSurface()
 
 void CliSurface::SetProgress(int position)
 {
+    // A job clears Stop when it starts: a signal that came before is made to count.
+    InterruptStop::Reassert();
     MemorySurface::SetProgress(position);
     ProgressLine::Get().Percent(position);
 }

@@ -4,6 +4,7 @@
 
 #include "cli/cli_common.h"
 #include "cli/entry_listing.h"
+#include "cli/interrupt.h"
 #include "cli/progress_line.h"
 #include "cli/volume_source.h"
 #include "tools/match_pattern.h"
@@ -41,7 +42,11 @@ void RegisterFindCommand(CLI::App& app, GlobalOptions& opts, int& rc)
         session.FatTimeZone = opts.fatZone;
         session.Settings.OemCodePage = opts.codePage;
         CliSurface surface(opts);
+        InterruptStop interrupt(&session.StopRequested, nullptr);
         if (const int status = OpenVolumeSource(session, surface, args->source, cmd, 1.0); status != kExitDone) {
+            // A stopped search still gives a document that says so.
+            if (status == kExitInterrupted && opts.json)
+                EmitJson(opts, {{"stopped", true}, {"matches", nlohmann::json::array()}}, "matches");
             rc = status;
             return;
         }

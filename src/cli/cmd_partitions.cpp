@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "cli/cli_common.h"
+#include "cli/interrupt.h"
 #include "cli/progress_line.h"
 #include "volume/boot_sector.h"
 
@@ -26,6 +27,7 @@ void RegisterPartitionsCommand(CLI::App& app, GlobalOptions& opts, int& rc)
             rc = kExitSource;
             return;
         }
+        InterruptStop interrupt(&session.StopRequested, nullptr);
         bool searched = search;
         ProgressLine::Get().Phase(search ? "searching for lost partitions" : "reading the partition tables", 0, 1);
         int count = search ? SearchPartitions(session, surface) : ListPartitions(session, surface, true, &searched);
@@ -46,14 +48,17 @@ void RegisterPartitionsCommand(CLI::App& app, GlobalOptions& opts, int& rc)
         // Rows count 512-byte units whatever the disk's own sectors are, as every sector number
         // the commands take does; the disk's own size is said beside them.
         const uint32_t diskSector = session.SectorBytes >= 512 ? session.SectorBytes : 512;
+        // A search stopped by a signal lists the rows it found so far.
+        const bool stopped = InterruptStop::Requested();
         if (opts.json) {
-            EmitJson(opts,
-                     {{"table", table},
-                      {"from_backup", session.PartitionTableFromBackup},
-                      {"sector_size", 512},
-                      {"disk_sector_size", diskSector},
-                      {"partitions", list}},
-                     "partitions");
+            nlohmann::json doc {{"table", table},
+                                {"from_backup", session.PartitionTableFromBackup},
+                                {"sector_size", 512},
+                                {"disk_sector_size", diskSector},
+                                {"partitions", list}};
+            if (stopped)
+                doc["stopped"] = true;
+            EmitJson(opts, std::move(doc), "partitions");
         } else if (count > 0) {
             if (!searched && session.PartitionTableFromBackup)
                 std::printf("%s partition table, read from its backup at the end of the disk\n", table);
@@ -70,6 +75,11 @@ void RegisterPartitionsCommand(CLI::App& app, GlobalOptions& opts, int& rc)
                           std::to_string(p["start"].get<uint64_t>()), std::to_string(p["sectors"].get<uint64_t>()),
                           SizeText(p["size"].get<uint64_t>(), opts.bytes), p["fs"].get<std::string>()});
             rows.Print(stdout);
+        }
+        if (stopped) {
+            rc = ReportInterrupted(std::string("the ") + (searched ? "lost-partition search" : "partition list") +
+                                   " was stopped before its end; it may have missed partitions");
+            return;
         }
         if (count == 0)
             Notice(opts, "no partition found on " + drive);

@@ -2,6 +2,7 @@
 
 #include "cli/cli_common.h"
 #include "cli/entry_listing.h"
+#include "cli/interrupt.h"
 #include "cli/progress_line.h"
 #include "cli/timeline.h"
 #include "cli/volume_source.h"
@@ -24,7 +25,9 @@ struct ScanOutput {
 void PrintScanResult(EngineSession& session, const GlobalOptions& opts, const ScanOutput& output, int& rc)
 {
     ProgressLine::Get().Finish();
-    if (!output.saveSnapshot.empty()) {
+    // A stopped scan lists what it read, but a snapshot of it would pass for the whole volume.
+    const bool stopped = session.JobStopped.load();
+    if (!output.saveSnapshot.empty() && !stopped) {
         if (const int saved = SaveSnapshotOrReport(session, output.saveSnapshot); saved != kExitDone) {
             rc = saved;
             return;
@@ -46,6 +49,19 @@ void PrintScanResult(EngineSession& session, const GlobalOptions& opts, const Sc
         WriteVolumeTable(stdout, session, output.scope, opts.bytes);
     std::fflush(stdout);
     rc = ReportUnreadableMetadata(session) != 0 ? kExitLosses : kExitDone;
+    if (stopped)
+        rc = ReportInterrupted(std::string("the scan was stopped before its end; the listing is incomplete") +
+                               (output.saveSnapshot.empty() ? "" : "; no snapshot was saved"));
+}
+
+// A scan stopped before it found the volume: nothing to list; with --json a document that says so.
+void PrintStoppedEarly(const GlobalOptions& opts, const ScanOutput& output, int& rc)
+{
+    ProgressLine::Get().Finish();
+    if (opts.json || output.format == "json")
+        EmitJson(opts, {{"stopped", true}}, nullptr);
+    rc = ReportInterrupted(std::string("the scan was stopped before the volume was read; nothing was listed") +
+                           (output.saveSnapshot.empty() ? "" : "; no snapshot was saved"));
 }
 
 } // namespace
@@ -100,6 +116,7 @@ void RegisterScanCommand(CLI::App& app, GlobalOptions& opts, int& rc)
             return;
         }
         session.ScanType = 1;
+        InterruptStop interrupt(&session.StopRequested, nullptr);
         if (!args->snapshot.empty()) {
             if (const int loaded = LoadSnapshotOrReport(session, args->snapshot, args->force); loaded != kExitDone) {
                 rc = loaded;
@@ -115,6 +132,10 @@ void RegisterScanCommand(CLI::App& app, GlobalOptions& opts, int& rc)
         if (listed.Kind == ErrorKind::Limit)
             Error(listed.Message);
         const int count = session.PartitionCount;
+        if (InterruptStop::Requested()) {
+            PrintStoppedEarly(opts, args->output, rc);
+            return;
+        }
         if (count == 0) {
             Error("no partition found on " + args->drive);
             rc = kExitLosses;
@@ -130,6 +151,13 @@ void RegisterScanCommand(CLI::App& app, GlobalOptions& opts, int& rc)
         ProgressLine::Get().Phase("scanning", 0.05, 1.0);
         const EngineError scanned = ScanSelectedVolume(session, progress, stop);
         progress.Finish();
+        if (InterruptStop::Requested()) {
+            if (scanned) {
+                PrintStoppedEarly(opts, args->output, rc);
+                return;
+            }
+            session.JobStopped = true;
+        }
         if (scanned) {
             Error(scanned.Message);
             rc = kExitLosses;

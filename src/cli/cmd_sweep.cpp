@@ -5,6 +5,7 @@
 #include "cli/advanced_road.h"
 #include "cli/cli_common.h"
 #include "cli/entry_listing.h"
+#include "cli/interrupt.h"
 #include "cli/progress_line.h"
 #include "cli/volume_source.h"
 #include "scan/found_fs.h"
@@ -56,6 +57,7 @@ void RegisterSweepCommand(CLI::App& app, GlobalOptions& opts, int& rc)
             rc = kExitSource;
             return;
         }
+        InterruptStop interrupt(&session.StopRequested, nullptr);
         std::string error;
         ProgressLine::Get().Phase("sweeping", 0, mount->count() > 0 ? 0.8 : 1.0);
         const int usage =
@@ -66,14 +68,37 @@ void RegisterSweepCommand(CLI::App& app, GlobalOptions& opts, int& rc)
             rc = usage;
             return;
         }
-        if (mount->count() > 0) {
+        // A sweep stopped by a signal lists what it found so far, and mounts nothing.
+        const bool sweepStopped = InterruptStop::Requested();
+        if (sweepStopped)
+            session.JobStopped = true;
+        const std::string noSnapshot = args->saveSnapshot.empty() ? "" : "; no snapshot was saved";
+        if (mount->count() > 0 && !sweepStopped) {
             ProgressLine::Get().Phase("mounting", 0.8, 1.0);
-            if (!MountFoundFileSystem(session, surface, args->mount, &error)) {
+            const bool mounted = MountFoundFileSystem(session, surface, args->mount, &error);
+            ProgressLine::Get().Finish();
+            if (InterruptStop::Requested()) {
+                // A mount cut short is listed as far as it went, marked stopped; a snapshot of
+                // it would pass for the whole volume.
+                session.JobStopped = true;
+                if (mounted) {
+                    std::fflush(stdout);
+                    if (opts.json)
+                        WriteVolumeJson(stdout, session, {}, opts.jsonl);
+                    else
+                        WriteVolumeTable(stdout, session, {}, opts.bytes);
+                    std::fflush(stdout);
+                } else if (opts.json) {
+                    EmitJson(opts, {{"stopped", true}}, nullptr);
+                }
+                rc = ReportInterrupted("the mount was stopped before its end; the listing is incomplete" + noSnapshot);
+                return;
+            }
+            if (!mounted) {
                 Error(error);
                 rc = kExitLosses;
                 return;
             }
-            ProgressLine::Get().Finish();
             if (!args->saveSnapshot.empty()) {
                 if (const int saved = SaveSnapshotOrReport(session, args->saveSnapshot); saved != kExitDone) {
                     rc = saved;
@@ -116,15 +141,16 @@ void RegisterSweepCommand(CLI::App& app, GlobalOptions& opts, int& rc)
             list.push_back(std::move(item));
         }
         if (opts.json) {
-            EmitJson(opts,
-                     {{"boot_sectors", r.BootSectorCount},
-                      {"folders_found", r.FolderFoundCount},
-                      {"files_found", r.FileFoundCount},
-                      {"index_blocks", r.IndexBlockCount},
-                      {"range_start", session.RangeStart},
-                      {"range_end", session.RangeEnd},
-                      {"file_systems", list}},
-                     "file_systems");
+            nlohmann::json doc {{"boot_sectors", r.BootSectorCount},
+                                {"folders_found", r.FolderFoundCount},
+                                {"files_found", r.FileFoundCount},
+                                {"index_blocks", r.IndexBlockCount},
+                                {"range_start", session.RangeStart},
+                                {"range_end", session.RangeEnd},
+                                {"file_systems", list}};
+            if (sweepStopped)
+                doc["stopped"] = true;
+            EmitJson(opts, std::move(doc), "file_systems");
         } else {
             std::printf("swept sectors %llu to %llu: %u boot sector(s), %u folder(s), %u file(s), %u index block(s)\n",
                         static_cast<unsigned long long>(session.RangeStart),
@@ -141,6 +167,12 @@ void RegisterSweepCommand(CLI::App& app, GlobalOptions& opts, int& rc)
                                f["size"].is_null() ? "Unknown" : SizeText(f["size"].get<uint64_t>(), opts.bytes)});
                 table.Print(stdout);
             }
+        }
+        if (sweepStopped) {
+            rc = ReportInterrupted("the sweep was stopped before the end of its range; it may have missed file "
+                                   "systems" +
+                                   std::string(mount->count() > 0 ? "; nothing was mounted" : "") + noSnapshot);
+            return;
         }
         if (list.empty())
             Notice(opts, "no file system found");

@@ -494,7 +494,7 @@ nlohmann::json VolumeJson(const EngineSession& session, const std::vector<Volume
     nlohmann::json list = nlohmann::json::array();
     for (const auto& e : entries)
         list.push_back(EntryJson(e));
-    return {
+    nlohmann::json doc = {
         {"format", kJsonFormat},
         {"volume", volume},
         {"unreadable",
@@ -502,10 +502,20 @@ nlohmann::json VolumeJson(const EngineSession& session, const std::vector<Volume
         {"folders", ntfs ? session.Ntfs.NtfsFolderCount : session.Fat.FatFolderCount},
         {"files", VolumeFileCount(session)},
         {"entries", list}};
+    if (session.Unreadable.MftRecord0FromMirror)
+        doc["unreadable"]["mft_record0_from_mirror"] = true;
+    // Only a listing cut short by Stop (or a signal) has the key, so complete ones keep their form.
+    if (session.JobStopped.load())
+        doc["stopped"] = true;
+    return doc;
 }
 
 int ReportUnreadableMetadata(const EngineSession& session)
 {
+    if (const std::string fallback = MetadataFallbackText(session.Unreadable); !fallback.empty()) {
+        std::fflush(stdout);
+        Error(fallback);
+    }
     const std::string text = UnreadableMetadataText(session.Unreadable);
     if (text.empty())
         return 0;

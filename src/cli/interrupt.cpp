@@ -2,6 +2,8 @@
 
 #include <csignal>
 
+#include "cli/cli_common.h"
+
 namespace vesker::cli {
 
 namespace {
@@ -53,6 +55,12 @@ void InterruptStop::Reassert()
 {
     if (Requested())
         OnSignal(0);
+}
+
+int ReportInterrupted(const std::string& what)
+{
+    Error("interrupted: " + what);
+    return kExitInterrupted;
 }
 
 } // namespace vesker::cli

@@ -12,6 +12,7 @@
 #include "app/snapshot_view.h"
 #include "cli/advanced_road.h"
 #include "cli/entry_listing.h"
+#include "cli/interrupt.h"
 #include "cli/progress_line.h"
 #include "snapshot/snapshot_file.h"
 
@@ -115,6 +116,12 @@ int OpenVolumeSource(ScanSession& session, CliSurface& surface, const VolumeSour
         ShowLoadedSnapshot(session, surface);
         return kExitDone;
     }
+    // A signal (when the command has handlers for it) stops the job at hand; a volume read
+    // only in part is not handed on as if whole.
+    auto interrupted = [&](const char* what) {
+        surface.FinishProgress();
+        return ReportInterrupted(std::string("the ") + what + " was stopped before its end; nothing was listed");
+    };
     if (a.sweep) {
         line.Phase("sweeping", 0, share * 0.8);
         const int usage = RunAdvancedSweep(session, surface, {a.fs, a.start, a.end, cmd->count("--end") > 0}, &error);
@@ -122,8 +129,13 @@ int OpenVolumeSource(ScanSession& session, CliSurface& surface, const VolumeSour
             Error(error);
             return usage;
         }
+        if (InterruptStop::Requested())
+            return interrupted("sweep");
         line.Phase("mounting", share * 0.8, share);
-        if (!MountFoundFileSystem(session, surface, a.mount, &error)) {
+        const bool mounted = MountFoundFileSystem(session, surface, a.mount, &error);
+        if (InterruptStop::Requested())
+            return interrupted("mount");
+        if (!mounted) {
             Error(error);
             return kExitLosses;
         }
@@ -133,6 +145,8 @@ int OpenVolumeSource(ScanSession& session, CliSurface& surface, const VolumeSour
     session.WizardStep = 1;
     line.Phase("reading the partition tables", 0, share * 0.05);
     const int count = ListPartitions(session, surface, true);
+    if (InterruptStop::Requested())
+        return interrupted("partition list");
     if (count == 0) {
         Error("no partition found on " + a.drive);
         return kExitLosses;
@@ -147,6 +161,8 @@ int OpenVolumeSource(ScanSession& session, CliSurface& surface, const VolumeSour
     JobRunner runner;
     StartStandardScan(session, surface, runner);
     runner.Wait();
+    if (InterruptStop::Requested())
+        return interrupted("scan");
     if (session.WizardStep != 3) {
         Error("the standard scan of partition " + std::to_string(a.partition) + " found no volume");
         return kExitLosses;

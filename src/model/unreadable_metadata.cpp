@@ -26,4 +26,9 @@ std::string UnreadableMetadataText(const UnreadableMetadata& u)
     return parts + " could not be read: the listing may be incomplete";
 }
 
+std::string MetadataFallbackText(const UnreadableMetadata& u)
+{
+    return u.MftRecord0FromMirror ? "$MFT record 0 could not be read; its copy in $MFTMirr was used" : "";
+}
+
 } // namespace vesker

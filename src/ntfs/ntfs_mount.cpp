@@ -225,7 +225,14 @@ int ReadNtfsVolume(MountSession& session, ProgressSink& sink, StopToken stop)
     session.Ntfs = NtfsLists {};
     session.Unreadable = {};
     const VolumeParams& volume = session.Volume;
-    BuildMftRunList(session, volume.ClusterBase, volume.MftStart, volume.SectorsPerCluster);
+    MftBootstrap how;
+    BuildMftRunList(session, volume.ClusterBase, volume.MftStart, volume.SectorsPerCluster, session.MftRunList,
+                    volume.MftMirrorStart, &how, &session.MftRecordBytes);
+    session.Unreadable.MftRecord0FromMirror = how.fromMirror;
+    // The copy of record 0 put the MFT where the boot sector does, or told where it is when the
+    // volume's parameters could not.
+    if (how.fromMirror)
+        session.Volume.MftStart = static_cast<int64_t>(how.mftSector);
     const RunList& runs = session.MftRunList;
     if (runs.RunCount() == 0) {
         // Without the MFT's own record (or the root's, which vouches for its place) nothing can
@@ -278,7 +285,13 @@ int ReadNtfsVolume(MountSession& session, ProgressSink& sink, StopToken stop)
             sectorsRead += perRecord;
             sink.Field(ProgressField::Value3, std::to_string(sector));
             std::memset(record.data(), 0, recordBytes);
-            if (!ReadSectors(session, sector, perRecord, record.data())) {
+            int read = ReadSectors(session, sector, perRecord, record.data());
+            if (n == 0 && how.fromMirror && (!read || !IsFileRecord(inHand))) {
+                // $MFT's own entry, from the copy its runs came from.
+                std::memset(record.data(), 0, recordBytes);
+                read = ReadSectors(session, how.mirrorSector, perRecord, record.data());
+            }
+            if (!read) {
                 ++session.Unreadable.MftRecords;
                 ++n;
                 continue;

@@ -217,33 +217,68 @@ uint32_t NtfsMftRecordBytes(DriveSession& session, uint64_t clusterBase, uint64_
 
 void BuildMftRunList(MountSession& session, uint64_t clusterBase, int64_t mftStart, uint32_t sectorsPerCluster)
 {
-    BuildMftRunList(session, clusterBase, mftStart, sectorsPerCluster, session.MftRunList, &session.MftRecordBytes);
+    MftBootstrap how;
+    BuildMftRunList(session, clusterBase, mftStart, sectorsPerCluster, session.MftRunList,
+                    session.Volume.MftMirrorStart, &how, &session.MftRecordBytes);
+    session.Unreadable.MftRecord0FromMirror = how.fromMirror;
 }
 
 void BuildMftRunList(DriveSession& session, uint64_t clusterBase, int64_t mftStart, uint32_t sectorsPerCluster,
-                     RunList& out, uint32_t* recordBytes)
+                     RunList& out, int64_t mirrorStart, MftBootstrap* how, uint32_t* recordBytes)
 {
     out.Clear();
+    if (how)
+        *how = {};
     // A negative start is a sector number past 2^31 kept in a signed 32-bit field (snapshots).
-    const uint64_t mft = mftStart < 0 ? static_cast<uint32_t>(mftStart) : static_cast<uint64_t>(mftStart);
-    const uint32_t size = NtfsMftRecordBytes(session, clusterBase, mft, sectorsPerCluster);
+    auto sectorOf = [](int64_t at) { return at < 0 ? uint64_t {static_cast<uint32_t>(at)} : static_cast<uint64_t>(at); };
+    uint64_t mft = sectorOf(mftStart);
+    const uint64_t mirror = sectorOf(mirrorStart);
+    // Record 0's header sizes the records; with no MFT place known, its copy's header does.
+    const uint32_t size = NtfsMftRecordBytes(session, clusterBase, mft != 0 ? mft : mirror, sectorsPerCluster);
     const uint32_t perRecord = size / 512;
     if (recordBytes)
         *recordBytes = size;
     std::array<uint8_t, kMaxMftRecordSize> buffer {};
     uint8_t* const record = buffer.data();
     const RecordBytes bytes(record, size);
+    std::array<uint8_t, kMaxMftRecordSize> root {};
+    const RecordBytes rootBytes(root.data(), size);
+    // The root directory's record must be where the MFT is said to begin.
+    auto rootVouches = [&](uint64_t at) {
+        std::memset(root.data(), 0, size);
+        ReadSectors(session, at + 5 * uint64_t {perRecord}, perRecord, root.data());
+        return IsFileRecord(rootBytes);
+    };
 
-    // The root directory's record must be where the boot sector puts the MFT.
-    std::memset(record, 0, size);
-    ReadSectors(session, mft + 5 * perRecord, perRecord, record);
-    if (!IsFileRecord(bytes))
-        return;
-
-    ReadMftRecord(session, mft, record, size);
-    if (!IsFileRecord(bytes))
-        return;
-    AppendDataRuns(bytes, clusterBase, sectorsPerCluster, out);
+    bool fromMirror = false;
+    if (mft != 0) {
+        if (!rootVouches(mft))
+            return;
+        ReadMftRecord(session, mft, record, size);
+    }
+    if (!IsFileRecord(bytes)) {
+        // Record 0 lost (a bad sector, a wiped signature): its copy in $MFTMirr holds the same
+        // runs, which are absolute and so also tell where the MFT begins.
+        if (mirror == 0)
+            return;
+        ReadMftRecord(session, mirror, record, size);
+        if (!IsFileRecord(bytes))
+            return;
+        AppendDataRuns(bytes, clusterBase, sectorsPerCluster, out);
+        if (out.RunCount() == 0 || (mft != 0 && out.RunStart[0] != mft) || !rootVouches(out.RunStart[0])) {
+            out.Clear();
+            return;
+        }
+        mft = out.RunStart[0];
+        fromMirror = true;
+    } else {
+        AppendDataRuns(bytes, clusterBase, sectorsPerCluster, out);
+    }
+    if (how) {
+        how->fromMirror = fromMirror;
+        how->mftSector = mft;
+        how->mirrorSector = fromMirror ? mirror : 0;
+    }
 
     ListedRecords listed;
     if (auto list = FirstAttribute(bytes, kAttrAttributeList)) {

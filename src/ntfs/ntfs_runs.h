@@ -52,12 +52,25 @@ int ReadMftRecordOfItsSize(DriveSession& session, uint64_t sector, uint8_t* reco
 // as written); record 0's size when there is no boot sector; else 1,024.
 uint32_t NtfsMftRecordBytes(DriveSession& session, uint64_t clusterBase, uint64_t mftStart, uint32_t sectorsPerCluster);
 
+// How the MFT's runs were found: from record 0 in the MFT, or from its copy in $MFTMirr.
+struct MftBootstrap {
+    bool fromMirror = false;
+    uint64_t mftSector = 0;    // where the runs put the MFT's first record
+    uint64_t mirrorSector = 0; // where the copy was read, when it was
+};
+
 // Builds the runs of the MFT's unnamed $DATA attribute from record 0 at mftStart, following its
-// attribute list to the extent records when it has one. Empty when record 5 or record 0 does
-// not begin with "FILE". The records are NtfsMftRecordBytes long; recordBytes gets that size
-// when given. The first overload fills session.MftRunList and session.MftRecordBytes.
+// attribute list to the extent records when it has one. When record 0 cannot be read there (or
+// mftStart is 0: the volume's parameters found no record where the boot sector says), the copy
+// of record 0 at mirrorStart is taken instead, if its runs put the MFT where the boot sector
+// does (or anywhere, when that is not known) and record 5 is found there. Empty when record 5
+// or record 0 does not begin with "FILE". The records are NtfsMftRecordBytes long; recordBytes
+// gets that size when given. The first overload fills session.MftRunList and
+// session.MftRecordBytes with the mirror of session.Volume and says in session.Unreadable
+// whether the copy was used.
 void BuildMftRunList(MountSession& session, uint64_t clusterBase, int64_t mftStart, uint32_t sectorsPerCluster);
 void BuildMftRunList(DriveSession& session, uint64_t clusterBase, int64_t mftStart, uint32_t sectorsPerCluster,
-                     RunList& out, uint32_t* recordBytes = nullptr);
+                     RunList& out, int64_t mirrorStart = 0, MftBootstrap* how = nullptr,
+                     uint32_t* recordBytes = nullptr);
 
 } // namespace vesker

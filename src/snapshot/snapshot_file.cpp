@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -592,8 +594,26 @@ EngineError SaveSnapshotFile(const SweepSession& session, const std::string& cho
     if (!EncodeSnapshot(session, bytes))
         return {ErrorKind::Limit, kSnapshotNameTooLong};
 
-    // A user file at the user's chosen place; the source disk is never opened for writing.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // A user file at the user's chosen place; the source disk is never opened for writing. It
+    // is written under a name of its own and renamed when whole, so that a process ended
+    // meanwhile (a second Ctrl-C) leaves no cut snapshot, nor a cut old one, under the real name.
+    // The rename would put a file in the place of a directory or a device chosen by mistake, or
+    // of a symbolic link: those are refused, and a link is followed to the file it names.
+    std::string target = path;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char* real = ::realpath(path.c_str(), nullptr);
+        if (real) {
+            target = real;
+            std::free(real);
+        }
+    }
+    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return {ErrorKind::CannotWrite, kSnapshotOpenFailed};
+    }
+    const std::string part = target + ".part";
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return {ErrorKind::CannotWrite, kSnapshotOpenFailed};
     size_t done = 0;
@@ -610,9 +630,13 @@ EngineError SaveSnapshotFile(const SweepSession& session, const std::string& cho
     }
     if (::close(fd) != 0)
         ok = false;
+    if (ok && ::rename(part.c_str(), target.c_str()) != 0)
+        ok = false;
     if (!ok) {
         // A cut file is no snapshot; leave none rather than one that looks whole.
-        ::unlink(path.c_str());
+        const int err = errno;
+        ::unlink(part.c_str());
+        errno = err;
         return {ErrorKind::CannotWrite, kSnapshotWriteFailed};
     }
     return {};

@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <thread>
 
+#include "app/job_frame.h"
 #include "app/job_runner.h"
 #include "app/scan_session.h"
 #include "app/surface_questions.h"
@@ -86,20 +87,93 @@ TEST(UnreadableMetadata, OneBadFat16RootSectorIsCountedAndSaid)
     EXPECT_EQ(cli::ReportUnreadableMetadata(d.session), 1);
 }
 
-TEST(UnreadableMetadata, TheMftsOwnRecordUnreadableIsNotAnEmptyVolume)
+// The sector of a little-endian 64-bit cluster field of the selected NTFS boot sector.
+uint64_t NtfsBootSector(Damaged& d, size_t field)
 {
-    Damaged d("ntfs_std.img", 0);
-    ASSERT_EQ(d.session.SelectedFsType, kFsNtfs);
     const auto bs = d.source->Sector(d.session.RangeStart);
-    uint64_t mftCluster = 0;
+    uint64_t cluster = 0;
     for (int i = 7; i >= 0; --i)
-        mftCluster = (mftCluster << 8) | bs[48 + i];
-    d.source->FailSector(d.session.RangeStart + mftCluster * bs[13]);
-    ASSERT_FALSE(d.Scan());
-    EXPECT_GE(d.session.Unreadable.MftRecords, 1u);
-    EXPECT_NE(UnreadableMetadataText(d.session.Unreadable).find("MFT record"), std::string::npos);
-    EXPECT_EQ(cli::ReportUnreadableMetadata(d.session), 1);
+        cluster = (cluster << 8) | bs[field + static_cast<size_t>(i)];
+    return d.session.RangeStart + cluster * bs[13];
 }
+
+uint32_t RecoverEverything(ScanSession& session)
+{
+    test::TempFolder dir;
+    test::RecordingSurface ui;
+    SurfaceQuestions questions(session, ui);
+    const RecoverySummary s = RunRecovery(session, questions, nullptr, dir.path(), PlanRecoverAll(session));
+    EXPECT_EQ(s.Short, 0u);
+    EXPECT_EQ(s.WithUnreadable, 0u);
+    return s.Written;
+}
+
+// $MFT record 0 lost (a bad sector or a wiped record): its copy in $MFTMirr gives the MFT's
+// place and runs, every file is still listed and recovered, and the copy's use is said; with
+// the copy lost too the volume is not taken for an empty one.
+struct Record0Case {
+    const char* name;
+    const char* fixture;
+    bool wipe;       // the record's first sector zeroed instead of unreadable
+    bool mirrorLost; // the copy's first sector unreadable too
+};
+
+void PrintTo(const Record0Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MftRecord0 : public ::testing::TestWithParam<Record0Case> {};
+
+TEST_P(MftRecord0, ItsCopyInMftMirrStandsInAndIsSaid)
+{
+    const Record0Case& c = GetParam();
+    Damaged whole(c.fixture, 0);
+    ASSERT_FALSE(whole.Scan());
+    ASSERT_FALSE(whole.session.Unreadable.MftRecord0FromMirror);
+    const uint32_t wholeWritten = RecoverEverything(whole.session);
+    ASSERT_GT(wholeWritten, 3u);
+
+    Damaged d(c.fixture, 0);
+    ASSERT_EQ(d.session.SelectedFsType, kFsNtfs);
+    const uint64_t record0 = NtfsBootSector(d, 0x30), copy = NtfsBootSector(d, 0x38);
+    if (c.wipe)
+        d.source->ZeroSector(record0);
+    else
+        d.source->FailSector(record0);
+    if (c.mirrorLost)
+        d.source->FailSector(copy);
+    if (c.mirrorLost) {
+        // Neither copy tells where the MFT is: the volume is refused with an error, not listed
+        // as an empty one.
+        EXPECT_TRUE(d.Scan());
+        EXPECT_FALSE(d.session.Unreadable.MftRecord0FromMirror);
+        EXPECT_TRUE(d.session.Ntfs.NtfsFileList.empty());
+        return;
+    }
+    ASSERT_FALSE(d.Scan());
+    const nlohmann::json doc = cli::VolumeJson(d.session, {});
+    EXPECT_TRUE(d.session.Unreadable.MftRecord0FromMirror);
+    EXPECT_FALSE(d.session.Unreadable.Any()) << UnreadableMetadataText(d.session.Unreadable);
+    EXPECT_EQ(static_cast<uint64_t>(d.session.Volume.MftStart), record0) << "the MFT's place, from the copy's runs";
+    EXPECT_EQ(d.session.Ntfs.NtfsFileList.size(), whole.session.Ntfs.NtfsFileList.size());
+    EXPECT_EQ(d.session.Ntfs.NtfsFolderList.size(), whole.session.Ntfs.NtfsFolderList.size());
+    EXPECT_EQ(RecoverEverything(d.session), wholeWritten);
+    // Said in the window's message, on the command line's stderr (a whole listing: status 0)
+    // and in its JSON.
+    EXPECT_NE(ListingIncompleteText(d.session).find("$MFT record 0 could not be read; its copy in $MFTMirr was used"),
+              std::string::npos);
+    EXPECT_EQ(cli::ReportUnreadableMetadata(d.session), 0);
+    EXPECT_EQ(doc["unreadable"]["mft_record0_from_mirror"], true);
+    EXPECT_EQ(doc["volume"]["mft_start"], record0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MftRecord0,
+                         ::testing::Values(Record0Case {"BadSector", "ntfs_std.img", false, false},
+                                           Record0Case {"Wiped", "ntfs_std.img", true, false},
+                                           Record0Case {"BadSectorOneSectorClusters", "ntfs_spc1.img", false, false},
+                                           Record0Case {"CopyLostToo", "ntfs_std.img", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UnreadableMetadata, TextsCountWhatWasLost)
 {
