@@ -25,23 +25,33 @@ size_t FilesUnder(const std::string& folder)
     return n;
 }
 
-TEST(CliDamagedMft, Record0WipedIsReadFromItsCopyInMftMirr)
+// Where record 0 lies: its sectors (512-byte units) are zeroed, so neither its signature nor
+// its fixups hold.
+struct WipedRecord0 {
+    const char* image;
+    int partition;
+    uint64_t sector, count;
+};
+
+class CliDamagedMft : public ::testing::TestWithParam<WipedRecord0> {};
+
+TEST_P(CliDamagedMft, Record0WipedIsReadFromItsCopyInMftMirr)
 {
+    const WipedRecord0& c = GetParam();
     test::TempFolder work;
-    const std::string sound = test::FixturePath("ntfs_std.img"), damaged = work / "damaged.img";
-    fs::copy_file(sound, damaged);
-    fs::permissions(damaged, fs::perms::owner_write, fs::perm_options::add);
-    // Record 0 begins at sector 2080 (the boot sector's MFT cluster 4 of 8 sectors after 2048):
-    // both its sectors zeroed, so neither its signature nor its fixups hold.
-    ASSERT_EQ(test::RunShell("dd if=/dev/zero of=" + Quoted(damaged) +
-                             " bs=512 seek=2080 count=2 conv=notrunc status=none && echo ok")
+    const std::string sound = test::FixturePath(c.image), damaged = work / "damaged.img";
+    const std::string part = " --partition " + std::to_string(c.partition);
+    ASSERT_EQ(test::RunShell("cp --sparse=always " + Quoted(sound) + " " + Quoted(damaged) + " && chmod u+w " +
+                             Quoted(damaged) + " && dd if=/dev/zero of=" + Quoted(damaged) +
+                             " bs=512 seek=" + std::to_string(c.sector) + " count=" + std::to_string(c.count) +
+                             " conv=notrunc status=none && echo ok")
                   .out,
               "ok\n");
 
-    const test::CliFullResult before = test::RunCliFull("--json scan " + Quoted(sound) + " --partition 1");
+    const test::CliFullResult before = test::RunCliFull("--json scan " + Quoted(sound) + part);
     ASSERT_EQ(before.status, 0) << before.err;
     const auto want = nlohmann::json::parse(before.out);
-    const test::CliFullResult after = test::RunCliFull("--json scan " + Quoted(damaged) + " --partition 1");
+    const test::CliFullResult after = test::RunCliFull("--json scan " + Quoted(damaged) + part);
     EXPECT_EQ(after.status, 0) << "the listing is whole: " << after.err;
     EXPECT_NE(after.err.find("$MFT record 0 could not be read; its copy in $MFTMirr was used"), std::string::npos)
         << after.err;
@@ -51,13 +61,12 @@ TEST(CliDamagedMft, Record0WipedIsReadFromItsCopyInMftMirr)
     EXPECT_EQ(got["files"], want["files"]);
     EXPECT_EQ(got["folders"], want["folders"]);
     EXPECT_EQ(got["entries"], want["entries"]) << "every entry as from the sound image";
-    EXPECT_EQ(got["volume"]["mft_start"], 2080);
+    EXPECT_EQ(got["volume"]["mft_start"], c.sector);
 
     const std::string wantTo = work / "sound", gotTo = work / "damaged";
-    const test::CliFullResult a = test::RunCliFull("recover " + Quoted(sound) + " --partition 1 --all --to " + Quoted(wantTo));
+    const test::CliFullResult a = test::RunCliFull("recover " + Quoted(sound) + part + " --all --to " + Quoted(wantTo));
     ASSERT_EQ(a.status, 0) << a.err;
-    const test::CliFullResult b =
-        test::RunCliFull("recover " + Quoted(damaged) + " --partition 1 --all --to " + Quoted(gotTo));
+    const test::CliFullResult b = test::RunCliFull("recover " + Quoted(damaged) + part + " --all --to " + Quoted(gotTo));
     EXPECT_EQ(b.status, 0) << b.err;
     EXPECT_GT(FilesUnder(wantTo), 3u);
     EXPECT_EQ(FilesUnder(gotTo), FilesUnder(wantTo));
@@ -65,6 +74,16 @@ TEST(CliDamagedMft, Record0WipedIsReadFromItsCopyInMftMirr)
               "same\n")
         << "the same files with the same bytes";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Volumes, CliDamagedMft,
+    // ntfs_std: MFT cluster 4 of 8 sectors after 2048, records of 1,024 bytes. gpt_4k: MFT
+    // cluster 4 of one 4096-byte sector after 559104, records of 4,096 bytes.
+    ::testing::Values(WipedRecord0 {"ntfs_std.img", 1, 2080, 2}, WipedRecord0 {"gpt_4k.img", 2, 559136, 8}),
+    [](const auto& info) {
+        std::string n = info.param.image;
+        return n.substr(0, n.find('.'));
+    });
 
 } // namespace
 } // namespace vesker
