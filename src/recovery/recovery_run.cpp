@@ -500,7 +500,9 @@ private:
     SavingView* view_;
 };
 
-uint64_t PlannedSize(const EngineSession& session, const RecoveryFileItem& item)
+} // namespace
+
+uint64_t RecoveryItemSize(const EngineSession& session, const RecoveryFileItem& item)
 {
     switch (item.Source) {
     case RecoverySource::FatFile: return session.Fat.FatFileList[item.Index].Size;
@@ -509,8 +511,6 @@ uint64_t PlannedSize(const EngineSession& session, const RecoveryFileItem& item)
     }
     return 0;
 }
-
-} // namespace
 
 RecoverySummary RunRecovery(EngineSession& session, RecoveryQuestions& questions, SavingView* view,
                             const std::string& destination, const RecoveryPlan& plan)
@@ -545,7 +545,7 @@ RecoverySummary RunRecovery(EngineSession& session, RecoveryQuestions& questions
     CountingView counting(view);
     counting.totals.PlannedFiles = plan.Files.size();
     for (const RecoveryFileItem& item : plan.Files)
-        counting.totals.PlannedBytes += PlannedSize(session, item);
+        counting.totals.PlannedBytes += RecoveryItemSize(session, item);
     counting.Show();
     SavingView* shown = view ? &counting : nullptr;
 

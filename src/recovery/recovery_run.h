@@ -111,6 +111,9 @@ struct RecoverySummary {
 // else the message to show.
 std::string CheckDestinationForSession(const DriveSession& session, const std::string& destination);
 
+// The size the entry behind a planned file claims.
+uint64_t RecoveryItemSize(const EngineSession& session, const RecoveryFileItem& item);
+
 // Runs the plan into destination (which must exist) on the calling thread: clears Stop and
 // Skip, hands each file to the writer of the volume's family in Recover mode, stops calling
 // writers once Stop is set, and finally sets the finished flag and tells the view.

@@ -80,19 +80,7 @@ TEST_P(CliStopSignal, StopsThroughTheStopPathExits130AndSavesNoSnapshot)
     for (const std::string& a : Expand(c.args, gated.path(), snap))
         argv.push_back(a);
     const std::string outPath = work / "stdout", errPath = work / "stderr";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        std::vector<char*> raw;
-        for (std::string& a : argv)
-            raw.push_back(a.data());
-        raw.push_back(nullptr);
-        ::execv(raw[0], raw.data());
-        ::_exit(127);
-    }
+    const pid_t pid = test::StartWithOutput(argv, outPath, errPath);
     const bool reached = gated.WaitReached();
     if (reached)
         ::kill(pid, signal);

@@ -37,23 +37,6 @@ std::string ReadAll(const std::string& path)
 }
 
 // Starts a program with stdout and stderr into files; returns its pid.
-pid_t Start(const std::vector<std::string>& argv, const std::string& outPath, const std::string& errPath)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    return pid;
-}
 
 Finished Wait(pid_t pid, const std::string& outPath, const std::string& errPath)
 {
@@ -66,7 +49,7 @@ Finished RunCliIn(const test::TempFolder& work, const std::vector<std::string>& 
 {
     std::vector<std::string> argv {VESKER_CLI_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    return Wait(Start(argv, work / "stdout", work / "stderr"), work / "stdout", work / "stderr");
+    return Wait(test::StartWithOutput(argv, work / "stdout", work / "stderr"), work / "stdout", work / "stderr");
 }
 
 std::vector<std::string> Names(const std::string& folder)
@@ -114,7 +97,7 @@ TEST_P(CliInterrupt, MidFileCutsItUnderAnIncompleteNameAndExits130)
     test::GatedImage gated(guard.path(), 5 * 1048576, 1048576, work.path());
     ASSERT_TRUE(gated.Mounted());
     const pid_t cli =
-        Start({VESKER_CLI_PATH, "--json", "recover", gated.path(), "--partition", "1", "--to", to, "--all"},
+        test::StartWithOutput({VESKER_CLI_PATH, "--json", "recover", gated.path(), "--partition", "1", "--to", to, "--all"},
               work / "stdout", work / "stderr");
     const bool reached = gated.WaitReached();
     if (reached)
@@ -286,7 +269,7 @@ TEST(CliOutput, AStandardOutputThatCannotBeWrittenGivesExit1)
     test::ImageGuard guard(test::FixturePath("write_faults.img"));
     test::TempFolder work;
     const pid_t pid =
-        Start({VESKER_CLI_PATH, "--json", "scan", guard.path(), "--partition", "1"}, "/dev/full", work / "stderr");
+        test::StartWithOutput({VESKER_CLI_PATH, "--json", "scan", guard.path(), "--partition", "1"}, "/dev/full", work / "stderr");
     const Finished r = Wait(pid, "/dev/null", work / "stderr");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("vesker-cli: cannot write the output"), std::string::npos) << r.err;

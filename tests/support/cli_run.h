@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cstdlib>
+#include <fcntl.h>
+#include <vector>
 
 namespace vesker::test {
 
@@ -52,6 +54,27 @@ inline std::string Quoted(const std::string& s)
     for (const char c : s)
         q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
+}
+
+// Starts argv[0] with its stdout and stderr written to the two files and returns its pid, for a
+// test that must act on the process while it runs (a signal, a gate).
+inline pid_t StartWithOutput(const std::vector<std::string>& argv, const std::string& outPath,
+                             const std::string& errPath)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    return pid;
 }
 
 struct CliFullResult {

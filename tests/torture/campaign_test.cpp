@@ -198,16 +198,6 @@ void OpenAsDrive(ScanSession& s, std::unique_ptr<SectorSource> source, const std
     ImageGeometry(sector0, s.DriveHandle ? s.DriveHandle->SizeBytes() / 512 : 0, &s.Drives[0]);
 }
 
-uint64_t EntrySize(const ScanSession& s, const RecoveryFileItem& f)
-{
-    switch (f.Source) {
-    case RecoverySource::FatFile: return s.Fat.FatFileList[f.Index].Size;
-    case RecoverySource::NtfsFile: return s.Ntfs.NtfsFileList[f.Index].Size;
-    case RecoverySource::SweepFile: return s.Sweep.SweepFiles[f.Index].Size;
-    }
-    return 0;
-}
-
 size_t RegularFilesUnder(const std::string& root, uint64_t* largest)
 {
     size_t n = 0;
@@ -247,7 +237,7 @@ void RecoverAndCheck(ScanSession& s, std::mt19937& rng, Sink& sink, Tally& tally
     for (const RecoveryFileItem& f : all.Files) {
         if (plan.Files.size() >= kMaxFiles)
             break;
-        if (EntrySize(s, f) <= kSmallFile) {
+        if (RecoveryItemSize(s, f) <= kSmallFile) {
             plan.Files.push_back(f);
         } else if (large) {
             plan.Files.push_back(f);

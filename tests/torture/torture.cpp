@@ -191,16 +191,6 @@ int CountRegularFiles(const std::string& root, bool* sawLink)
     return files;
 }
 
-uint64_t EntrySize(const ScanSession& s, const RecoveryFileItem& f)
-{
-    switch (f.Source) {
-    case RecoverySource::FatFile: return s.Fat.FatFileList[f.Index].Size;
-    case RecoverySource::NtfsFile: return s.Ntfs.NtfsFileList[f.Index].Size;
-    case RecoverySource::SweepFile: return s.Sweep.SweepFiles[f.Index].Size;
-    }
-    return 0;
-}
-
 uint64_t ListedEntries(const ScanSession& s)
 {
     return s.Fat.FatFolderList.size() + s.Fat.FatFileList.size() + s.Ntfs.NtfsFolderList.size() +
@@ -239,7 +229,7 @@ public:
         RecoveryPlan plan = all;
         plan.Files.clear();
         for (const RecoveryFileItem& f : all.Files)
-            if (EntrySize(s, f) <= limits_.maxRecoveredFileBytes && plan.Files.size() < limits_.maxRecoveredFiles)
+            if (RecoveryItemSize(s, f) <= limits_.maxRecoveredFileBytes && plan.Files.size() < limits_.maxRecoveredFiles)
                 plan.Files.push_back(f);
         TempFolder dest;
         ASSERT_FALSE(dest.path().empty());
