@@ -15,6 +15,7 @@
 
 #include "disk/sector_reader.h"
 #include "ntfs/ntfs_record.h"
+#include "scan/index_entries.h"
 #include "scan/sweep.h"
 #include "scan/sweep_internal.h"
 #include "scan/sweep_session.h"
@@ -174,8 +175,38 @@ void OnIndexBlockFound(SweepSession& session, uint64_t sector, const uint8_t* fi
     e.Vcn = vcn;
     e.FsNumber = -1;
     e.SectorCount = static_cast<uint8_t>(sectors);
-    session.Sweep.IndexBlocks.push_back(e);
-    ++session.Sweep.IndexBlockCount;
+    SweepResults& r = session.Sweep;
+    r.IndexBlocks.push_back(e);
+    ++r.IndexBlockCount;
+
+    // Its directory entries for the identification, which looks at the block's whole sectors
+    // only: the same bytes unless the block ends inside a sector.
+    const uint8_t* walked = block.data();
+    if (whole != block.size()) {
+        thread_local std::vector<uint8_t> sectorsOnly;
+        sectorsOnly.assign(whole, 0);
+        if (available >= whole)
+            std::memcpy(sectorsOnly.data(), firstSector, whole);
+        else
+            ReadSectors(session, sector, sectors, sectorsOnly.data());
+        ApplyFixups(sectorsOnly.data(), whole);
+        walked = sectorsOnly.data();
+    }
+    if (r.IndexDirFirst.empty())
+        r.IndexDirFirst.push_back(0);
+    thread_local std::string name;
+    ForEachDirectoryEntry(walked, whole, name, [&r](uint32_t record, uint32_t parent, uint64_t created,
+                                                    const std::string& n) {
+        IndexDirEntry d;
+        d.Created = created;
+        d.NameStart = r.IndexDirNames.size();
+        d.NameBytes = static_cast<uint32_t>(n.size());
+        d.RecordNumber = record;
+        d.ParentNumber = parent;
+        r.IndexDirNames += n;
+        r.IndexDirEntries.push_back(d);
+    });
+    r.IndexDirFirst.push_back(r.IndexDirEntries.size());
 }
 
 void ExamineNtfsSector(SweepSession& session, const uint8_t* s, size_t available, uint64_t lba)
