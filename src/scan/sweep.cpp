@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "disk/sector_reader.h"
+#include "ntfs/ntfs_record.h"
 #include "scan/sweep_internal.h"
 #include "scan/sweep_reader.h"
 #include "scan/sweep_session.h"
@@ -85,6 +86,21 @@ bool ExamineFatSector(SweepSession& session, ProgressSink& sink, const uint8_t* 
         folders.Show(sink, r.FolderFoundCount, true);
     }
     return true;
+}
+
+// How many bytes from an NTFS sector its examination takes: a record's 1,024, an index
+// block's whole sectors (none when it is refused for its size); 512 for anything else.
+size_t BytesExamined(const uint8_t* s)
+{
+    if (s[510] == 0x55 && s[511] == 0xAA)
+        return kSectorBytes;
+    if (std::memcmp(s, "FILE", 4) == 0)
+        return Le16(s + 0x1C) == kMftRecordSize ? kMftRecordSize : kSectorBytes;
+    if (std::memcmp(s, "INDX", 4) == 0) {
+        const uint64_t size = uint64_t {Le32(s + 0x20)} + 24;
+        return size > SweepReader::kTailBytes ? kSectorBytes : std::max<size_t>(size / kSectorBytes * kSectorBytes, kSectorBytes);
+    }
+    return kSectorBytes;
 }
 
 } // namespace
@@ -164,9 +180,11 @@ EngineError SweepSectorRange(SweepSession& session, ProgressSink& sink, StopToke
                 // What follows the sector in memory: the rest of the window, and for a record or
                 // block near its end the start of the next window as well.
                 size_t available = window.Bytes - offset - static_cast<size_t>(k) * kSectorBytes;
-                if (available < SweepReader::kTailBytes &&
-                    (std::memcmp(s, "FILE", 4) == 0 || std::memcmp(s, "INDX", 4) == 0))
-                    available += reader->TailBytes();
+                if (available < SweepReader::kTailBytes) {
+                    const size_t need = BytesExamined(s);
+                    if (need > available)
+                        available += reader->Extend(need - available);
+                }
                 ExamineNtfsSector(session, s, available, lba);
                 boots.Show(sink, r.BootSectorCount);
                 second.Show(sink, r.IndexBlockCount);

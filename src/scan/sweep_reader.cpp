@@ -25,8 +25,6 @@ struct SweepReader::Slot {
     uint64_t lba = 0;
     uint64_t chunks = 0;
     size_t bytes = 0;
-    size_t tail = 0;     // bytes of the following windows copied after this one
-    size_t tailWant = 0; // as many as there are, up to kTailBytes
 };
 
 SweepReader::SweepReader(DriveSession& session, uint64_t first, uint64_t chunks, uint32_t perRead,
@@ -64,12 +62,25 @@ bool SweepReader::Start()
             return false;
         slots_.push_back(std::move(slot));
     }
+    ready_.assign(slots_.size(), 0);
+    const bool parallel = session_.DriveHandle && session_.DriveHandle->ReadsInParallel() && windows_ > 1;
     try {
-        thread_ = std::thread(&SweepReader::Run, this);
+        for (int t = parallel ? 2 : 1; t > 0; --t)
+            threads_.emplace_back(&SweepReader::Run, this);
     } catch (const std::system_error&) {
-        return false;
+        if (threads_.empty())
+            return false;
     }
     return true;
+}
+
+template <typename Ready>
+void SweepReader::WaitFor(Ready&& ready)
+{
+    if (ready() || stop_.load())
+        return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return ready() || stop_.load(); });
 }
 
 void SweepReader::Fill(Slot& slot, uint64_t index)
@@ -78,68 +89,58 @@ void SweepReader::Fill(Slot& slot, uint64_t index)
     slot.chunks = std::min(windowChunks_, chunks_ - firstChunk);
     slot.lba = first_ + firstChunk * perRead_;
     slot.bytes = static_cast<size_t>(slot.chunks) * perRead_ * kSectorBytes;
-    slot.tail = 0;
-    const uint64_t after = (chunks_ - firstChunk - slot.chunks) * perRead_ * kSectorBytes;
-    slot.tailWant = static_cast<size_t>(std::min<uint64_t>(kTailBytes, after));
     if (ReadSectorsOnce(session_, slot.lba, static_cast<uint32_t>(slot.chunks * perRead_), slot.data.get()))
         return;
     // The window failed somewhere: read it again chunk by chunk as the sweep always has, each
     // chunk as one transfer and then sector by sector, an unreadable sector as zeros.
-    for (uint64_t c = 0; c < slot.chunks; ++c) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (stop_)
-                return;
-        }
+    for (uint64_t c = 0; c < slot.chunks && !stop_.load(); ++c)
         ReadSectorsZeroFill(session_, slot.lba + c * perRead_, perRead_,
                             slot.data.get() + static_cast<size_t>(c) * perRead_ * kSectorBytes);
-    }
 }
 
 void SweepReader::Run()
 {
-    for (uint64_t i = 0; i < windows_; ++i) {
-        Slot& slot = *slots_[i % slots_.size()];
+    for (;;) {
+        uint64_t i = 0;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            // The slot is free once the window it held before has been given back.
-            changed_.wait(lock, [&] { return stop_ || i < released_ + slots_.size(); });
-            if (stop_)
+            // A slot is free once the window it held before has been given back.
+            changed_.wait(lock, [&] {
+                return stop_.load() || claimed_ >= windows_ || claimed_ < released_.load() + slots_.size();
+            });
+            if (stop_.load() || claimed_ >= windows_)
                 return;
+            i = claimed_++;
         }
-        Fill(slot, i);
-        // The windows before whose tails are not complete yet take this one's head. They may
-        // still be examined, but only up to their ends until their tails are complete.
-        std::vector<std::pair<Slot*, size_t>> grown;
-        for (uint64_t j = i; j-- > 0;) {
-            Slot& before = *slots_[j % slots_.size()];
-            if (before.tail >= before.tailWant)
-                break;
-            const size_t n = std::min(before.tailWant - before.tail, slot.bytes);
-            std::memcpy(before.data.get() + before.bytes + before.tail, slot.data.get(), n);
-            grown.emplace_back(&before, n);
+        const size_t s = static_cast<size_t>(i % slots_.size());
+        Fill(*slots_[s], i);
+        {
+            // Handed over in order, whichever thread read them; under the lock, so that a sweep
+            // about to sleep cannot miss it.
+            std::lock_guard<std::mutex> lock(mutex_);
+            ready_[s] = i + 1;
+            uint64_t p = published_.load();
+            while (p < windows_ && ready_[p % slots_.size()] == p + 1)
+                ++p;
+            published_.store(p);
         }
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (stop_)
-            return;
-        for (auto& [before, n] : grown)
-            before->tail += n;
-        published_ = i + 1;
         changed_.notify_all();
     }
 }
 
 bool SweepReader::Next(Window& window)
 {
-    std::unique_lock<std::mutex> lock(mutex_);
     if (current_ > 0) {
-        released_ = current_;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            released_.store(current_);
+        }
         changed_.notify_all();
     }
     if (current_ >= windows_ || slots_.empty())
         return false;
-    changed_.wait(lock, [&] { return stop_ || published_ > current_; });
-    if (published_ <= current_)
+    WaitFor([&] { return published_.load() > current_; });
+    if (published_.load() <= current_)
         return false;
     const Slot& slot = *slots_[current_ % slots_.size()];
     window.Data = slot.data.get();
@@ -147,28 +148,55 @@ bool SweepReader::Next(Window& window)
     window.Chunks = slot.chunks;
     window.Bytes = slot.bytes;
     ++current_;
+    extended_ = 0;
     return true;
 }
 
-size_t SweepReader::TailBytes()
+size_t SweepReader::Extend(size_t want)
 {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (current_ == 0 || current_ > windows_)
+    if (current_ == 0)
         return 0;
-    const Slot& slot = *slots_[(current_ - 1) % slots_.size()];
-    changed_.wait(lock, [&] { return stop_ || slot.tail >= slot.tailWant; });
-    return slot.tail;
+    want = std::min(want, kTailBytes);
+    const uint64_t held = current_ - 1;
+    Slot& slot = *slots_[held % slots_.size()];
+    // The windows after the held one, each copied whole or up to what is wanted.
+    uint64_t next = held + 1;
+    size_t skip = 0; // bytes of window `next` already copied
+    {
+        size_t covered = 0;
+        // Only windows already copied from are looked at: the others may still be being read.
+        while (next < windows_ && covered < extended_ && covered + slots_[next % slots_.size()]->bytes <= extended_) {
+            covered += slots_[next % slots_.size()]->bytes;
+            ++next;
+        }
+        skip = extended_ - covered;
+    }
+    while (extended_ < want && next < windows_ && !stop_.load()) {
+        WaitFor([&] { return published_.load() > next; });
+        if (published_.load() <= next)
+            break;
+        const Slot& after = *slots_[next % slots_.size()];
+        const size_t n = std::min(want - extended_, after.bytes - skip);
+        std::memcpy(slot.data.get() + slot.bytes + extended_, after.data.get() + skip, n);
+        extended_ += n;
+        if (skip + n < after.bytes)
+            break;
+        skip = 0;
+        ++next;
+    }
+    return extended_;
 }
 
 void SweepReader::Stop()
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        stop_ = true;
-        changed_.notify_all();
+        stop_.store(true);
     }
-    if (thread_.joinable())
-        thread_.join();
+    changed_.notify_all();
+    for (std::thread& t : threads_)
+        if (t.joinable())
+            t.join();
 }
 
 } // namespace vesker

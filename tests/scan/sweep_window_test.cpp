@@ -94,9 +94,14 @@ struct Sweep {
     uint32_t end = 0; // 0: the image's end
     int stopAfter = -1;
 
-    Outcome Run(size_t window) const
+    // parallel: the drive is a source that two threads may read at once, as an image file is.
+    Outcome Run(size_t window, bool parallel = false) const
     {
         auto d = DiskSession::FromBytes(*bytes);
+        if (parallel) {
+            d->session.DriveHandle = std::make_unique<MemorySectorSource>(*bytes);
+            d->source = nullptr;
+        }
         d->session.Settings.SectorsPerRead = perRead;
         d->Range(fs, start, end ? end : d->Sectors());
         StoppingProgress progress;
@@ -104,8 +109,8 @@ struct Sweep {
         progress.on = fs == kFsNtfs ? ProgressField::Value5 : ProgressField::Value3;
         progress.after = stopAfter;
         EXPECT_FALSE(SweepSectorRange(d->session, progress, StopToken(&d->session.StopRequested), window));
-        return {Describe(d->session.Sweep), SectorsFound(d->session.Sweep), progress.percents, progress.statuses, progress.fields,
-                d->source->Reads()};
+        return {Describe(d->session.Sweep), SectorsFound(d->session.Sweep), progress.percents, progress.statuses,
+                progress.fields, d->source ? d->source->Reads() : std::vector<test::FaultSource::Read> {}};
     }
 };
 
@@ -156,6 +161,10 @@ TEST_P(SweepWindows, FindTheSameAsTheWholeRangeInOneWindow)
             at += r.len;
         }
         EXPECT_EQ(at, chunks * w.perRead * 512u);
+        // Read by two threads, windows arriving in any order: handed over in order all the same.
+        const Outcome two = sweep.Run(w.windowBytes, true);
+        EXPECT_EQ(two.found, whole.found);
+        EXPECT_EQ(two.fields, whole.fields);
     }
 }
 
@@ -236,6 +245,7 @@ TEST_P(SweepWindowStop, EndsAfterTheSameChunk)
         const uint64_t examined = (stopChunk + 1) * chunkBytes;
         EXPECT_GE(read, examined - chunkBytes);
         EXPECT_LE(read, examined + (SweepReader::SlotsFor(windowChunks * chunkBytes) + 1) * windowChunks * chunkBytes);
+        EXPECT_EQ(sweep.Run(windowChunks * chunkBytes, true).found, whole.found);
     }
 }
 
