@@ -211,6 +211,12 @@ void OnIndexBlockFound(SweepSession& session, uint64_t sector, const uint8_t* fi
 
 void ExamineNtfsSector(SweepSession& session, const uint8_t* s, size_t available, uint64_t lba)
 {
+    // Most sectors are none of these, told by their first bytes alone: the signature at the
+    // sector's end is looked at only for the few that could be one (it is another cache line).
+    const bool file = std::memcmp(s, "FILE", 4) == 0;
+    const bool index = !file && std::memcmp(s, "INDX", 4) == 0;
+    if (!file && !index && std::memcmp(s + 3, "NTFS", 4) != 0)
+        return;
     if (s[510] == 0x55 && s[511] == 0xAA) {
         if (std::memcmp(s + 3, "NTFS", 4) == 0) {
             ++session.Sweep.BootSectorCount;
@@ -218,12 +224,12 @@ void ExamineNtfsSector(SweepSession& session, const uint8_t* s, size_t available
         }
         return;
     }
-    if (std::memcmp(s, "FILE", 4) == 0) {
+    if (file) {
         if (Le16(s + 0x1C) == kMftRecordSize)
             OnMftRecordFound(session, lba, available >= kMftRecordSize ? s : nullptr);
         return;
     }
-    if (std::memcmp(s, "INDX", 4) == 0)
+    if (index)
         OnIndexBlockFound(session, lba, s, available);
 }
 
