@@ -89,7 +89,7 @@ bool ExamineFatSector(SweepSession& session, ProgressSink& sink, const uint8_t* 
 }
 
 // How many bytes from an NTFS sector its examination takes: a record's 1,024, an index
-// block's whole sectors (none when it is refused for its size); 512 for anything else.
+// block's whole sectors; the sector alone for anything else, a block refused for its size too.
 size_t BytesExamined(const uint8_t* s)
 {
     if (s[510] == 0x55 && s[511] == 0xAA)
@@ -98,7 +98,9 @@ size_t BytesExamined(const uint8_t* s)
         return Le16(s + 0x1C) == kMftRecordSize ? kMftRecordSize : kSectorBytes;
     if (std::memcmp(s, "INDX", 4) == 0) {
         const uint64_t size = uint64_t {Le32(s + 0x20)} + 24;
-        return size > SweepReader::kTailBytes ? kSectorBytes : std::max<size_t>(size / kSectorBytes * kSectorBytes, kSectorBytes);
+        if (size > SweepReader::kTailBytes)
+            return kSectorBytes;
+        return std::max<size_t>(size / kSectorBytes * kSectorBytes, kSectorBytes);
     }
     return kSectorBytes;
 }
