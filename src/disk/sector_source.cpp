@@ -81,6 +81,8 @@ public:
     }
     uint64_t SizeBytes() const override { return size_; }
     uint32_t DeviceSectorBytes() const override { return directBlock_; }
+    // Large reads are plain preads; the windows and the direct descriptor have their locks.
+    bool ReadsInParallel() const override { return true; }
 
     // Block devices only: a second descriptor of the same device opened O_DIRECT, read in whole
     // logical blocks into an aligned buffer. Where the device refuses O_DIRECT the read goes

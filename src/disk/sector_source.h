@@ -19,6 +19,9 @@ public:
     virtual bool ReadAtUncached(uint64_t offset, void* buffer, size_t len) { return ReadAt(offset, buffer, len); }
     // The logical sector size a block device reports; 0 for an image, whose size its contents tell.
     virtual uint32_t DeviceSectorBytes() const { return 0; }
+    // Whether ReadAt and ReadAtUncached may run on two threads at once (the sweep's read-ahead
+    // then reads with two).
+    virtual bool ReadsInParallel() const { return false; }
 };
 
 // Opens a path O_RDONLY as raw bytes. Returns nullptr and sets errorOut (errno) on failure; a
@@ -39,6 +42,7 @@ public:
     explicit MemorySectorSource(std::string bytes) : bytes_(std::move(bytes)) {}
     bool ReadAt(uint64_t offset, void* buffer, size_t len) override;
     uint64_t SizeBytes() const override { return bytes_.size(); }
+    bool ReadsInParallel() const override { return true; }
     std::string& Bytes() { return bytes_; }
 
 private:

@@ -29,6 +29,7 @@
 #include "ntfs/ntfs_record.h"
 #include "scan/identify.h"
 #include "scan/identify_internal.h"
+#include "scan/index_entries.h"
 #include "scan/sweep_session.h"
 #include "volume/boot_sector.h"
 
@@ -37,7 +38,6 @@ namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr std::array<uint32_t, 8> kSpcValues {1, 2, 4, 8, 16, 32, 64, 128};
-constexpr uint32_t kDirectoryFlag = 0x10000000u;
 
 size_t SlotOf(uint32_t spc)
 {
@@ -292,6 +292,13 @@ void AssignMftNumbers(SweepSession& session, ProgressSink& sink)
 {
     SweepResults& r = session.Sweep;
     NameIndex names(r.SweepFolders);
+    auto number = [&](uint32_t record, uint32_t parent, uint64_t created, std::string_view name) {
+        const uint32_t found = names.Find(created, parent, name);
+        if (found != kNone)
+            r.SweepFolders[found].RecordNumber = record;
+    };
+    // The sweep kept the blocks' directory entries: nothing to read again.
+    const bool kept = r.IndexDirFirst.size() == r.IndexBlocks.size() + 1;
     std::vector<uint8_t> block;
     std::string name;
     int shown = -1;
@@ -299,6 +306,14 @@ void AssignMftNumbers(SweepSession& session, ProgressSink& sink)
         const IndexBlockEntry& ib = r.IndexBlocks[k];
         sink.Status("Assign MFT numbers " + std::to_string(k + 1) + " \\ " + std::to_string(r.IndexBlockCount));
         ShowPercent(sink, k + 1, r.IndexBlockCount, shown, 100);
+        if (kept) {
+            for (uint64_t i = r.IndexDirFirst[k]; i < r.IndexDirFirst[k + 1]; ++i) {
+                const IndexDirEntry& e = r.IndexDirEntries[i];
+                number(e.RecordNumber, e.ParentNumber, e.Created,
+                       std::string_view(r.IndexDirNames).substr(e.NameStart, e.NameBytes));
+            }
+            continue;
+        }
         const size_t size = static_cast<size_t>(ib.SectorCount) * 512;
         block.assign(size, 0);
         if (size > 0)
@@ -306,28 +321,12 @@ void AssignMftNumbers(SweepSession& session, ProgressSink& sink)
         if (size < 0x1C || std::memcmp(block.data(), "INDX", 4) != 0)
             continue;
         ApplyFixups(block.data(), size);
-        uint64_t pos = 0x18 + uint64_t {Le32(block.data() + 0x18)};
-        // Each step moves forward by a non-zero length inside the block, so the walk ends.
-        while (pos + 0x50 < size) {
-            const uint8_t* e = block.data() + pos;
-            const size_t chars = e[0x50];
-            // The name is read as the records' names are (UTF-16 to UTF-8, its whole length), so
-            // that the two meet; the block ends where a name would not fit.
-            if (chars == 0 || pos + 0x52 + 2 * chars > size)
-                break;
-            if (Le32(e + 0x48) & kDirectoryFlag) {
-                name.clear();
-                AppendUtf16LeAsUtf8(e + 0x52, chars, name);
-                const uint32_t found = names.Find(Le64(e + 0x18), Le32(e + 0x10), name);
-                if (found != kNone)
-                    r.SweepFolders[found].RecordNumber = Le32(e);
-            }
-            const uint16_t length = Le16(e + 8);
-            if (length == 0)
-                break;
-            pos += length;
-        }
+        ForEachDirectoryEntry(block.data(), size, name, number);
     }
+    // Needed no longer; a sweep of a large disk can have kept many.
+    r.IndexDirEntries = {};
+    r.IndexDirFirst = {};
+    r.IndexDirNames = {};
 
     uint64_t previousSector = 0;
     uint32_t previousNumber = 1;

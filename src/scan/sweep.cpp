@@ -1,8 +1,8 @@
 // Sector-range sweep.
 //
-// The range is read once, in chunks of SectorsPerRead sectors; a sector that stays unreadable
-// reads as zeros and matches nothing. Every sector of a chunk is tested on its own, with its
-// absolute number:
+// The range is read once, in chunks of SectorsPerRead sectors gathered into large windows that a
+// second thread reads ahead (scan/sweep_reader.h); a sector that stays unreadable reads as zeros
+// and matches nothing. Every sector of a chunk is tested on its own, with its absolute number:
 // - FAT: a boot sector (0x55 0xAA at 510 and "32" at 85 or "16" at 57), or the first sector of a
 //   directory, whose "." and ".." entries open it; the directory's cluster must be at least 2
 //   and below its own sector number (a cluster number cannot exceed the sector that holds it).
@@ -23,7 +23,9 @@
 #include <vector>
 
 #include "disk/sector_reader.h"
+#include "ntfs/ntfs_record.h"
 #include "scan/sweep_internal.h"
+#include "scan/sweep_reader.h"
 #include "scan/sweep_session.h"
 #include "volume/le_bytes.h"
 
@@ -32,11 +34,6 @@ namespace {
 
 constexpr uint32_t kSectorBytes = 512;
 constexpr uint32_t kRefreshChunks = 88;
-constexpr size_t kBufferAlign = 4096;
-
-struct AlignedFree {
-    void operator()(uint8_t* p) const { std::free(p); }
-};
 
 // Reports a counter's value when it differs from what was reported last.
 struct Counter {
@@ -91,6 +88,24 @@ bool ExamineFatSector(SweepSession& session, ProgressSink& sink, const uint8_t* 
     return true;
 }
 
+// How many bytes from an NTFS sector its examination takes: a record's as its header declares
+// them, an index block's whole sectors; the sector alone for anything else, a record or block
+// refused for its size too.
+size_t BytesExamined(const uint8_t* s)
+{
+    if (s[510] == 0x55 && s[511] == 0xAA)
+        return kSectorBytes;
+    if (std::memcmp(s, "FILE", 4) == 0)
+        return UsableMftRecordBytes(Le32(s + 0x1C)) ? Le32(s + 0x1C) : kSectorBytes;
+    if (std::memcmp(s, "INDX", 4) == 0) {
+        const uint64_t size = uint64_t {Le32(s + 0x20)} + 24;
+        if (size > SweepReader::kTailBytes)
+            return kSectorBytes;
+        return std::max<size_t>(size / kSectorBytes * kSectorBytes, kSectorBytes);
+    }
+    return kSectorBytes;
+}
+
 } // namespace
 
 void ClearAdvancedResults(SweepSession& session)
@@ -99,19 +114,13 @@ void ClearAdvancedResults(SweepSession& session)
     session.Sweep = SweepResults {};
 }
 
-EngineError SweepSectorRange(SweepSession& session, ProgressSink& sink, StopToken stop)
+EngineError SweepSectorRange(SweepSession& session, ProgressSink& sink, StopToken stop, size_t windowBytes)
 {
     const bool ntfs = session.SelectedFsType == kFsNtfs;
 
     // The settings dialog keeps this between 1 and 100; a zero would never advance.
     const uint32_t perRead = std::max<uint32_t>(session.Settings.SectorsPerRead, 1);
     const size_t chunkBytes = static_cast<size_t>(perRead) * kSectorBytes;
-    // Page-aligned: the kernel copies into a buffer that is not 64-byte aligned several times
-    // slower, which alone would make the sweep slower than its source.
-    std::unique_ptr<uint8_t[], AlignedFree> chunk(
-        static_cast<uint8_t*>(std::aligned_alloc(kBufferAlign, (chunkBytes + kBufferAlign - 1) & ~(kBufferAlign - 1))));
-    if (!chunk)
-        return EngineError {ErrorKind::OutOfMemory, kOutOfMemoryMessage};
 
     SweepResults& r = session.Sweep;
     Counter boots {ProgressField::Value1};
@@ -128,44 +137,67 @@ EngineError SweepSectorRange(SweepSession& session, ProgressSink& sink, StopToke
         session.RangeEnd = session.RangeStart + session.RangeLength;
     }
 
+    const uint64_t length = session.RangeLength;
+    // The last chunk is read whole even when it reaches past the range.
+    const uint64_t chunks = (length + perRead - 1) / perRead;
+    const uint64_t windowChunks = std::max<uint64_t>(windowBytes / chunkBytes, 1);
+    auto reader = std::make_unique<SweepReader>(session, session.RangeStart, chunks, perRead, windowChunks);
+    if (!reader->Start()) {
+        // Short of memory: the smallest window there is, one chunk.
+        reader = std::make_unique<SweepReader>(session, session.RangeStart, chunks, perRead, 1);
+        if (!reader->Start())
+            return EngineError {ErrorKind::OutOfMemory, kOutOfMemoryMessage};
+    }
+
     EngineError result;
     uint64_t done = 0;
-    uint32_t chunks = 0;
-    const uint64_t length = session.RangeLength;
-    while (done < length) {
-        if (stop.Requested() || result)
-            break;
-        const uint64_t first = session.RangeStart + done;
-        if (ntfs)
-            sink.Field(ProgressField::Value5, std::to_string(first));
-        if (++chunks == kRefreshChunks) {
-            sink.Percent(static_cast<int>(std::min<uint64_t>(done * 100 / length, 99)));
-            sink.Status("Reading Sector " + std::to_string(done) + " Of " + std::to_string(session.RangeLength));
-            chunks = 0;
-        }
-        // The same reads as ReadSectors, but the chunk is cleared only where a sector stays
-        // unreadable: clearing every chunk first costs as much as reading it.
-        ReadSectorsZeroFill(session, first, perRead, chunk.get());
-        for (uint32_t k = 0; k < perRead; ++k) {
-            const uint8_t* s = chunk.get() + static_cast<size_t>(k) * kSectorBytes;
-            const uint64_t lba = first + k;
-            if (!ntfs) {
-                if (!ExamineFatSector(session, sink, s, lba, boots, second)) {
-                    result = EngineError {ErrorKind::Limit, kTooManyStructuresMessage};
-                    break;
-                }
-                continue;
+    uint32_t refresh = 0;
+    bool ended = false;
+    SweepReader::Window window;
+    while (!ended && reader->Next(window)) {
+        for (uint64_t c = 0; c < window.Chunks; ++c) {
+            if (stop.Requested() || result) {
+                ended = true;
+                break;
             }
-            const size_t available = static_cast<size_t>(perRead - k) * kSectorBytes;
-            ExamineNtfsSector(session, s, available, lba);
-            boots.Show(sink, r.BootSectorCount);
-            second.Show(sink, r.IndexBlockCount);
-            third.Show(sink, r.FileFoundCount);
-            fourth.Show(sink, r.FolderFoundCount);
+            const uint64_t first = session.RangeStart + done;
+            if (ntfs)
+                sink.Field(ProgressField::Value5, std::to_string(first));
+            if (++refresh == kRefreshChunks) {
+                sink.Percent(static_cast<int>(std::min<uint64_t>(done * 100 / length, 99)));
+                sink.Status("Reading Sector " + std::to_string(done) + " Of " + std::to_string(session.RangeLength));
+                refresh = 0;
+            }
+            const size_t offset = static_cast<size_t>(c) * chunkBytes;
+            const uint8_t* chunk = window.Data + offset;
+            for (uint32_t k = 0; k < perRead; ++k) {
+                const uint8_t* s = chunk + static_cast<size_t>(k) * kSectorBytes;
+                const uint64_t lba = first + k;
+                if (!ntfs) {
+                    if (!ExamineFatSector(session, sink, s, lba, boots, second)) {
+                        result = EngineError {ErrorKind::Limit, kTooManyStructuresMessage};
+                        break;
+                    }
+                    continue;
+                }
+                // What follows the sector in memory: the rest of the window, and for a record or
+                // block near its end the start of the next window as well.
+                size_t available = window.Bytes - offset - static_cast<size_t>(k) * kSectorBytes;
+                if (available < SweepReader::kTailBytes) {
+                    const size_t need = BytesExamined(s);
+                    if (need > available)
+                        available += reader->Extend(need - available);
+                }
+                ExamineNtfsSector(session, s, available, lba);
+                boots.Show(sink, r.BootSectorCount);
+                second.Show(sink, r.IndexBlockCount);
+                third.Show(sink, r.FileFoundCount);
+                fourth.Show(sink, r.FolderFoundCount);
+            }
+            if (!ntfs)
+                third.Show(sink, done);
+            done += perRead;
         }
-        if (!ntfs)
-            third.Show(sink, done);
-        done += perRead;
     }
     return result;
 }

@@ -68,6 +68,16 @@ struct IndexBlockEntry {
     uint8_t SectorCount = 0;
 };
 
+// A directory entry of an index block, as the sweep decoded the block (the name in the results'
+// IndexDirNames).
+struct IndexDirEntry {
+    uint64_t Created = 0;
+    uint64_t NameStart = 0;
+    uint32_t NameBytes = 0;
+    uint32_t RecordNumber = 0;
+    uint32_t ParentNumber = 0;
+};
+
 struct FoundFileSystem {
     VolumeParams Params;
     ::vesker::TreeItem TreeItem = 0;
@@ -86,6 +96,13 @@ struct SweepResults {
     std::vector<std::pair<uint32_t, uint32_t>> SpreadByNumber;
     std::vector<IndexBlockEntry> IndexBlocks;
     uint32_t IndexBlockCount = 0;
+    // The directory entries of the index blocks as the sweep read them, so that the
+    // identification need not read the blocks again: IndexDirFirst[k] .. IndexDirFirst[k + 1]
+    // are those of IndexBlocks[k] while IndexDirFirst has one more element than IndexBlocks.
+    // In memory only, from the sweep to the identification, which empties them.
+    std::vector<IndexDirEntry> IndexDirEntries;
+    std::vector<uint64_t> IndexDirFirst;
+    std::string IndexDirNames;
     std::vector<FoundFileSystem> FoundFsList;
     uint16_t FoundFsCount = 0;
     uint32_t AssignedCount = 0;

@@ -18,6 +18,7 @@
 
 #include "disk/sector_reader.h"
 #include "ntfs/ntfs_record.h"
+#include "scan/index_entries.h"
 #include "scan/sweep.h"
 #include "scan/sweep_internal.h"
 #include "scan/sweep_session.h"
@@ -196,12 +197,48 @@ void OnIndexBlockFound(SweepSession& session, uint64_t sector, const uint8_t* fi
     e.Vcn = vcn;
     e.FsNumber = -1;
     e.SectorCount = static_cast<uint8_t>(sectors);
-    session.Sweep.IndexBlocks.push_back(e);
-    ++session.Sweep.IndexBlockCount;
+    SweepResults& r = session.Sweep;
+    r.IndexBlocks.push_back(e);
+    ++r.IndexBlockCount;
+
+    // Its directory entries for the identification, which looks at the block's whole sectors
+    // only: the same bytes unless the block ends inside a sector.
+    const uint8_t* walked = block.data();
+    if (whole != block.size()) {
+        thread_local std::vector<uint8_t> sectorsOnly;
+        sectorsOnly.assign(whole, 0);
+        if (available >= whole)
+            std::memcpy(sectorsOnly.data(), firstSector, whole);
+        else
+            ReadSectors(session, sector, sectors, sectorsOnly.data());
+        ApplyFixups(sectorsOnly.data(), whole);
+        walked = sectorsOnly.data();
+    }
+    if (r.IndexDirFirst.empty())
+        r.IndexDirFirst.push_back(0);
+    thread_local std::string name;
+    ForEachDirectoryEntry(walked, whole, name, [&r](uint32_t record, uint32_t parent, uint64_t created,
+                                                    const std::string& n) {
+        IndexDirEntry d;
+        d.Created = created;
+        d.NameStart = r.IndexDirNames.size();
+        d.NameBytes = static_cast<uint32_t>(n.size());
+        d.RecordNumber = record;
+        d.ParentNumber = parent;
+        r.IndexDirNames += n;
+        r.IndexDirEntries.push_back(d);
+    });
+    r.IndexDirFirst.push_back(r.IndexDirEntries.size());
 }
 
 void ExamineNtfsSector(SweepSession& session, const uint8_t* s, size_t available, uint64_t lba)
 {
+    // Most sectors are none of these, told by their first bytes alone: the signature at the
+    // sector's end is looked at only for the few that could be one (it is another cache line).
+    const bool file = std::memcmp(s, "FILE", 4) == 0;
+    const bool index = !file && std::memcmp(s, "INDX", 4) == 0;
+    if (!file && !index && std::memcmp(s + 3, "NTFS", 4) != 0)
+        return;
     if (s[510] == 0x55 && s[511] == 0xAA) {
         if (std::memcmp(s + 3, "NTFS", 4) == 0) {
             ++session.Sweep.BootSectorCount;
@@ -209,14 +246,14 @@ void ExamineNtfsSector(SweepSession& session, const uint8_t* s, size_t available
         }
         return;
     }
-    if (std::memcmp(s, "FILE", 4) == 0) {
+    if (file) {
         // No boot sector is known here: the record's own header gives its size.
         const uint32_t size = Le32(s + 0x1C);
         if (UsableMftRecordBytes(size))
             OnMftRecordFound(session, lba, available >= size ? s : nullptr, size);
         return;
     }
-    if (std::memcmp(s, "INDX", 4) == 0)
+    if (index)
         OnIndexBlockFound(session, lba, s, available);
 }
 

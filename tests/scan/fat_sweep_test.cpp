@@ -4,6 +4,7 @@
 #include "app/jobs_sweep.h"
 #include "scan/scan_support.h"
 #include "scan/sweep.h"
+#include "scan/sweep_reader.h"
 #include "support/recording_progress.h"
 
 namespace vesker {
@@ -62,28 +63,50 @@ TEST(FatSweep, TakesBothBootSectorKindsWhicheverWasChosen)
     EXPECT_EQ(d.session.Sweep.BootSectorCount, 3u);
 }
 
-// A range read in chunks: one transfer of SectorsPerRead sectors per chunk, consecutive, and the
-// last chunk read whole even past the range's end.
-TEST(FatSweep, ReadsTheRangeOnceInWholeChunks)
+// A range read in chunks gathered into windows: one transfer per window of whole chunks,
+// consecutive, each sector once, and the last chunk read whole even past the range's end; the
+// results and the sectors-swept value do not depend on the window.
+struct ChunkReadCase {
+    const char* name;
+    size_t windowBytes;
+    std::vector<uint32_t> sectors; // of each read, in order
+};
+
+class FatSweepWindows : public ::testing::TestWithParam<ChunkReadCase> {};
+
+TEST_P(FatSweepWindows, ReadTheRangeOnceInWholeChunks)
 {
+    const ChunkReadCase& c = GetParam();
     const std::string path = test::FixturePath("sweep_fat16_noboot.img");
     test::ImageGuard guard(path);
     auto d = DiskSession::FromBytes(test::ReadWholeFile(path));
     d->session.Settings.SectorsPerRead = 60;
     // Ends 3 sectors before the last directory (6 at 2164): the last chunk still covers it.
     d->Range(kFsFat16, 1000, 2161);
-    SweepRange(d->session, d->ui);
+    test::RecordingProgress progress;
+    EXPECT_FALSE(SweepSectorRange(d->session, progress, StopToken(&d->session.StopRequested), c.windowBytes));
     const auto& reads = d->source->Reads();
-    ASSERT_EQ(reads.size(), (1161u + 59u) / 60u);
+    ASSERT_EQ(reads.size(), c.sectors.size());
+    uint64_t at = 1000;
     for (size_t i = 0; i < reads.size(); ++i) {
-        EXPECT_EQ(reads[i].offset, (1000u + 60u * i) * 512u);
-        EXPECT_EQ(reads[i].len, 60u * 512u);
+        EXPECT_EQ(reads[i].offset, at * 512u);
+        EXPECT_EQ(reads[i].len, c.sectors[i] * 512u);
+        at += c.sectors[i];
     }
+    EXPECT_EQ(at, 1000u + 60u * 20u); // 1,161 sectors: 20 chunks
     ASSERT_EQ(d->session.Sweep.FatDirRecords.size(), 5u);
     EXPECT_EQ(d->session.Sweep.FatDirRecords.back().RecordSector, 2164u);
     // The sectors-swept value is done before the last chunk.
-    EXPECT_EQ(d->ui.Control(kIdInfoValue3).text, std::to_string(60 * (reads.size() - 1)));
+    EXPECT_EQ(progress.FieldText(ProgressField::Value3), std::to_string(60 * 19));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FatSweepWindows,
+    ::testing::Values(ChunkReadCase {"one_chunk", 60 * 512, std::vector<uint32_t>(20, 60)},
+                      // A window size that is no multiple of the chunk holds as many whole chunks as fit.
+                      ChunkReadCase {"seven_chunks", 7 * 60 * 512 + 300, {420, 420, 360}},
+                      ChunkReadCase {"default", kSweepWindowBytes, {1200}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Hand-made directory sectors: the "." and ".." entries with chosen cluster numbers.
 std::string DirSector(uint32_t cluster, uint32_t parent)
@@ -169,23 +192,31 @@ TEST(FatSweep, TooManyBootSectorsStopTheSweep)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Too many data structures found");
     EXPECT_EQ(messages[0].kind, 2);
-    // The 60,001st is the first sector of chunk 1,001; nothing after it is examined or read.
+    // The 60,001st is the first sector of chunk 1,001; nothing after it is examined.
     EXPECT_EQ(d->session.Sweep.BootSectorCount, 60001u);
     EXPECT_EQ(d->session.Sweep.BootSectorList.back(), 60000u);
-    EXPECT_EQ(d->source->Reads().size(), 1001u);
+    // Read in whole windows, one after the other, none twice.
+    uint64_t at = 0;
+    for (const auto& r : d->source->Reads()) {
+        EXPECT_EQ(r.offset, at);
+        at += r.len;
+    }
     EXPECT_EQ(d->session.StopRequested.load(), 0);
 }
 
 // The engine gives the limit back as an error value and keeps what it found; it shows nothing.
+// The reads end within the read-ahead of the chunk that passed the limit.
 TEST(FatSweep, TooManyBootSectorsIsALimitError)
 {
     auto d = TooManyBootSectors();
     test::RecordingProgress progress;
-    const EngineError error = SweepSectorRange(d->session, progress, StopToken(&d->session.StopRequested));
+    const EngineError error =
+        SweepSectorRange(d->session, progress, StopToken(&d->session.StopRequested), 60 * 512);
     EXPECT_EQ(error.Kind, ErrorKind::Limit);
     EXPECT_EQ(error.Message, kTooManyStructuresMessage);
     EXPECT_EQ(d->session.Sweep.BootSectorCount, 60001u);
-    EXPECT_EQ(d->source->Reads().size(), 1001u);
+    EXPECT_GE(d->source->Reads().size(), 1001u);
+    EXPECT_LE(d->source->Reads().size(), 1001u + SweepReader::kSlots);
     EXPECT_EQ(progress.FieldText(ProgressField::Value1), "60001");
     EXPECT_TRUE(d->ui.Messages().empty());
 }

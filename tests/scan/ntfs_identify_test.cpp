@@ -9,6 +9,7 @@
 #include "scan/identify.h"
 #include "scan/scan_support.h"
 #include "scan/sweep.h"
+#include "support/recording_progress.h"
 
 namespace vesker {
 namespace {
@@ -274,6 +275,56 @@ TEST(NtfsIdentify, IndexEntryNumbersTheFirstMatchingFolderOnly)
                   std::to_string(d.session.Sweep.IndexBlockCount));
     EXPECT_EQ(d.ui.ProgressHistory().back(),
               100 * (static_cast<int>(folders.size()) - 1) / static_cast<int>(folders.size()));
+}
+
+// The sweep keeps the directory entries of the index blocks it met: the record numbers come
+// out as when every block is read again, without reading any. Without them (a session whose
+// blocks the sweep did not decode) the blocks are read.
+TEST(NtfsIdentify, RecordNumbersFromTheSweptBlocksAsFromBlocksReadAgain)
+{
+    auto d = DiskSession::FromBytes(test::ReadWholeFile(test::FixturePath("sweep_ntfs_noboot.img")));
+    d->Range(kFsNtfs, 0, d->Sectors());
+    SweepRange(d->session, d->ui);
+    auto& folders = d->session.Sweep.SweepFolders;
+    // As if the index roots named no entry: every number has to come from an index block.
+    for (auto& f : folders)
+        if (f.RecordNumber != 5 && f.RecordNumber != 11)
+            f.RecordNumber = 0;
+    ASSERT_EQ(d->session.Sweep.IndexDirFirst.size(), d->session.Sweep.IndexBlocks.size() + 1);
+    ASSERT_GT(d->session.Sweep.IndexDirEntries.size(), 3u);
+
+    ScanSession again;
+    again.DriveHandle = std::make_unique<test::FaultSource>(d->source->Bytes());
+    again.Sweep.SweepFolders = folders;
+    again.Sweep.FolderFoundCount = d->session.Sweep.FolderFoundCount;
+    again.Sweep.IndexBlocks = d->session.Sweep.IndexBlocks;
+    again.Sweep.IndexBlockCount = d->session.Sweep.IndexBlockCount;
+    auto* source = static_cast<test::FaultSource*>(again.DriveHandle.get());
+
+    const std::vector<IndexDirEntry> entries = d->session.Sweep.IndexDirEntries;
+    const std::string names = d->session.Sweep.IndexDirNames;
+    d->source->ClearReads();
+    test::RecordingProgress kept, read;
+    AssignMftNumbers(d->session, kept);
+    AssignMftNumbers(again, read);
+    EXPECT_EQ(kept.statuses, read.statuses);
+    EXPECT_EQ(kept.percents, read.percents);
+    EXPECT_TRUE(d->source->Reads().empty());
+    EXPECT_EQ(source->Reads().size(), again.Sweep.IndexBlocks.size());
+    EXPECT_TRUE(d->session.Sweep.IndexDirEntries.empty() && d->session.Sweep.IndexDirFirst.empty());
+    for (size_t i = 0; i < folders.size(); ++i)
+        EXPECT_EQ(folders[i].RecordNumber, again.Sweep.SweepFolders[i].RecordNumber) << folders[i].Name;
+    // The kept entries name the swept folders and give them their numbers (an entry giving 0
+    // leaves the number to the sector step).
+    size_t named = 0;
+    for (const auto& e : entries)
+        for (const auto& f : folders)
+            if (e.RecordNumber != 0 && f.Name == names.substr(e.NameStart, e.NameBytes) && f.ParentNumber == e.ParentNumber &&
+                f.Created == e.Created) {
+                EXPECT_EQ(f.RecordNumber, e.RecordNumber) << f.Name;
+                ++named;
+            }
+    EXPECT_GE(named, 4u);
 }
 
 TEST(NtfsIdentify, MatchNtfsVolumeMarksFoldersAndBlocks)

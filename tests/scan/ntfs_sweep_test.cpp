@@ -10,6 +10,7 @@
 #include "scan/identify.h"
 #include "scan/scan_support.h"
 #include "scan/sweep.h"
+#include "support/recording_progress.h"
 
 namespace vesker {
 namespace {
@@ -153,8 +154,9 @@ TEST(NtfsSweep, IgnoresOddRecordsAndSystemBlocks)
     EXPECT_EQ(FolderNamed(d->session, "$eXTEND")->RecordNumber, 11u);
 }
 
-// Records and blocks lying wholly inside a chunk are not read again; the rest are.
-TEST(NtfsSweep, ReadsTheRangeInChunksAndOnlyStraddlersAgain)
+// Records and blocks lying across the end of a chunk or of a window are not read again: the
+// window is followed in memory by the head of the next one. Each sector is read once.
+TEST(NtfsSweep, ReadsEachSectorOnceWhereverRecordsLie)
 {
     const std::string path = test::FixturePath("sweep_ntfs_noboot.img");
     test::ImageGuard guard(path);
@@ -165,13 +167,14 @@ TEST(NtfsSweep, ReadsTheRangeInChunksAndOnlyStraddlersAgain)
     auto d = DiskSession::FromBytes(test::ReadWholeFile(path));
     d->session.Settings.SectorsPerRead = 3; // odd, so that some records straddle chunks
     d->Range(kFsNtfs, 0, d->Sectors());
-    SweepRange(d->session, d->ui);
-    size_t chunkReads = 0;
-    for (const auto& r : d->source->Reads())
-        chunkReads += r.len == 3 * 512 ? 1 : 0;
-    EXPECT_EQ(chunkReads, (d->Sectors() + 2) / 3);
-    EXPECT_LT(d->source->Reads().size() - chunkReads,
-              d->session.Sweep.FolderFoundCount + d->session.Sweep.FileFoundCount);
+    test::RecordingProgress progress;
+    // A window of one chunk: every chunk's end is a window's end.
+    ASSERT_FALSE(SweepSectorRange(d->session, progress, StopToken(&d->session.StopRequested), 3 * 512));
+    ASSERT_EQ(d->source->Reads().size(), (d->Sectors() + 2) / 3);
+    for (size_t i = 0; i < d->source->Reads().size(); ++i) {
+        EXPECT_EQ(d->source->Reads()[i].offset, i * 3 * 512);
+        EXPECT_EQ(d->source->Reads()[i].len, 3u * 512u);
+    }
     // The same results whatever the chunk size.
     ASSERT_EQ(d->session.Sweep.SweepFolders.size(), whole.session.Sweep.SweepFolders.size());
     ASSERT_EQ(d->session.Sweep.SweepFiles.size(), whole.session.Sweep.SweepFiles.size());
