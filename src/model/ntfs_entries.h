@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/entry_list.h"
+#include "model/entry_name.h"
 #include "model/parent_index.h"
 #include "model/tree_item.h"
 
@@ -14,8 +16,9 @@ namespace vesker {
 constexpr uint16_t kNtfsDataCompressed = 0x00FF;
 constexpr uint16_t kNtfsDataEncrypted = 0x4000;
 
+// Fields are ordered so that the entries pack without padding.
 struct NtfsFolderEntry {
-    std::string Name;
+    EntryName Name;
     uint32_t RecordNumber = 0;
     uint32_t ParentNumber = 0;
     uint64_t Created = 0;
@@ -26,24 +29,26 @@ struct NtfsFolderEntry {
 };
 
 struct NtfsFileEntry {
-    std::string Name;
+    EntryName Name;
     uint32_t RecordNumber = 0;
     uint32_t ParentNumber = 0;
     uint64_t Created = 0;
     uint64_t Modified = 0;
     uint64_t Size = 0;
-    uint32_t Deleted = 0;
     uint64_t DataRecordSector = 0;
+    uint32_t Deleted = 0;
     // The unnamed data attribute's flags (kNtfsData*), read by the mounts; held in memory only.
     uint16_t DataFlags = 0;
     // Set for an alternate data stream listed as "name:stream": the stream's name. In memory
     // only (snapshots do not keep streams).
-    std::string StreamName {};
+    EntryName StreamName {};
 };
 
+static_assert(sizeof(NtfsFolderEntry) == 56 && sizeof(NtfsFileEntry) == 80);
+
 struct NtfsLists {
-    std::vector<NtfsFolderEntry> NtfsFolderList;
-    std::vector<NtfsFileEntry> NtfsFileList;
+    EntryList<NtfsFolderEntry> NtfsFolderList;
+    EntryList<NtfsFileEntry> NtfsFileList;
     uint32_t NtfsFolderCount = 0;
     uint32_t NtfsFileCount = 0;
 
