@@ -16,7 +16,8 @@ namespace vesker {
 constexpr uint16_t kNtfsDataCompressed = 0x00FF;
 constexpr uint16_t kNtfsDataEncrypted = 0x4000;
 
-// Fields are ordered so that the entries pack without padding.
+// Fields are ordered so that the entries pack with little padding (the first ones keep the order
+// that initialisers by position rely on).
 struct NtfsFolderEntry {
     EntryName Name;
     uint32_t RecordNumber = 0;
@@ -35,8 +36,8 @@ struct NtfsFileEntry {
     uint64_t Created = 0;
     uint64_t Modified = 0;
     uint64_t Size = 0;
-    uint64_t DataRecordSector = 0;
     uint32_t Deleted = 0;
+    uint64_t DataRecordSector = 0;
     // The unnamed data attribute's flags (kNtfsData*), read by the mounts; held in memory only.
     uint16_t DataFlags = 0;
     // Set for an alternate data stream listed as "name:stream": the stream's name. In memory
@@ -44,7 +45,7 @@ struct NtfsFileEntry {
     EntryName StreamName {};
 };
 
-static_assert(sizeof(NtfsFolderEntry) == 56 && sizeof(NtfsFileEntry) == 80);
+static_assert(sizeof(NtfsFolderEntry) == 56 && sizeof(NtfsFileEntry) == 88);
 
 struct NtfsLists {
     EntryList<NtfsFolderEntry> NtfsFolderList;
