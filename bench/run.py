@@ -92,6 +92,17 @@ def dir_bytes(path):
     return total, files
 
 
+def mem_available():
+    """MemAvailable of /proc/meminfo in bytes (tmpfs pages are memory); large when unknown."""
+    try:
+        for line in open("/proc/meminfo"):
+            if line.startswith("MemAvailable:"):
+                return int(line.split()[1]) * 1024
+    except (OSError, ValueError):
+        pass
+    return 1 << 62
+
+
 def fmt_s(x):
     return "-" if x is None else f"{x:8.3f}"
 
@@ -238,6 +249,13 @@ def main():
     cli, disk = os.path.abspath(a.cli), os.path.abspath(a.disk)
     only = set(a.only.split(","))
     scratch_parent = a.out or ("/dev/shm" if os.path.isdir("/dev/shm") else tempfile.gettempdir())
+    if a.scale_disk and not a.out and scratch_parent == "/dev/shm" and "recover" in only:
+        # The million-file recoveries keep four copies of about 4 GiB each at once (ours, the
+        # peer's, cp -a's and its source tree): where memory cannot take them, every workload
+        # writes to disk, so that both disks' figures still share a destination.
+        if min(shutil.disk_usage("/dev/shm").free, mem_available()) < 20 * 2**30:
+            scratch_parent = tempfile.gettempdir()
+            print(f"note: /dev/shm has less than 20 GiB free; recoveries go to {scratch_parent}", file=sys.stderr)
     scratch = tempfile.mkdtemp(prefix="vesker-bench-", dir=scratch_parent)
     rows = []  # dicts for the table
     scale_rows = []
