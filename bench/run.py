@@ -92,6 +92,17 @@ def dir_bytes(path):
     return total, files
 
 
+def mem_available():
+    """MemAvailable of /proc/meminfo in bytes (tmpfs pages are memory); large when unknown."""
+    try:
+        for line in open("/proc/meminfo"):
+            if line.startswith("MemAvailable:"):
+                return int(line.split()[1]) * 1024
+    except (OSError, ValueError):
+        pass
+    return 1 << 62
+
+
 def fmt_s(x):
     return "-" if x is None else f"{x:8.3f}"
 
@@ -276,6 +287,13 @@ def main():
     cli, disk = os.path.abspath(a.cli), os.path.abspath(a.disk)
     only = set(a.only.split(","))
     scratch_parent = a.out or ("/dev/shm" if os.path.isdir("/dev/shm") else tempfile.gettempdir())
+    if a.scale_disk and not a.out and scratch_parent == "/dev/shm" and "recover" in only:
+        # The million-file recoveries keep four copies of about 4 GiB each at once (ours, the
+        # peer's, cp -a's and its source tree): where memory cannot take them, every workload
+        # writes to disk, so that both disks' figures still share a destination.
+        if min(shutil.disk_usage("/dev/shm").free, mem_available()) < 20 * 2**30:
+            scratch_parent = tempfile.gettempdir()
+            print(f"note: /dev/shm has less than 20 GiB free; recoveries go to {scratch_parent}", file=sys.stderr)
     scratch = tempfile.mkdtemp(prefix="vesker-bench-", dir=scratch_parent)
     rows = []  # dicts for the table
     scale_rows = []
@@ -284,13 +302,17 @@ def main():
         if a.scale_disk:
             scale = bench_disk(cli, os.path.abspath(a.scale_disk), volumes(DISKS["scale"]), a, only, scratch,
                                rows, " (1M)")
+            # The resident memory of a run that reads no disk (the program and its libraries):
+            # what a scan costs beyond it is what its entries cost.
+            _, idle_rss, _ = run_once([cli, "--version"])
             for key, (t, n, rss) in scale.items():
-                bt, bn, _ = base.get(key, (None, 0, 0))
+                bt, bn, brss = base.get(key, (None, 0, 0))
                 if not (t and n and bt and bn):
                     continue
                 scale_rows.append({"workload": f"{key[0]} {key[1]}", "base_us": bt / bn * 1e6, "base_n": bn,
                                    "scale_us": t / n * 1e6, "scale_n": n, "growth": (t / n) / (bt / bn),
-                                   "bytes_per_entry": rss / n})
+                                   "base_bytes_per_entry": brss / bn, "bytes_per_entry": rss / n,
+                                   "net_bytes_per_entry": max(rss - idle_rss, 0) / n, "idle_rss": idle_rss})
         if "search" in only and os.path.exists(a.search_disk):
             search_disk = os.path.abspath(a.search_disk)
             ours = Contender("vesker-cli partitions --search", [cli, "partitions", "--search", search_disk])
@@ -333,12 +355,18 @@ def main():
     if scale_rows:
         print()
         head = (f"{'per entry':<16} {'base us':>9} {'entries':>9} {'1M us':>9} {'entries':>9} {'growth':>7}  "
-                f"{'goal':<8} {'peak B/entry':>12}  goal")
+                f"{'goal':<8} {'base B':>7} {'1M B':>7} {'1M net B':>9}  goal")
         print(head)
         print("-" * len(head))
         for r in scale_rows:
+            # Peak memory per entry is the scan's goal; for the others it is shown for scale.
+            goal = "<= 200" if r["workload"].startswith("scan") else ""
             print(f"{r['workload']:<16} {r['base_us']:9.2f} {r['base_n']:9d} {r['scale_us']:9.2f} {r['scale_n']:9d} "
-                  f"{r['growth']:7.2f}  {'<= 1.20':<8} {r['bytes_per_entry']:12.0f}  <= 200")
+                  f"{r['growth']:7.2f}  {'<= 1.20':<8} {r['base_bytes_per_entry']:7.0f} {r['bytes_per_entry']:7.0f} "
+                  f"{r['net_bytes_per_entry']:9.0f}  {goal}")
+        print(f"us = median wall time per entry (scan and sweep: the volume's folders and files; recover: files "
+              f"written); B = peak RSS per entry; net = less the {scale_rows[0]['idle_rss'] / 2**20:.1f} MiB of "
+              f"'vesker-cli --version'")
     if a.json:
         os.makedirs(os.path.dirname(a.json), exist_ok=True)
         with open(a.json, "w") as f:

@@ -109,8 +109,8 @@ bool SelectPaths(const ScanSession& session, const std::vector<std::string>& wan
     std::unordered_map<std::string, std::vector<size_t>> files;
     for (const RecoveryFileItem& f : all.Files) {
         const std::string folder = FolderVolumePath(all, f.Folder);
-        std::string name = f.Source == RecoverySource::FatFile ? session.Fat.FatFileList[f.Index].Name
-            : f.Source == RecoverySource::NtfsFile             ? session.Ntfs.NtfsFileList[f.Index].Name
+        std::string name = f.Source == RecoverySource::FatFile ? session.Fat.FatFileList[f.Index].Name.str()
+            : f.Source == RecoverySource::NtfsFile             ? session.Ntfs.NtfsFileList[f.Index].Name.str()
                                                                : session.Sweep.SweepFiles[f.Index].Name;
         files[Latin1ToUtf8(folder.empty() ? name : folder + "/" + name)].push_back(f.Index);
     }
@@ -124,8 +124,8 @@ bool SelectPaths(const ScanSession& session, const std::vector<std::string>& wan
     auto parent = [&](size_t i) {
         return fat ? session.Fat.FatFolderList[i].ParentCluster : session.Ntfs.NtfsFolderList[i].ParentNumber;
     };
-    auto name = [&](size_t i) -> const std::string& {
-        return fat ? session.Fat.FatFolderList[i].Name : session.Ntfs.NtfsFolderList[i].Name;
+    auto name = [&](size_t i) -> std::string {
+        return fat ? session.Fat.FatFolderList[i].Name.str() : session.Ntfs.NtfsFolderList[i].Name.str();
     };
     for (size_t i = 0; i < folderCount; ++i)
         byKey.try_emplace(key(i), i);

@@ -10,6 +10,7 @@
 #include "cli/cli_common.h"
 #include "model/entry_lists.h"
 #include "model/entry_times.h"
+#include "model/name_text.h"
 #include "model/volume_window.h"
 #include "views/explorer_list.h"
 #include "volume/boot_sector.h"
@@ -18,9 +19,12 @@ namespace vesker::cli {
 namespace {
 
 // Fills e in place, so that a streaming caller reuses the strings' storage from row to row.
-void Row(VolumeEntry& e, const std::string& rawName, bool folder, const std::string& parentPath)
+void Row(VolumeEntry& e, std::string_view rawName, bool folder, const std::string& parentPath)
 {
-    e.name = Latin1ToUtf8(rawName);
+    if (IsValidUtf8(rawName))
+        e.name.assign(rawName);
+    else
+        e.name = NameAsUtf8(std::string(rawName));
     if (parentPath.empty()) {
         e.path = e.name;
     } else {
@@ -58,36 +62,76 @@ void NtfsTimes(VolumeEntry& e, uint64_t created, uint64_t modified)
 // entered once, which also ends key chains that lead back to a folder already listed. One path
 // buffer serves the whole walk (a folder's path begins with its parent's), so memory stays
 // linear in the entries however deep the folders nest. emitFolder returns the folder's path.
+// The indexes of a list grouped by a key, each group in list order, in one array: a key's
+// members are order[start[g] .. start[g + 1]) for its group g. About 4 bytes an entry and a few
+// dozen a key, where a vector per key would cost its own block and spare capacity.
+class KeyGroups {
+public:
+    template <typename List, typename KeyOf>
+    KeyGroups(const List& list, KeyOf keyOf)
+    {
+        std::vector<uint32_t> count;
+        for (size_t i = 0; i < list.size(); ++i) {
+            auto [it, added] = group_.try_emplace(keyOf(list[i]), static_cast<uint32_t>(count.size()));
+            if (added)
+                count.push_back(0);
+            ++count[it->second];
+        }
+        start_.resize(count.size() + 1, 0);
+        for (size_t g = 0; g < count.size(); ++g)
+            start_[g + 1] = start_[g] + count[g];
+        // count becomes each group's next free place.
+        for (size_t g = 0; g < count.size(); ++g)
+            count[g] = start_[g];
+        order_.resize(list.size());
+        for (size_t i = 0; i < list.size(); ++i)
+            order_[count[group_.find(keyOf(list[i]))->second]++] = static_cast<uint32_t>(i);
+    }
+
+    // The members of key's group as [first, last) into one array; empty when none.
+    std::pair<const uint32_t*, const uint32_t*> Members(uint32_t key) const
+    {
+        auto it = group_.find(key);
+        if (it == group_.end())
+            return {nullptr, nullptr};
+        const uint32_t* base = order_.data();
+        return {base + start_[it->second], base + start_[it->second + 1]};
+    }
+
+private:
+    std::unordered_map<uint32_t, uint32_t> group_;
+    std::vector<uint32_t> start_;
+    std::vector<uint32_t> order_;
+};
+
 template <typename EmitFolder, typename EmitFiles>
 void Walk(const std::vector<uint32_t>& folderKey, const std::vector<uint32_t>& folderParent, uint32_t rootKey,
           EmitFolder emitFolder, EmitFiles emitFiles)
 {
-    std::unordered_map<uint32_t, std::vector<size_t>> children;
-    for (size_t i = 0; i < folderParent.size(); ++i)
-        children[folderParent[i]].push_back(i);
+    const KeyGroups children(folderParent, [](uint32_t parent) { return parent; });
     std::vector<bool> entered(folderKey.size(), false);
     struct Frame {
         uint32_t key;
         size_t pathLength;
-        const std::vector<size_t>* kids;
-        size_t next;
+        const uint32_t* next;
+        const uint32_t* last;
     };
     std::vector<Frame> stack;
     std::string path;
     auto push = [&](uint32_t key) {
-        auto it = children.find(key);
-        stack.push_back({key, path.size(), it == children.end() ? nullptr : &it->second, 0});
+        const auto [first, last] = children.Members(key);
+        stack.push_back({key, path.size(), first, last});
     };
     push(rootKey);
     while (!stack.empty()) {
         Frame& top = stack.back();
         path.resize(top.pathLength);
-        if (!top.kids || top.next >= top.kids->size()) {
+        if (top.next == top.last) {
             emitFiles(top.key, path);
             stack.pop_back();
             continue;
         }
-        const size_t f = (*top.kids)[top.next++];
+        const size_t f = *top.next++;
         if (entered[f])
             continue;
         entered[f] = true;
@@ -101,13 +145,13 @@ void ListFat(const EngineSession& s, Sink&& sink)
 {
     const FatLists& fat = s.Fat;
     std::vector<uint32_t> key, parent;
+    key.reserve(fat.FatFolderList.size());
+    parent.reserve(fat.FatFolderList.size());
     for (const auto& f : fat.FatFolderList) {
         key.push_back(FatFolderKey(f));
         parent.push_back(f.ParentCluster);
     }
-    std::unordered_map<uint32_t, std::vector<size_t>> files;
-    for (size_t i = 0; i < fat.FatFileList.size(); ++i)
-        files[fat.FatFileList[i].ParentCluster].push_back(i);
+    const KeyGroups files(fat.FatFileList, [](const FatFileEntry& f) { return f.ParentCluster; });
     std::vector<bool> fileListed(fat.FatFileList.size(), false);
     const SectorWindow window = MountedVolumeWindow(s);
     VolumeEntry e;
@@ -127,10 +171,9 @@ void ListFat(const EngineSession& s, Sink&& sink)
             return std::string_view(e.path);
         },
         [&](uint32_t k, const std::string& path) {
-            auto it = files.find(k);
-            if (it == files.end())
-                return;
-            for (size_t i : it->second) {
+            const auto [first, last] = files.Members(k);
+            for (const uint32_t* at = first; at != last; ++at) {
+                const size_t i = *at;
                 const FatFileEntry& f = fat.FatFileList[i];
                 if (fileListed[i] || !PassesFileFilters(s.FileFilterList, f.Name))
                     continue;
@@ -148,15 +191,14 @@ void ListFat(const EngineSession& s, Sink&& sink)
 }
 
 // The file rows of an NTFS folder, from the standard scan's file list or the sweep's files.
-template <typename File, typename Sink>
-void NtfsFiles(const EngineSession& s, const SectorWindow& window, const std::vector<File>& list, VolumeEntry& e,
-               Sink& sink, std::unordered_map<uint32_t, std::vector<size_t>>& byParent, std::vector<bool>& listed,
-               uint32_t key, const std::string& path)
+template <typename List, typename Sink>
+void NtfsFiles(const EngineSession& s, const SectorWindow& window, const List& list, VolumeEntry& e, Sink& sink,
+               const KeyGroups& byParent, std::vector<bool>& listed, uint32_t key, const std::string& path)
 {
-    auto it = byParent.find(key);
-    if (it == byParent.end())
-        return;
-    for (size_t i : it->second) {
+    using File = std::decay_t<decltype(list[0])>;
+    const auto [first, last] = byParent.Members(key);
+    for (const uint32_t* at = first; at != last; ++at) {
+        const size_t i = *at;
         const File& f = list[i];
         if (listed[i] || !PassesFileFilters(s.FileFilterList, f.Name))
             continue;
@@ -187,21 +229,15 @@ void ListNtfs(const EngineSession& s, Sink&& sink)
     const NtfsLists& ntfs = s.Ntfs;
     const bool sweep = s.ScanType == 2;
     std::vector<uint32_t> key, parent;
+    key.reserve(ntfs.NtfsFolderList.size());
+    parent.reserve(ntfs.NtfsFolderList.size());
     for (const auto& f : ntfs.NtfsFolderList) {
         key.push_back(f.RecordNumber);
         parent.push_back(f.ParentNumber);
     }
-    std::unordered_map<uint32_t, std::vector<size_t>> files;
-    size_t fileCount = 0;
-    if (sweep) {
-        fileCount = s.Sweep.SweepFiles.size();
-        for (size_t i = 0; i < fileCount; ++i)
-            files[s.Sweep.SweepFiles[i].ParentNumber].push_back(i);
-    } else {
-        fileCount = ntfs.NtfsFileList.size();
-        for (size_t i = 0; i < fileCount; ++i)
-            files[ntfs.NtfsFileList[i].ParentNumber].push_back(i);
-    }
+    auto parentOf = [](const auto& f) { return f.ParentNumber; };
+    const KeyGroups files = sweep ? KeyGroups(s.Sweep.SweepFiles, parentOf) : KeyGroups(ntfs.NtfsFileList, parentOf);
+    const size_t fileCount = sweep ? s.Sweep.SweepFiles.size() : ntfs.NtfsFileList.size();
     std::vector<bool> fileListed(fileCount, false);
     const SectorWindow window = MountedVolumeWindow(s);
     VolumeEntry e;

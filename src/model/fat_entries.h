@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/entry_list.h"
+#include "model/entry_name.h"
 #include "model/parent_index.h"
 #include "model/tree_item.h"
 
@@ -20,8 +22,9 @@ constexpr uint16_t kFatFolderMadeUp = 0x0002; // a parent the rebuild made up (n
 // The parent key that no entry carries: an overwritten folder's key.
 constexpr uint32_t kFatNoFolderKey = 0xFFFFFFFFu;
 
+// Fields are ordered so that the entries pack without padding (48 bytes each).
 struct FatFolderEntry {
-    std::string Name;
+    EntryName Name;
     uint32_t FirstCluster = 0;
     uint32_t ParentCluster = 0;
     uint16_t WriteDate = 0;
@@ -31,10 +34,10 @@ struct FatFolderEntry {
     uint16_t Spare = 0;
     // Read from the directory entry; a snapshot does not keep them (TimesKnown stays false).
     uint8_t CreateTenths = 0; // offset 13, 10 ms units
+    bool TimesKnown = false;
     uint16_t CreateTime = 0;  // offset 14
     uint16_t CreateDate = 0;  // offset 16
     uint16_t WriteTime = 0;   // offset 22
-    bool TimesKnown = false;
 };
 
 inline bool IsOverwritten(const FatFolderEntry& e)
@@ -49,7 +52,7 @@ inline uint32_t FatFolderKey(const FatFolderEntry& e)
 }
 
 struct FatFileEntry {
-    std::string Name;
+    EntryName Name;
     uint32_t FirstCluster = 0;
     uint32_t ParentCluster = 0;
     uint16_t WriteDate = 0;
@@ -59,15 +62,17 @@ struct FatFileEntry {
     uint32_t FileNumber = 0;
     // Read from the directory entry; a snapshot does not keep them (TimesKnown stays false).
     uint8_t CreateTenths = 0; // offset 13, 10 ms units
+    bool TimesKnown = false;
     uint16_t CreateTime = 0;  // offset 14
     uint16_t CreateDate = 0;  // offset 16
     uint16_t WriteTime = 0;   // offset 22
-    bool TimesKnown = false;
 };
 
+static_assert(sizeof(FatFolderEntry) == 48 && sizeof(FatFileEntry) == 48);
+
 struct FatLists {
-    std::vector<FatFolderEntry> FatFolderList;
-    std::vector<FatFileEntry> FatFileList;
+    EntryList<FatFolderEntry> FatFolderList;
+    EntryList<FatFileEntry> FatFileList;
     uint32_t FatFolderCount = 0;
     uint32_t FatFileCount = 0;
     uint32_t EntryProgress = 0;

@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/entry_list.h"
+#include "model/entry_name.h"
 #include "model/parent_index.h"
 #include "model/tree_item.h"
 
@@ -14,8 +16,10 @@ namespace vesker {
 constexpr uint16_t kNtfsDataCompressed = 0x00FF;
 constexpr uint16_t kNtfsDataEncrypted = 0x4000;
 
+// Fields are ordered so that the entries pack with little padding (the first ones keep the order
+// that initialisers by position rely on).
 struct NtfsFolderEntry {
-    std::string Name;
+    EntryName Name;
     uint32_t RecordNumber = 0;
     uint32_t ParentNumber = 0;
     uint64_t Created = 0;
@@ -26,7 +30,7 @@ struct NtfsFolderEntry {
 };
 
 struct NtfsFileEntry {
-    std::string Name;
+    EntryName Name;
     uint32_t RecordNumber = 0;
     uint32_t ParentNumber = 0;
     uint64_t Created = 0;
@@ -38,12 +42,14 @@ struct NtfsFileEntry {
     uint16_t DataFlags = 0;
     // Set for an alternate data stream listed as "name:stream": the stream's name. In memory
     // only (snapshots do not keep streams).
-    std::string StreamName {};
+    EntryName StreamName {};
 };
 
+static_assert(sizeof(NtfsFolderEntry) == 56 && sizeof(NtfsFileEntry) == 88);
+
 struct NtfsLists {
-    std::vector<NtfsFolderEntry> NtfsFolderList;
-    std::vector<NtfsFileEntry> NtfsFileList;
+    EntryList<NtfsFolderEntry> NtfsFolderList;
+    EntryList<NtfsFileEntry> NtfsFileList;
     uint32_t NtfsFolderCount = 0;
     uint32_t NtfsFileCount = 0;
 

@@ -51,9 +51,9 @@ public:
     {
         return fat_ ? s_.Fat.FatFolderList[i].ParentCluster : s_.Ntfs.NtfsFolderList[i].ParentNumber;
     }
-    const std::string& FolderName(size_t i) const
+    std::string_view FolderName(size_t i) const
     {
-        return fat_ ? s_.Fat.FatFolderList[i].Name : s_.Ntfs.NtfsFolderList[i].Name;
+        return fat_ ? s_.Fat.FatFolderList[i].Name.view() : s_.Ntfs.NtfsFolderList[i].Name.view();
     }
     TreeItem FolderItem(size_t i) const
     {
@@ -78,9 +78,11 @@ public:
             : sweep_ ? s_.Sweep.SweepFiles[i].ParentNumber
                      : s_.Ntfs.NtfsFileList[i].ParentNumber;
     }
-    const std::string& FileName(size_t i) const
+    std::string_view FileName(size_t i) const
     {
-        return fat_ ? s_.Fat.FatFileList[i].Name : sweep_ ? s_.Sweep.SweepFiles[i].Name : s_.Ntfs.NtfsFileList[i].Name;
+        return fat_ ? s_.Fat.FatFileList[i].Name.view()
+            : sweep_ ? std::string_view(s_.Sweep.SweepFiles[i].Name)
+                     : s_.Ntfs.NtfsFileList[i].Name.view();
     }
     uint64_t FileSize(size_t i) const
     {
@@ -88,7 +90,7 @@ public:
     }
     bool FileIsStream(size_t i) const
     {
-        return !fat_ && !(sweep_ ? s_.Sweep.SweepFiles[i].StreamName : s_.Ntfs.NtfsFileList[i].StreamName).empty();
+        return !fat_ && !(sweep_ ? s_.Sweep.SweepFiles[i].StreamName.empty() : s_.Ntfs.NtfsFileList[i].StreamName.empty());
     }
     // The identifier the file list's ID column shows.
     uint64_t FileId(size_t i) const

@@ -205,11 +205,14 @@ size_t NameCharacters(const std::string& name)
 
 // A name read from a record, within the limit in characters (a name stored in Windows-1252 takes
 // more bytes once in UTF-8, so the bytes alone cannot tell).
-bool ReadName(ByteReader& in, std::string& name, size_t length, const char* what, size_t at, SnapshotDecodeResult& err)
+bool ReadName(ByteReader& in, EntryName& out, size_t length, const char* what, size_t at, SnapshotDecodeResult& err)
 {
+    std::string name;
     in.Name(name, length);
-    if (NameCharacters(name) <= kSnapshotMaxName && name.size() <= kSnapshotMaxNameBytes)
+    if (NameCharacters(name) <= kSnapshotMaxName && name.size() <= kSnapshotMaxNameBytes) {
+        out = name;
         return true;
+    }
     err = Damaged(std::string("a ") + what + " name is longer than " + std::to_string(kSnapshotMaxName) + " characters",
                   at);
     return false;

@@ -40,11 +40,11 @@ size_t RemoveFilterPattern(std::vector<std::string>& list, const std::string& te
     return before - list.size();
 }
 
-bool PassesFileFilters(const std::vector<std::string>& list, const std::string& name)
+bool PassesFileFilters(const std::vector<std::string>& list, std::string_view name)
 {
     if (list.empty())
         return true;
-    const std::string upperName = UpperCaseName(name);
+    const std::string upperName = UpperCaseName(std::string(name));
     for (const std::string& pattern : list)
         if (MatchPattern(upperName, UpperCaseName(pattern)) == 1)
             return true;

@@ -3,6 +3,7 @@
 // everything. Folders are never filtered. The dialog edits the table through these rules.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vesker {
@@ -20,6 +21,6 @@ FilterAddResult AddFilterPattern(std::vector<std::string>& list, const std::stri
 size_t RemoveFilterPattern(std::vector<std::string>& list, const std::string& text);
 
 // True when name passes the table: empty table, or the first pattern that fits admits it.
-bool PassesFileFilters(const std::vector<std::string>& list, const std::string& name);
+bool PassesFileFilters(const std::vector<std::string>& list, std::string_view name);
 
 } // namespace vesker

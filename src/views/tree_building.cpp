@@ -20,7 +20,7 @@ TreeItem InsertFolderItem(DialogSurface& surface, TreeItem parentItem, const std
 namespace {
 
 template <typename Entry, typename KeyOf, typename ParentOf>
-void BuildTree(std::vector<Entry>& list, uint32_t folderCount, DialogSurface& surface, TreeItem rootItem,
+void BuildTree(EntryList<Entry>& list, uint32_t folderCount, DialogSurface& surface, TreeItem rootItem,
                TreeItem parentItem, uint32_t key, KeyOf keyOf, ParentOf parentOf)
 {
     std::unordered_map<uint32_t, std::vector<size_t>> children;

@@ -412,7 +412,7 @@ struct TwoSectors {
             ParseDirectorySector(f.session, f.progress, b.bytes.data(), 0, endFlag, 2, 0, 0, carry);
         else
             ParseDirectorySector(f.session, f.progress, b.bytes.data(), 0, endFlag, 2, 0, 0);
-        return f.session.Fat.FatFileList;
+        return std::vector<FatFileEntry>(f.session.Fat.FatFileList);
     }
 };
 

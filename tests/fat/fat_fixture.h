@@ -152,7 +152,7 @@ inline std::map<std::string, ListedEntry> Listing(const MountSession& s)
         auto p = pathOf.find(f.ParentCluster);
         if (p == pathOf.end())
             continue;
-        std::string path = p->second.empty() ? f.Name : p->second + "/" + f.Name;
+        std::string path = p->second.empty() ? f.Name.str() : p->second + "/" + f.Name;
         pathOf.emplace(FatFolderKey(f), path);
         out[path] = {"folder", 0, f.Deleted, f.FirstCluster};
     }
@@ -160,7 +160,7 @@ inline std::map<std::string, ListedEntry> Listing(const MountSession& s)
         auto p = pathOf.find(f.ParentCluster);
         if (p == pathOf.end())
             continue;
-        out[p->second.empty() ? f.Name : p->second + "/" + f.Name] = {"file", f.Size, f.Deleted, f.FirstCluster};
+        out[p->second.empty() ? f.Name.str() : p->second + "/" + f.Name] = {"file", f.Size, f.Deleted, f.FirstCluster};
     }
     return out;
 }

@@ -30,7 +30,7 @@ std::string FolderPath(const NtfsLists& lists, uint32_t record, int depth = 0)
         return "?";
     const NtfsFolderEntry& f = lists.NtfsFolderList[it->second.front()];
     const std::string parent = FolderPath(lists, f.ParentNumber, depth + 1);
-    return parent.empty() ? f.Name : parent + "/" + f.Name;
+    return parent.empty() ? f.Name.str() : parent + "/" + f.Name;
 }
 
 TEST(NtfsDemoDisk, MountListsEveryFolderAndFileOfTheManifest)
@@ -61,7 +61,7 @@ TEST(NtfsDemoDisk, MountListsEveryFolderAndFileOfTheManifest)
     std::map<std::string, const NtfsFileEntry*> files;
     for (const auto& f : lists.NtfsFileList) {
         const std::string dir = FolderPath(lists, f.ParentNumber);
-        files[dir.empty() ? f.Name : dir + "/" + f.Name] = &f;
+        files[dir.empty() ? f.Name.str() : dir + "/" + f.Name] = &f;
     }
     for (const auto& e : volume["entries"]) {
         const std::string path = e["path"];
