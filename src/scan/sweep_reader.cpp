@@ -65,7 +65,7 @@ bool SweepReader::Start()
     ready_.assign(slots_.size(), 0);
     const bool parallel = session_.DriveHandle && session_.DriveHandle->ReadsInParallel() && windows_ > 1;
     try {
-        for (int t = parallel ? 2 : 1; t > 0; --t)
+        for (int t = parallel ? kReaders : 1; t > 0; --t)
             threads_.emplace_back(&SweepReader::Run, this);
     } catch (const std::system_error&) {
         if (threads_.empty())

@@ -1,8 +1,9 @@
 // The sweep's read-ahead: threads read the range in windows of whole chunks into a ring of
 // buffers while the sweep examines the windows before, so that parsing costs no time beside the
-// reads. Two threads read when the drive's source allows reads in parallel (a copy out of the
-// page cache runs at one thread's speed, which alone would keep the sweep below its source's);
-// otherwise one, which is then the only one reading while it runs. A record or an index block
+// reads. Three threads read when the drive's source allows reads in parallel (a copy out of the
+// page cache runs at one thread's speed, and two copying threads measured still short of a
+// single dd on the bench disk's NTFS volume); otherwise one, which is then the only one reading
+// while it runs. A record or an index block
 // starting near a window's end is completed in memory from the head of the windows after it
 // (copied behind the window when asked for), instead of being read again.
 #pragma once
@@ -25,9 +26,11 @@ public:
     // starts in the window's last sector.
     static constexpr size_t kTailBytes = 65536;
     // Buffers in the ring for windows of at least kTailBytes: one examined while the others are
-    // read. The reads run at most as many windows ahead of what is examined as there are
-    // buffers.
-    static constexpr size_t kSlots = 3;
+    // read: enough that the reading threads seldom wait for a buffer while the sweep catches up.
+    // The reads run at most as many windows ahead of what is examined as there are buffers.
+    static constexpr size_t kSlots = 6;
+    // Threads that read where the source allows reads in parallel.
+    static constexpr int kReaders = 3;
     // The buffers for windows of windowBytes: a window smaller than the tail takes its tail from
     // several windows after it, all of which must be read while it is examined.
     static size_t SlotsFor(size_t windowBytes);
