@@ -1,6 +1,8 @@
 // The partition step of the wizard on GUID-partitioned disks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/wizard_harness.h"
 #include "support/fixtures.h"
 #include "support/sparse_guard.h"
@@ -97,6 +99,26 @@ INSTANTIATE_TEST_SUITE_P(
         std::string n = info.param.image;
         return n.substr(0, n.find('.'));
     });
+
+// The NTFS volume of 4096-byte sectors (and records) through the wizard: its root lists the
+// files written to it, the deleted one included.
+TEST(WizardGpt, NtfsOf4096ByteSectorsReachesTheExplorer)
+{
+    test::SparseImageGuard guard(test::FixturePath("gpt_4k.img"));
+    WizardHarness h({guard.path()});
+    h.Click(TreeRole::Device, "Storage Device 1");
+    h.Next();
+    h.Click(TreeRole::Partition, "Partition 2 - NTFS");
+    EXPECT_EQ(h.Text(1059), "559104 (512-byte units)");
+    h.Next();
+    h.dlg->Runner().Wait();
+    ASSERT_EQ(h.session.WizardStep, 3);
+    std::vector<std::string> names;
+    for (const auto& r : h.surface.Rows())
+        names.push_back(r.texts.at(0));
+    for (const char* want : {"Reports", "notes.txt", "archive.bin", "holes.bin", "gone.bin"})
+        EXPECT_NE(std::find(names.begin(), names.end(), want), names.end()) << want;
+}
 
 } // namespace
 } // namespace vesker
