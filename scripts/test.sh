@@ -45,12 +45,14 @@ ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_
 echo "test: mutation campaign passed after $((SECONDS - started)) s"
 
 # ThreadSanitizer, without the window: the tests whose work runs on a thread of its own (the
-# wizard's jobs, the scans and sweeps, the recovery runs with their Saving dialog on a worker,
-# the Find File(s) search with its pause, and the scans run side by side). Kept to a few minutes:
+# wizard's jobs, the scans, the sweeps with their reading threads, the recovery runs with their
+# Saving dialog on a worker, the Find File(s) search with its pause, and the scans run side by
+# side). Kept to a few minutes:
 # the whole suite already ran twice above, and the window's tests are not in this build. A
 # pattern that matches nothing fails the stage.
 tsan_tests='^([A-Za-z]+/)?((StandardScan|OnStop|JobStop|AdvancedSweepJob|LostPartitionJob|NtfsScanJob|AdvancedRoad|'\
-'AdvancedExplorerRoad|FatSweep|NtfsSweep|RecoveryRun[A-Za-z]*|FindFiles|Concurrent[A-Za-z]*)\.|'\
+'AdvancedExplorerRoad|FatSweep|NtfsSweep|FatSweepWindows|SweepWindows|SweepWindowStop|RecoveryRun[A-Za-z]*|'\
+'FindFiles|Concurrent[A-Za-z]*)\.|'\
 'ExplorerCommands\.RenameThenOpenAndRecover)'
 cmake -S "$root" -B "$tsan" -G Ninja "${san_flags[@]}" -DVESKER_TSAN=ON -DVESKER_BUILD_GUI=OFF \
   -DVESKER_WERROR=ON -DVESKER_FIXTURE_DIR="$build/fixtures" >/dev/null
