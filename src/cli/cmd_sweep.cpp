@@ -73,6 +73,15 @@ void RegisterSweepCommand(CLI::App& app, GlobalOptions& opts, int& rc)
         if (sweepStopped)
             session.JobStopped = true;
         const std::string noSnapshot = args->saveSnapshot.empty() ? "" : "; no snapshot was saved";
+        // The mounted volume's listing, whole or as far as a stopped mount went.
+        auto writeVolume = [&] {
+            std::fflush(stdout);
+            if (opts.json)
+                WriteVolumeJson(stdout, session, {}, opts.jsonl);
+            else
+                WriteVolumeTable(stdout, session, {}, opts.bytes);
+            std::fflush(stdout);
+        };
         if (mount->count() > 0 && !sweepStopped) {
             ProgressLine::Get().Phase("mounting", 0.8, 1.0);
             const bool mounted = MountFoundFileSystem(session, surface, args->mount, &error);
@@ -82,12 +91,7 @@ void RegisterSweepCommand(CLI::App& app, GlobalOptions& opts, int& rc)
                 // it would pass for the whole volume.
                 session.JobStopped = true;
                 if (mounted) {
-                    std::fflush(stdout);
-                    if (opts.json)
-                        WriteVolumeJson(stdout, session, {}, opts.jsonl);
-                    else
-                        WriteVolumeTable(stdout, session, {}, opts.bytes);
-                    std::fflush(stdout);
+                    writeVolume();
                 } else if (opts.json) {
                     EmitJson(opts, {{"stopped", true}}, nullptr);
                 }
@@ -105,12 +109,7 @@ void RegisterSweepCommand(CLI::App& app, GlobalOptions& opts, int& rc)
                     return;
                 }
             }
-            std::fflush(stdout);
-            if (opts.json)
-                WriteVolumeJson(stdout, session, {}, opts.jsonl);
-            else
-                WriteVolumeTable(stdout, session, {}, opts.bytes);
-            std::fflush(stdout);
+            writeVolume();
             rc = ReportUnreadableMetadata(session) != 0 ? kExitLosses : kExitDone;
             return;
         }

@@ -341,12 +341,7 @@ int ReadNtfsVolume(MountSession& session, ProgressSink& sink, StopToken stop)
                 continue;
             }
             // The file's own times stand in the base record, beside the names' copies.
-            uint64_t created = 0, modified = 0;
-            if (FindEntryTimes(inHand, created, modified))
-                for (FileNameInfo& link : links) {
-                    link.Created = created;
-                    link.Modified = modified;
-                }
+            StampEntryTimes(inHand, links);
             const FileNameInfo& name = links[0];
 
             if (folder) {

@@ -189,6 +189,17 @@ int FindEntryTimes(RecordBytes record, uint64_t& created, uint64_t& modified)
     return 0;
 }
 
+void StampEntryTimes(RecordBytes record, std::vector<FileNameInfo>& links)
+{
+    uint64_t created = 0, modified = 0;
+    if (!FindEntryTimes(record, created, modified))
+        return;
+    for (FileNameInfo& link : links) {
+        link.Created = created;
+        link.Modified = modified;
+    }
+}
+
 int FindDataSize(RecordBytes record, uint64_t& size, uint16_t* flags)
 {
     const size_t limit = RecordLimit(record);

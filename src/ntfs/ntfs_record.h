@@ -167,6 +167,10 @@ void AddLinkName(std::vector<FileNameInfo>& links, FileNameInfo&& name);
 // either was found (created and modified set), else 0 (both left as they were).
 int FindEntryTimes(RecordBytes record, uint64_t& created, uint64_t& modified);
 
+// Gives every link the file's own times (FindEntryTimes of record), which stand beside the
+// names' copies; links are left as they are when the record has none.
+void StampEntryTimes(RecordBytes record, std::vector<FileNameInfo>& links);
+
 // The size of the first unnamed $DATA attribute: the 64-bit real size when non-resident, the
 // 32-bit value length when resident. 1 when found, else 0.
 int FindDataSize(RecordBytes record, uint64_t& size, uint16_t* flags = nullptr);

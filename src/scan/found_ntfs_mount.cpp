@@ -128,12 +128,7 @@ void ListSpreadFiles(SweepSession& session, StopToken stop)
         }
         if (links.empty())
             continue;
-        uint64_t created = 0, modified = 0;
-        if (FindEntryTimes(base, created, modified))
-            for (FileNameInfo& link : links) {
-                link.Created = created;
-                link.Modified = modified;
-            }
+        StampEntryTimes(base, links);
         uint64_t size = 0;
         uint16_t dataFlags = 0;
         uint64_t dataSector = b.RecordSector;

@@ -90,12 +90,7 @@ void OnMftRecordFound(SweepSession& session, uint64_t sector, const uint8_t* rec
         return;
 
     // The file's own times stand in $STANDARD_INFORMATION, beside the names' copies.
-    uint64_t created = 0, modified = 0;
-    if (FindEntryTimes(bytes, created, modified))
-        for (FileNameInfo& link : links) {
-            link.Created = created;
-            link.Modified = modified;
-        }
+    StampEntryTimes(bytes, links);
 
     SweepResults& r = session.Sweep;
     const uint8_t flags = record[0x16];
